@@ -1,0 +1,28 @@
+#pragma once
+// The one writer of JSON text in the program. It produces exactly what a
+// Go-style encoder writes: "<", ">", "&", U+2028 and U+2029 escaped unless
+// asked otherwise, records in field order (ordered_json keeps insertion order),
+// maps with keys in ascending byte order (json sorts them), integers as
+// integers, doubles in the shortest form that reads back (plain decimal for
+// exponents from -6 to 20, "1e+21" / "1e-07" outside), invalid UTF-8 replaced
+// by U+FFFD.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace monitoring::text {
+
+struct JsonTextOptions {
+  bool indent = false;           // two blanks per level, Go's MarshalIndent("", "  ")
+  bool escapeHTML = true;        // write "<", ">", "&" as \u003c, \u003e, \u0026
+  bool trailingNewline = false;  // Go's Encoder.Encode adds one
+};
+
+std::string ToJSONText(const nlohmann::ordered_json& value, const JsonTextOptions& options = {});
+std::string ToJSONText(const nlohmann::json& value, const JsonTextOptions& options = {});
+
+// Shortest text of a double as Go's encoding/json writes it.
+std::string FormatJSONNumber(double value);
+
+}  // namespace monitoring::text

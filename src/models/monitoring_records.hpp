@@ -1,0 +1,105 @@
+#pragma once
+// Records of the monitoring commands: the instance document found in a search
+// result item, and the alert API's answers. Decoding is lenient on purpose:
+// the documents come from several services whose shapes drift, so a member of
+// the wrong JSON type is skipped and the others are still read, and a body that
+// is not JSON decodes to the empty record.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace monitoring::models {
+
+// Search parameters of GetAllServiceInstances.
+struct ListingOptions {
+  std::string Type;             // "SI" or "SIPlatform"; anything else builds an empty query
+  std::string ServiceName;      // "all" for the Ostrex monitoring service
+  std::string InstanceName;     // carried for the caller, not part of the query
+  std::string Region;           // "all" or a region name
+  std::string ResourceGroupID;  // "*" or a group identifier (type "SI" only)
+  std::string Output;           // carried for the caller, not part of the query
+};
+
+struct Parameters {
+  bool DefaultReceiver = false;
+};
+
+struct LastOperation {
+  std::string Type;
+  std::string State;
+  std::string Description;
+  std::string UpdatedAt;
+};
+
+// The resource controller's description of an instance ("doc" of a search item).
+struct JSONDoc {
+  std::string GUID;
+  std::string ID;
+  std::string URL;
+  std::string CreatedAt;
+  std::string DeletedAt;
+  std::string UpdatedAt;
+  std::string Name;
+  std::string RegionID;
+  std::string AccountID;
+  std::string ResourcePlanID;
+  std::string ResourceGroupID;
+  std::string CRN;
+  models::Parameters Parameters;
+  std::string CreateTime;  // RFC 3339 text; empty when absent or not a valid time stamp
+  std::string CreatedBy;
+  std::string State;
+  std::string Type;
+  std::string SubType;
+  std::string ResourceID;
+  std::string DashboardURL;
+  bool AllowCleanup = false;
+  bool Locked = false;
+  models::LastOperation LastOperation;
+  std::string AccountURL;
+  std::string ResourcePlanURL;
+  std::string ResourceBindingsURL;
+  std::string ResourceAliasesURL;
+  std::string SiblingsURL;
+  std::string TargetCRN;
+};
+
+struct Alert {
+  std::string Type;
+  std::string NAME;
+  bool Enabled = false;
+  std::string SeverityLabel;
+  std::string Condition;
+};
+
+// An absent list (nullopt) and an empty list differ only in JSON: null against [].
+struct Alerts {
+  std::optional<std::vector<Alert>> alerts;
+};
+
+struct AlertsError {
+  std::string Timestamp;
+  std::string Status;
+  std::string Error;
+  std::string Message;
+  std::string Path;
+};
+
+// Lenient decoders over a parsed value (members of the wrong type skipped) and
+// over raw bodies (text that is not JSON gives the empty record).
+JSONDoc DecodeJSONDoc(const nlohmann::json& value);
+Alerts DecodeAlerts(const nlohmann::json& value);
+Alerts DecodeAlerts(std::string_view body);
+AlertsError DecodeAlertsError(std::string_view body);
+
+// Encoders writing every field under its key, in field order.
+nlohmann::ordered_json ToJSON(const Alert& alert);
+nlohmann::ordered_json ToJSON(const std::optional<std::vector<Alert>>& alerts);  // null when absent
+nlohmann::ordered_json ToJSON(const Alerts& alerts);
+nlohmann::ordered_json ToJSON(const JSONDoc& doc);
+
+}  // namespace monitoring::models

@@ -4,8 +4,9 @@
 // asked otherwise, records in field order (ordered_json keeps insertion order),
 // maps with keys in ascending byte order (json sorts them), integers as
 // integers, doubles in the shortest form that reads back (plain decimal for
-// exponents from -6 to 20, "1e+21" / "1e-07" outside), invalid UTF-8 replaced
-// by U+FFFD.
+// exponents from -6 to 20, "1e+21" / "1e-7" outside, as Go's encoder
+// shortens a two-digit negative exponent), invalid UTF-8 bytes
+// written as the escape \ufffd.
 
 #include <string>
 

@@ -1,0 +1,158 @@
+#include "text/json_text.hpp"
+
+#include <cmath>
+
+#include "text/float_digits.hpp"
+#include "text/utf8_decode.hpp"
+
+namespace monitoring::text {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
+bool NeedsAsciiEscape(unsigned char c, bool escapeHTML) {
+  if (c < 0x20 || c == '"' || c == '\\') return true;
+  return escapeHTML && (c == '<' || c == '>' || c == '&');
+}
+
+void AppendAsciiEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: AppendUnicodeEscape(out, c);
+  }
+}
+
+void AppendString(std::string& out, std::string_view s, bool escapeHTML) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (NeedsAsciiEscape(c, escapeHTML)) AppendAsciiEscape(out, c);
+      else out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const DecodedRune r = DecodeRune(s.substr(i));
+    if (!r.valid) {
+      out += "\\ufffd";
+    } else if (r.rune == 0x2028 || r.rune == 0x2029) {
+      // Valid JSON, but these end a line in JavaScript source.
+      AppendUnicodeEscape(out, r.rune);
+    } else {
+      out.append(s.substr(i, r.size));
+    }
+    i += r.size;
+  }
+  out += '"';
+}
+
+template <class Json>
+class Writer {
+ public:
+  Writer(std::string& out, const JsonTextOptions& options) : out_(out), options_(options) {}
+
+  void Value(const Json& v, int depth) {
+    switch (v.type()) {
+      case nlohmann::json::value_t::object: Object(v, depth); break;
+      case nlohmann::json::value_t::array: Array(v, depth); break;
+      case nlohmann::json::value_t::string:
+        AppendString(out_, v.template get_ref<const std::string&>(), options_.escapeHTML);
+        break;
+      case nlohmann::json::value_t::boolean: out_ += v.template get<bool>() ? "true" : "false"; break;
+      case nlohmann::json::value_t::number_integer: out_ += std::to_string(v.template get<std::int64_t>()); break;
+      case nlohmann::json::value_t::number_unsigned: out_ += std::to_string(v.template get<std::uint64_t>()); break;
+      case nlohmann::json::value_t::number_float: out_ += FormatJSONNumber(v.template get<double>()); break;
+      default: out_ += "null"; break;
+    }
+  }
+
+ private:
+  void Newline(int depth) {
+    if (!options_.indent) return;
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+  }
+
+  void Object(const Json& v, int depth) {
+    if (v.empty()) {
+      out_ += "{}";
+      return;
+    }
+    out_ += '{';
+    bool first = true;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (!first) out_ += ',';
+      first = false;
+      Newline(depth + 1);
+      AppendString(out_, it.key(), options_.escapeHTML);
+      out_ += options_.indent ? ": " : ":";
+      Value(it.value(), depth + 1);
+    }
+    Newline(depth);
+    out_ += '}';
+  }
+
+  void Array(const Json& v, int depth) {
+    if (v.empty()) {
+      out_ += "[]";
+      return;
+    }
+    out_ += '[';
+    bool first = true;
+    for (const auto& element : v) {
+      if (!first) out_ += ',';
+      first = false;
+      Newline(depth + 1);
+      Value(element, depth + 1);
+    }
+    Newline(depth);
+    out_ += ']';
+  }
+
+  std::string& out_;
+  const JsonTextOptions& options_;
+};
+
+template <class Json>
+std::string Write(const Json& value, const JsonTextOptions& options) {
+  std::string out;
+  Writer<Json>(out, options).Value(value, 0);
+  if (options.trailingNewline) out += '\n';
+  return out;
+}
+
+}  // namespace
+
+std::string ToJSONText(const nlohmann::ordered_json& value, const JsonTextOptions& options) {
+  return Write(value, options);
+}
+
+std::string ToJSONText(const nlohmann::json& value, const JsonTextOptions& options) {
+  return Write(value, options);
+}
+
+std::string FormatJSONNumber(double value) {
+  // JSON has no text for these; null is what a reader can still take.
+  if (!std::isfinite(value)) return "null";
+  const FloatDigits d = ShortestDigits(value);
+  if (d.digits == "0" || (d.exponent >= -6 && d.exponent < 21)) return LayoutFixed(d);
+  std::string text = LayoutExponent(d);
+  // Go's encoder shortens a two-digit negative exponent: 1e-07 becomes 1e-7.
+  const std::size_t n = text.size();
+  if (n >= 4 && text[n - 4] == 'e' && text[n - 3] == '-' && text[n - 2] == '0') text.erase(n - 2, 1);
+  return text;
+}
+
+}  // namespace monitoring::text

@@ -1,0 +1,113 @@
+#pragma once
+// The plugin context: the one object through which a running command reads
+// and changes the host session (endpoints, targets, tokens, colour, trace,
+// locale), with a few host environment variables overriding the files, IAM
+// and UAA token renewal written back into the host files, and the plugin's
+// own directory and configuration store.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "sdk/plugin/plugin_config.hpp"
+
+namespace monitoring::sdk::configuration {
+struct Account;
+struct Region;
+struct ResourceGroup;
+struct OrganizationFields;
+struct SpaceFields;
+class ReadWriter;
+class CFConfig;
+}  // namespace monitoring::sdk::configuration
+
+namespace monitoring::sdk::plugin {
+
+// The Cloud Foundry side of the session.
+class CFContext {
+ public:
+  virtual ~CFContext() = default;
+  virtual std::string APIEndpoint() = 0;
+  virtual std::string APIVersion() = 0;
+  virtual configuration::OrganizationFields CurrentOrganization() = 0;
+  virtual configuration::SpaceFields CurrentSpace() = 0;
+  virtual std::string DopplerEndpoint() = 0;
+  virtual bool HasAPIEndpoint() = 0;
+  virtual bool HasTargetedOrganization() = 0;
+  virtual bool HasTargetedSpace() = 0;
+  virtual bool IsLoggedIn() = 0;
+  // Renews the UAA token with the stored refresh token; returns "<type> <token>".
+  virtual Result<std::string> RefreshUAAToken() = 0;
+  virtual std::string UAAEndpoint() = 0;
+  virtual std::string UAARefreshToken() = 0;
+  virtual std::string UAAToken() = 0;
+  virtual std::string UserEmail() = 0;
+  virtual std::string UserGUID() = 0;
+  virtual std::string Username() = 0;
+};
+
+class PluginContext {
+ public:
+  virtual ~PluginContext() = default;
+  virtual std::string APIEndpoint() = 0;
+  virtual CFContext& CF() = 0;
+  virtual std::string CFEEEnvID() = 0;
+  virtual std::string CLIName() = 0;
+  virtual std::string CloudName() = 0;
+  virtual std::string CloudType() = 0;
+  virtual std::string ColorEnabled() = 0;
+  virtual std::string CommandNamespace() = 0;
+  virtual std::string ConsoleEndpoint() = 0;
+  virtual configuration::Account CurrentAccount() = 0;
+  virtual configuration::Region CurrentRegion() = 0;
+  virtual configuration::ResourceGroup CurrentResourceGroup() = 0;
+  virtual int HTTPTimeout() = 0;
+  virtual bool HasAPIEndpoint() = 0;
+  virtual bool HasTargetedAccount() = 0;
+  virtual bool HasTargetedCF() = 0;
+  virtual bool HasTargetedCFEE() = 0;
+  virtual bool HasTargetedPublicCF() = 0;
+  virtual bool HasTargetedRegion() = 0;
+  virtual bool HasTargetedResourceGroup() = 0;
+  virtual std::string IAMEndpoint() = 0;
+  virtual std::string IAMRefreshToken() = 0;
+  virtual std::string IAMToken() = 0;
+  virtual std::string IMSAccountID() = 0;
+  virtual bool IsLoggedIn() = 0;
+  virtual bool IsLoggedInWithServiceID() = 0;
+  virtual bool IsSSLDisabled() = 0;
+  virtual std::string Locale() = 0;
+  virtual plugin::PluginConfig& PluginConfig() = 0;
+  virtual std::string PluginDirectory() = 0;
+  // Renews the IAM token with the stored refresh token, stores the new
+  // tokens in the host file and returns "<type> <token>".
+  virtual Result<std::string> RefreshIAMToken() = 0;
+  virtual std::string Trace() = 0;
+  virtual std::string UserEmail() = 0;
+  virtual bool VersionCheckEnabled() = 0;
+
+  // The repository behind the context, for the operations the interface
+  // above does not carry.
+  virtual configuration::ReadWriter& ReadWriter() = 0;
+};
+
+// Builds the context of this run: a repository over the host files whose
+// load and save failures end the process ("configuration error: <text>" on
+// standard error, exit status 2), the store of PluginDir(pluginName)/config.json
+// and the plugin directory. Also sets the transport's overall time limit from
+// the host's HTTPTimeout (positive value, else 60 s).
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
+
+// The context over a given repository. Nothing is read or created on disk.
+std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,
+                                                   std::shared_ptr<configuration::ReadWriter> repository);
+
+// The handler InitPluginContext installs: prints and exits with status 2.
+[[noreturn]] void configurationErrorHandler(const Error& error);
+
+// Compares dotted versions piece by piece; a missing or non-decimal piece
+// counts as 0. Returns -1, 0 or 1.
+int compareVersion(std::string_view a, std::string_view b);
+
+}  // namespace monitoring::sdk::plugin

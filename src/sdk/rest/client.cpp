@@ -1,0 +1,86 @@
+#include "sdk/rest/client.hpp"
+
+#include <sstream>
+
+#include "http/curl_transport.hpp"
+
+namespace monitoring::sdk::rest {
+namespace {
+
+void applyDefaults(http::Request& request, const http::HeaderMap& defaults) {
+  for (const auto& [name, values] : defaults) {
+    if (!http::HeaderValues(request.headers, name).empty()) continue;
+    for (const auto& value : values) http::HeaderAdd(request.headers, http::CanonicalHeaderKey(name), value);
+  }
+  if (http::HeaderGet(request.headers, "Accept").empty()) http::HeaderSet(request.headers, "Accept", "application/json");
+  if (http::HeaderGet(request.headers, "Content-Type").empty()) {
+    http::HeaderSet(request.headers, "Content-Type", "application/json");
+  }
+}
+
+bool onlyWhitespace(const std::string& body) {
+  return body.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+Status decodeSuccess(const std::string& body, const ResultTarget& result) {
+  if (auto* sink = std::get_if<std::ostream*>(&result)) {
+    if (*sink == nullptr) return {};
+    (*sink)->write(body.data(), static_cast<std::streamsize>(body.size()));
+    if (!**sink) return Fail("Error writing response body", ErrorKind::Io);
+    return {};
+  }
+  const auto& decoder = std::get<JsonDecoder>(result);
+  auto value = DecodeFirstValue(body);
+  if (!value) return Fail(value.error());
+  return decoder ? decoder(*value) : Status{};
+}
+
+}  // namespace
+
+JsonDecoder IntoJson(nlohmann::json& out) {
+  return [&out](const nlohmann::json& value) -> Status {
+    out = value;
+    return {};
+  };
+}
+
+Client NewClient() { return Client{}; }
+
+Result<nlohmann::json> DecodeFirstValue(const std::string& body) {
+  if (onlyWhitespace(body)) return Fail(ErrEmptyResponseBody());
+  try {
+    std::istringstream stream(body);
+    nlohmann::json value;
+    stream >> value;  // reads one value and leaves whatever follows
+    return value;
+  } catch (const std::exception& e) {
+    return Fail(e.what(), ErrorKind::Decode);
+  }
+}
+
+Result<http::Response> Client::Do(Request& request, const ResultTarget& result,
+                                  const JsonDecoder& errorTarget) const {
+  return Do(http::Context::Background(), request, result, errorTarget);
+}
+
+Result<http::Response> Client::Do(const http::Context& context, Request& request,
+                                  const ResultTarget& result, const JsonDecoder& errorTarget) const {
+  auto built = request.Build();
+  if (!built) return Fail(built.error());
+  applyDefaults(*built, DefaultHeader);
+  auto transport = HTTPClient ? HTTPClient : http::DefaultTransport();
+  auto response = transport->Send(context, *built);
+  if (!response) return Fail(response.error());
+  if (response->statusCode < 200 || response->statusCode > 299) {
+    if (!response->body.empty() && errorTarget) {
+      auto value = DecodeFirstValue(response->body);
+      if (value && errorTarget(*value)) return response;
+    }
+    return Fail(NewErrorResponseError({response->statusCode, response->body}));
+  }
+  if (std::holds_alternative<std::monostate>(result)) return response;
+  if (auto ok = decodeSuccess(response->body, result); !ok) return Fail(ok.error());
+  return response;
+}
+
+}  // namespace monitoring::sdk::rest

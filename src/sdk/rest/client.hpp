@@ -1,0 +1,51 @@
+#pragma once
+// The REST client: sends a built Request with default headers and turns the
+// answer into a decoded value or an error value.
+//
+// A status outside 200 to 299 fails with an ErrorResponse (errors.hpp) unless
+// an error target accepts the JSON body; a success body is decoded into the
+// result target (its first JSON value), copied into a byte sink, or left
+// unread when there is no target.
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.hpp"
+#include "http/http.hpp"
+#include "sdk/rest/errors.hpp"
+#include "sdk/rest/request.hpp"
+
+namespace monitoring::sdk::rest {
+
+// Receives a decoded JSON value; fails when the value does not fit the
+// caller's record (the failure is returned by Do).
+using JsonDecoder = std::function<Status(const nlohmann::json& value)>;
+
+// Nothing, a JSON decoder, or a byte sink.
+using ResultTarget = std::variant<std::monostate, JsonDecoder, std::ostream*>;
+
+// A decoder that stores the value as it is.
+JsonDecoder IntoJson(nlohmann::json& out);
+
+class Client {
+ public:
+  std::shared_ptr<http::Transport> HTTPClient;  // null: the process's default transport
+  http::HeaderMap DefaultHeader;                // added to requests that lack the header
+
+  Result<http::Response> Do(Request& request, const ResultTarget& result = {},
+                            const JsonDecoder& errorTarget = {}) const;
+  Result<http::Response> Do(const http::Context& context, Request& request,
+                            const ResultTarget& result = {}, const JsonDecoder& errorTarget = {}) const;
+};
+
+Client NewClient();
+
+// Decodes the first JSON value of a body; a body without any value gives
+// ErrEmptyResponseBody, other failures an error of kind Decode.
+Result<nlohmann::json> DecodeFirstValue(const std::string& body);
+
+}  // namespace monitoring::sdk::rest

@@ -1,0 +1,26 @@
+#include "sdk/rest/errors.hpp"
+
+#include <any>
+
+#include "text/go_format.hpp"
+
+namespace monitoring::sdk::rest {
+
+std::string ErrorResponse::Error() const {
+  return text::Format("Error response from server. Status code: %v; message: %v", StatusCode, Message);
+}
+
+monitoring::Error NewErrorResponseError(ErrorResponse response) {
+  std::string message = response.Error();
+  return monitoring::Error(std::move(message), ErrorKind::HttpStatus, std::move(response));
+}
+
+const ErrorResponse* AsErrorResponse(const monitoring::Error& error) {
+  return std::any_cast<ErrorResponse>(&error.payload);
+}
+
+monitoring::Error ErrEmptyResponseBody() {
+  return monitoring::Error("empty response body", ErrorKind::EmptyResponseBody);
+}
+
+}  // namespace monitoring::sdk::rest

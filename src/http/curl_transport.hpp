@@ -10,19 +10,24 @@
 
 namespace monitoring::http {
 
-struct TransportOptions {
-  bool insecureSkipVerify = false;              // DisableSSLVerification
-  std::chrono::seconds overallTimeout{60};      // whole request, see SetDefaultOverallTimeout
-  std::chrono::seconds connectTimeout{30};
-  std::chrono::seconds keepAlive{30};
-  std::chrono::seconds tlsHandshakeTimeout{10};
-  bool followRedirects = true;                  // at most 10, as a browser-like client does
-};
-
 // The overall limit that new transports take by default: the host's
-// HTTPTimeout when positive, else 60 seconds. Set once at start-up.
+// HTTPTimeout when positive, else 60 seconds. Set once at start-up; a
+// non-positive value restores 60 seconds.
 void SetDefaultOverallTimeout(std::chrono::seconds limit);
 std::chrono::seconds DefaultOverallTimeout();
+
+struct TransportOptions {
+  bool insecureSkipVerify = false;              // DisableSSLVerification
+  // Whole request; zero (the default) follows DefaultOverallTimeout() at the
+  // moment of sending, so a transport made before start-up set it still obeys it.
+  std::chrono::seconds overallTimeout{0};
+  std::chrono::seconds connectTimeout{30};
+  std::chrono::seconds keepAlive{30};
+  std::chrono::seconds tlsHandshakeTimeout{10};  // added to connectTimeout: libcurl bounds both as one phase
+  long maxIdleConnections = 100;
+  std::chrono::seconds idleConnectionTimeout{90};
+  bool followRedirects = true;                  // at most 10, as a browser-like client does
+};
 
 class CurlTransport final : public Transport {
  public:

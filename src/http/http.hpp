@@ -70,9 +70,20 @@ class Context {
   std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
+// What a transport failure came from, carried as the Error's payload so that
+// callers (the retry policy) can tell failures apart without parsing texts.
+enum class FailureCause {
+  Other,
+  TooManyRedirects,     // the redirect limit was reached
+  UnsupportedScheme,    // the URL's scheme is neither http nor https
+  UntrustedAuthority,   // the peer's certificate chain does not end in a trusted root
+};
+// The cause carried by a transport Error; Other when it carries none.
+FailureCause CauseOf(const Error& error);
+
 // Failures are Errors of kind Network, Timeout (the overall limit or the
 // context's deadline), Certificate (peer verification failed; the text is the
-// transport's own) or Canceled.
+// transport's own) or Canceled, with a FailureCause as payload.
 class Transport {
  public:
   virtual ~Transport() = default;

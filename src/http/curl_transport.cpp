@@ -1,0 +1,281 @@
+// CurlTransport: one easy handle per request over the shared connection cache.
+#include "http/curl_transport.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "http/curl_share.hpp"
+
+namespace monitoring::http {
+namespace {
+
+std::atomic<long long> defaultOverallSeconds{60};
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// What the callbacks fill while a transfer runs.
+struct Transfer {
+  const Context* context = nullptr;
+  Response response;
+  bool cancelled = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->response.body.append(data, size * count);
+  return size * count;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// "HTTP/1.1 404 Not Found": a new response starts (after a redirect or an
+// interim answer the earlier headers are dropped).
+void OnStatusLine(std::string_view line, Response& response) {
+  response.headers.clear();
+  response.reasonPhrase.clear();
+  auto first = line.find(' ');
+  if (first == std::string_view::npos) return;
+  auto rest = line.substr(first + 1);
+  auto second = rest.find(' ');
+  response.statusCode = std::atoi(std::string(rest.substr(0, second)).c_str());
+  if (second != std::string_view::npos) response.reasonPhrase = std::string(Trim(rest.substr(second + 1)));
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& response = static_cast<Transfer*>(user)->response;
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    OnStatusLine(Trim(line), response);
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    HeaderAdd(response.headers, CanonicalHeaderKey(Trim(line.substr(0, colon))),
+              std::string(Trim(line.substr(colon + 1))));
+  }
+  return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->context && transfer->context->Cancelled()) {
+    transfer->cancelled = true;
+    return 1;
+  }
+  return 0;
+}
+
+bool HasHeader(const HeaderMap& headers, std::string_view name) {
+  return !HeaderValues(headers, name).empty();
+}
+
+// Every value as its own line. libcurl adds Accept, Content-Type (for a body)
+// and Expect on its own; those are blanked unless the caller set them, so the
+// wire carries only what the request says.
+HeaderList BuildHeaderList(const Request& request) {
+  curl_slist* list = nullptr;
+  auto append = [&list](const std::string& line) {
+    if (auto* grown = curl_slist_append(list, line.c_str())) list = grown;
+  };
+  for (const auto& [name, values] : request.headers) {
+    for (const auto& value : values) append(value.empty() ? name + ";" : name + ": " + value);
+  }
+  if (!HasHeader(request.headers, "Accept")) append("Accept:");
+  if (!HasHeader(request.headers, "Content-Type")) append("Content-Type:");
+  if (!HasHeader(request.headers, "Expect")) append("Expect:");
+  return HeaderList(list);
+}
+
+std::string HostOf(const std::string& url) {
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  char* host = nullptr;
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    return url;
+  }
+  std::string out(host);
+  curl_free(host);
+  return out;
+}
+
+void SetMethodAndBody(CURL* h, const Request& request) {
+  const std::string& method = request.method;
+  if (method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (method != "GET" || request.body) {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  if (request.body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+  } else if (method == "POST" || method == "PUT" || method == "PATCH") {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+  }
+}
+
+void SetTrust(CURL* h, const TransportOptions& options) {
+  if (options.insecureSkipVerify) {
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    return;
+  }
+  // The system store stays in force through the other of the two settings:
+  // SSL_CERT_FILE replaces the bundle file but keeps the hashed system
+  // directory, SSL_CERT_DIR replaces the directory but keeps the bundle.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, file);
+  }
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) {
+    curl_easy_setopt(h, CURLOPT_CAPATH, dir);
+  }
+}
+
+std::chrono::milliseconds EffectiveLimit(const TransportOptions& options, const Context& context,
+                                         bool& contextDecides) {
+  std::chrono::milliseconds limit = options.overallTimeout.count() > 0 ? options.overallTimeout
+                                                                       : DefaultOverallTimeout();
+  contextDecides = false;
+  if (context.Deadline()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*context.Deadline() -
+                                                                      std::chrono::steady_clock::now());
+    if (left < limit) {
+      limit = std::max(left, std::chrono::milliseconds(1));
+      contextDecides = true;
+    }
+  }
+  return limit;
+}
+
+void SetConnection(CURL* h, const TransportOptions& options, std::chrono::milliseconds limit) {
+  curl_easy_setopt(h, CURLOPT_SHARE, detail::SharedCache());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+  auto connect = std::chrono::milliseconds(options.connectTimeout + options.tlsHandshakeTimeout);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(options.keepAlive.count()));
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(options.keepAlive.count()));
+  curl_easy_setopt(h, CURLOPT_MAXCONNECTS, options.maxIdleConnections);
+  curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(options.idleConnectionTimeout.count()));
+  curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, 1000L);
+}
+
+FailureCause CauseOfCode(CURLcode code) {
+  switch (code) {
+    case CURLE_TOO_MANY_REDIRECTS: return FailureCause::TooManyRedirects;
+    case CURLE_UNSUPPORTED_PROTOCOL: return FailureCause::UnsupportedScheme;
+    case CURLE_PEER_FAILED_VERIFICATION: return FailureCause::UntrustedAuthority;
+    default: return FailureCause::Other;
+  }
+}
+
+Error TransferError(CURLcode code, const char* buffer, const Request& request,
+                    std::chrono::milliseconds limit, bool contextDecides) {
+  std::string text = buffer[0] ? buffer : curl_easy_strerror(code);
+  FailureCause cause = CauseOfCode(code);
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    if (contextDecides) return Error("context deadline exceeded", ErrorKind::Timeout, cause);
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+    return Error("the request to " + HostOf(request.url) + " timed out after " +
+                     std::to_string(seconds) + " seconds",
+                 ErrorKind::Timeout, cause);
+  }
+  if (code == CURLE_PEER_FAILED_VERIFICATION) return Error(text, ErrorKind::Certificate, cause);
+  return Error(text, ErrorKind::Network, cause);
+}
+
+// Like a browser-style client, gzip is asked for when the caller did not
+// choose an encoding and the decoded body is handed back without the
+// encoding headers that no longer describe it.
+void DropDecodedEncoding(Response& response) {
+  if (HeaderGet(response.headers, "Content-Encoding") != "gzip") return;
+  response.headers.erase("Content-Encoding");
+  response.headers.erase("Content-Length");
+}
+
+}  // namespace
+
+FailureCause CauseOf(const Error& error) {
+  if (const auto* cause = std::any_cast<FailureCause>(&error.payload)) return *cause;
+  return FailureCause::Other;
+}
+
+void SetDefaultOverallTimeout(std::chrono::seconds limit) {
+  defaultOverallSeconds.store(limit.count() > 0 ? limit.count() : 60);
+}
+
+std::chrono::seconds DefaultOverallTimeout() {
+  return std::chrono::seconds(defaultOverallSeconds.load());
+}
+
+CurlTransport::CurlTransport() = default;
+CurlTransport::CurlTransport(TransportOptions options) : options_(options) {}
+
+Result<Response> CurlTransport::Send(const Context& context, const Request& request) {
+  if (context.Cancelled()) return Fail("context canceled", ErrorKind::Canceled);
+  if (context.Expired()) return Fail("context deadline exceeded", ErrorKind::Timeout);
+  if (!detail::SharedCache()) return Fail("the HTTP library could not be initialised", ErrorKind::Network);
+  EasyHandle easy(curl_easy_init());
+  if (!easy) return Fail("the HTTP library could not start a request", ErrorKind::Network);
+  CURL* h = easy.get();
+
+  bool contextDecides = false;
+  auto limit = EffectiveLimit(options_, context, contextDecides);
+  SetConnection(h, options_, limit);
+  SetTrust(h, options_);
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  SetMethodAndBody(h, request);
+  HeaderList headers = BuildHeaderList(request);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  bool askGzip = !HasHeader(request.headers, "Accept-Encoding");
+  if (askGzip) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+
+  Transfer transfer;
+  transfer.context = &context;
+  char errors[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+  CURLcode code = curl_easy_perform(h);
+  if (transfer.cancelled) return Fail("context canceled", ErrorKind::Canceled);
+  if (code != CURLE_OK) return Fail(TransferError(code, errors, request, limit, contextDecides));
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.statusCode = static_cast<int>(status);
+  if (askGzip) DropDecodedEncoding(transfer.response);
+  return std::move(transfer.response);
+}
+
+std::shared_ptr<Transport> DefaultTransport() {
+  static std::shared_ptr<Transport> transport = std::make_shared<CurlTransport>();
+  return transport;
+}
+
+}  // namespace monitoring::http

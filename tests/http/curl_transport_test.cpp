@@ -1,0 +1,246 @@
+#include "http/curl_transport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "http/loopback_server.hpp"
+
+namespace monitoring::http {
+namespace {
+
+using monitoring::testing::LoopbackServer;
+using monitoring::testing::SelfSignedCertificate;
+using monitoring::testing::SilentServer;
+using namespace std::chrono_literals;
+
+// What the server saw of the last request.
+struct Seen {
+  std::mutex mu;
+  std::string method, body, path;
+  httplib::Headers headers;
+};
+
+void Record(Seen& seen, const httplib::Request& req) {
+  std::lock_guard lock(seen.mu);
+  seen.method = req.method;
+  seen.body = req.body;
+  seen.path = req.path;
+  seen.headers = req.headers;
+}
+
+std::vector<std::string> Values(const httplib::Headers& headers, const std::string& name) {
+  std::vector<std::string> out;
+  auto [from, to] = headers.equal_range(name);
+  for (auto it = from; it != to; ++it) out.push_back(it->second);
+  return out;
+}
+
+class CurlTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto echo = [this](const httplib::Request& req, httplib::Response& res) {
+      Record(seen, req);
+      res.status = 201;
+      res.set_header("x-lower-case-name", "v");
+      res.headers.emplace("X-Multi", "one");
+      res.headers.emplace("X-Multi", "two");
+      res.set_content("reply:" + req.body, "text/plain");
+    };
+    auto& s = server.Server();
+    s.Get("/echo", echo);
+    s.Post("/echo", echo);
+    s.Put("/echo", echo);
+    s.Patch("/echo", echo);
+    s.Delete("/echo", echo);
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    s.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo"); });
+    server.Start();
+  }
+
+  Seen seen;
+  LoopbackServer server;
+  CurlTransport transport;
+};
+
+TEST_F(CurlTransportTest, SendsMethodBodyAndHeadersAsGiven) {
+  struct Case {
+    const char* name;
+    const char* method;
+    std::optional<std::string> body;
+  } cases[] = {
+      {"get without body", "GET", std::nullopt},
+      {"post with body", "POST", std::string(R"({"a":1})")},
+      {"put with body", "PUT", std::string("plain")},
+      {"patch with body", "PATCH", std::string("[]")},
+      {"delete without body", "DELETE", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request{c.method, server.Url("/echo?q=1"), {}, c.body};
+    HeaderAdd(request.headers, "X-Token", "first");
+    HeaderAdd(request.headers, "X-Token", "second");
+    HeaderSet(request.headers, "transaction-id", "t-1");
+    if (c.body) HeaderSet(request.headers, "Content-Type", "application/json");
+
+    auto response = transport.Send(Context::Background(), request);
+    ASSERT_TRUE(response.has_value()) << response.error().message;
+    EXPECT_EQ(response->statusCode, 201);
+    EXPECT_EQ(response->reasonPhrase, "Created");
+    EXPECT_EQ(response->body, "reply:" + c.body.value_or(""));
+
+    std::lock_guard lock(seen.mu);
+    EXPECT_EQ(seen.method, c.method);
+    EXPECT_EQ(seen.path, "/echo");
+    EXPECT_EQ(seen.body, c.body.value_or(""));
+    EXPECT_EQ(Values(seen.headers, "X-Token"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(Values(seen.headers, "transaction-id"), (std::vector<std::string>{"t-1"}));
+    // Nothing the caller did not ask for.
+    EXPECT_TRUE(Values(seen.headers, "Accept").empty());
+    EXPECT_TRUE(Values(seen.headers, "Expect").empty());
+    EXPECT_EQ(Values(seen.headers, "Content-Type").size(), c.body ? 1u : 0u);
+  }
+}
+
+TEST_F(CurlTransportTest, ResponseHeadersAreCanonicalAndKeepEveryValue) {
+  auto response = transport.Send(Context::Background(), {"GET", server.Url("/echo"), {}, std::nullopt});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->headers.count("X-Lower-Case-Name"), 1u);
+  EXPECT_EQ(HeaderValues(response->headers, "X-Multi"), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(HeaderGet(response->headers, "Content-Type"), "text/plain");
+}
+
+TEST_F(CurlTransportTest, ErrorStatusIsAResponseNotAFailure) {
+  auto response = transport.Send(Context::Background(), {"GET", server.Url("/missing"), {}, std::nullopt});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->statusCode, 404);
+  EXPECT_EQ(response->reasonPhrase, "Not Found");
+}
+
+TEST_F(CurlTransportTest, FollowsRedirectsAndKeepsOnlyTheLastResponsesHeaders) {
+  auto response = transport.Send(Context::Background(), {"GET", server.Url("/hop"), {}, std::nullopt});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->statusCode, 201);
+  EXPECT_TRUE(HeaderValues(response->headers, "Location").empty());
+}
+
+TEST_F(CurlTransportTest, FailuresCarryKindAndCause) {
+  struct Case {
+    const char* name;
+    std::string url;
+    ErrorKind kind;
+    FailureCause cause;
+  } cases[] = {
+      {"redirect loop", server.Url("/loop"), ErrorKind::Network, FailureCause::TooManyRedirects},
+      {"unsupported scheme", "ftp://127.0.0.1:1/file", ErrorKind::Network, FailureCause::UnsupportedScheme},
+      {"connection refused", "http://127.0.0.1:1/", ErrorKind::Network, FailureCause::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response = transport.Send(Context::Background(), {"GET", c.url, {}, std::nullopt});
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind, c.kind);
+    EXPECT_EQ(CauseOf(response.error()), c.cause);
+    EXPECT_FALSE(response.error().message.empty());
+  }
+}
+
+TEST(CurlTransportLimits, ServerThatNeverAnswersTimesOutAfterTheLimit) {
+  SilentServer silent;
+  struct Case {
+    const char* name;
+    bool viaProcessDefault;
+  } cases[] = {{"transport option", false}, {"process default", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransportOptions options;
+    if (c.viaProcessDefault) {
+      SetDefaultOverallTimeout(1s);
+    } else {
+      options.overallTimeout = 1s;
+    }
+    CurlTransport transport(options);
+    auto started = std::chrono::steady_clock::now();
+    auto response = transport.Send(Context::Background(), {"GET", silent.Url("/"), {}, std::nullopt});
+    auto took = std::chrono::steady_clock::now() - started;
+    SetDefaultOverallTimeout(0s);
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind, ErrorKind::Timeout);
+    EXPECT_EQ(response.error().message, "the request to 127.0.0.1 timed out after 1 seconds");
+    EXPECT_LT(took, 5s);
+  }
+  EXPECT_EQ(DefaultOverallTimeout(), 60s);
+}
+
+TEST(CurlTransportLimits, ContextCancellationAndDeadlineStopTheRequest) {
+  SilentServer silent;
+  CurlTransport transport;
+  Request request{"GET", silent.Url("/"), {}, std::nullopt};
+
+  Context cancelled;
+  cancelled.Cancel();
+  auto before = transport.Send(cancelled, request);
+  ASSERT_FALSE(before.has_value());
+  EXPECT_EQ(before.error().kind, ErrorKind::Canceled);
+
+  Context running;
+  std::thread canceller([running] {
+    std::this_thread::sleep_for(200ms);
+    running.Cancel();
+  });
+  auto started = std::chrono::steady_clock::now();
+  auto during = transport.Send(running, request);
+  canceller.join();
+  ASSERT_FALSE(during.has_value());
+  EXPECT_EQ(during.error().kind, ErrorKind::Canceled);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+  auto deadline = transport.Send(Context::Background().WithTimeout(300ms), request);
+  ASSERT_FALSE(deadline.has_value());
+  EXPECT_EQ(deadline.error().kind, ErrorKind::Timeout);
+  EXPECT_EQ(deadline.error().message, "context deadline exceeded");
+}
+
+class CurlTransportTlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("secure", "text/plain");
+    });
+    server.Start();
+  }
+  void TearDown() override { unsetenv("SSL_CERT_FILE"); }
+
+  SelfSignedCertificate certificate;
+  LoopbackServer server{certificate};
+};
+
+TEST_F(CurlTransportTlsTest, UntrustedCertificateIsACertificateFailure) {
+  auto response = CurlTransport().Send(Context::Background(), {"GET", server.Url("/"), {}, std::nullopt});
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().kind, ErrorKind::Certificate);
+  EXPECT_EQ(CauseOf(response.error()), FailureCause::UntrustedAuthority);
+  EXPECT_NE(response.error().message.find("certificate"), std::string::npos) << response.error().message;
+}
+
+TEST_F(CurlTransportTlsTest, CertificateFromSslCertFileIsTrusted) {
+  setenv("SSL_CERT_FILE", certificate.pemFile.c_str(), 1);
+  auto response = CurlTransport().Send(Context::Background(), {"GET", server.Url("/"), {}, std::nullopt});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->body, "secure");
+}
+
+TEST_F(CurlTransportTlsTest, SkippingVerificationAcceptsAnyCertificate) {
+  TransportOptions options;
+  options.insecureSkipVerify = true;
+  auto response = CurlTransport(options).Send(Context::Background(), {"GET", server.Url("/"), {}, std::nullopt});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->statusCode, 200);
+}
+
+}  // namespace
+}  // namespace monitoring::http

@@ -31,6 +31,7 @@ enum class ErrorKind {
   InvalidType,     // a stored value has the wrong type for the getter
   NotFound,
   EmptyResponseBody,
+  InvalidGrantType,         // token service: the grant type was refused
 };
 
 struct Error {

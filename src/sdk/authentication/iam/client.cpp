@@ -1,0 +1,117 @@
+#include "sdk/authentication/errors.hpp"
+#include "sdk/authentication/iam/iam.hpp"
+#include "sdk/authentication/json_fields.hpp"
+
+namespace monitoring::sdk::authentication::iam {
+namespace {
+
+// The service's error document, when the body is one and carries a code.
+std::optional<APIError> parseAPIError(const std::string& body) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(body);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  APIError error;
+  if (!ExpectObject(doc, "iam.APIError") || !ReadString(doc, "errorCode", error.ErrorCode) ||
+      !ReadString(doc, "errorMessage", error.ErrorMessage) || !ReadString(doc, "errorDetails", error.ErrorDetails)) {
+    return std::nullopt;
+  }
+  if (const auto* requirements = FindMember(doc, "requirements"); requirements && !requirements->is_null()) {
+    if (!ExpectObject(*requirements, "iam.Requirement") ||
+        !ReadString(*requirements, "code", error.Requirements.ErrorCode) ||
+        !ReadString(*requirements, "error", error.Requirements.ErrorMessage)) {
+      return std::nullopt;
+    }
+  }
+  if (error.ErrorCode.empty()) return std::nullopt;
+  return error;
+}
+
+Error mapError(Error failure) {
+  const auto* response = rest::AsErrorResponse(failure);
+  if (response == nullptr) return failure;
+  auto document = parseAPIError(response->Message);
+  if (!document) return failure;
+  if (document->ErrorCode == "QVNIM0400E") {
+    return NewExternalAuthenticationError(document->Requirements.ErrorCode, document->Requirements.ErrorMessage);
+  }
+  if (document->ErrorCode == "QVNIM0407E") return NewInvalidTokenError(document->errorMessage());
+  if (document->ErrorCode == "QVNIM0408E") return NewRefreshTokenExpiryError(document->errorMessage());
+  return NewServerError(response->StatusCode, document->ErrorCode, document->errorMessage());
+}
+
+class client final : public Interface {
+ public:
+  client(Config config, rest::Client rest) : config_(std::move(config)), rest_(std::move(rest)) {}
+
+  Result<Token> GetToken(const TokenRequest& request) override {
+    rest::Values values;
+    request.SetValue(values);
+    for (const auto& type : request.ResponseTypes()) {
+      if (type.text == "uaa") {
+        values["uaa_client_id"] = {config_.UAAClientID};
+        values["uaa_client_secret"] = {config_.UAAClientSecret};
+        break;
+      }
+    }
+    if (request.ResponseTypes().empty()) values["response_type"] = {"cloud_iam"};
+    auto answer = post(config_.tokenEndpoint(), values);
+    if (!answer) return Fail(answer.error());
+    return DecodeToken(*answer);
+  }
+
+  Result<std::string> InitiateIMSPhoneFactor(const TokenRequest& request) override {
+    rest::Values values;
+    request.SetValue(values);
+    auto answer = post(config_.IAMEndpoint + "/identity/initiate_ims_2fa", values);
+    if (!answer) return Fail(answer.error());
+    std::string token;
+    if (auto ok = ExpectObject(*answer, "initiate_ims_2fa answer"); !ok) return Fail(ok.error());
+    if (auto ok = ReadString(*answer, "authenticationToken", token); !ok) return Fail(ok.error());
+    return token;
+  }
+
+  Result<Endpoint> GetEndpoint() override {
+    auto request = rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration");
+    auto answer = send(request);
+    if (!answer) return Fail(answer.error());
+    Endpoint endpoint;
+    for (auto ok : {ExpectObject(*answer, "iam.Endpoint"),
+                    ReadString(*answer, "authorization_endpoint", endpoint.AuthURL),
+                    ReadString(*answer, "token_endpoint", endpoint.TokenURL),
+                    ReadString(*answer, "passcode_endpoint", endpoint.PasscodeURL)}) {
+      if (!ok) return Fail(ok.error());
+    }
+    return endpoint;
+  }
+
+ private:
+  Result<nlohmann::json> post(const std::string& url, const rest::Values& values) {
+    auto request = rest::PostRequest(url);
+    request.Set("Authorization", BasicAuthorization(config_.ClientID, config_.ClientSecret));
+    for (const auto& [key, list] : values) {
+      for (const auto& value : list) request.Field(key, value);
+    }
+    return send(request);
+  }
+
+  Result<nlohmann::json> send(rest::Request& request) {
+    nlohmann::json answer;
+    auto response = rest_.Do(request, rest::IntoJson(answer));
+    if (!response) return Fail(mapError(std::move(response.error())));
+    return answer;
+  }
+
+  Config config_;
+  rest::Client rest_;
+};
+
+}  // namespace
+
+std::unique_ptr<Interface> NewClient(Config config, rest::Client client) {
+  return std::make_unique<class client>(std::move(config), std::move(client));
+}
+
+}  // namespace monitoring::sdk::authentication::iam

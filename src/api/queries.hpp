@@ -1,0 +1,30 @@
+#pragma once
+// The global search queries of the monitoring commands, and the check that
+// keeps a region name from changing where a request goes.
+
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "models/monitoring_records.hpp"
+
+namespace monitoring::api {
+
+// Terms joined by " AND ": the service, region and (type "SI" only) resource
+// group terms; any other type gives the empty query.
+std::string BuildListingQuery(const models::ListingOptions& options);
+
+// (service_name:ostrex-monitor AND region: REGION AND name:"NAME"). A backslash
+// or double quote inside the name is escaped with a backslash, so the name is
+// always one phrase and can never add terms of its own to the query.
+std::string BuildByNameQuery(std::string_view name, std::string_view region);
+
+// A region name is letters, digits, "-" and "_" only (the empty name is
+// allowed: it means "no region"). Anything else could change the host or the
+// query a request is sent to.
+bool IsValidRegionName(std::string_view region);
+
+// The error the searches give for a region that fails the check above.
+Error InvalidRegionError(std::string_view region);
+
+}  // namespace monitoring::api

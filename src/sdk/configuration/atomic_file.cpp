@@ -1,0 +1,114 @@
+#include "sdk/configuration/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace monitoring::sdk::configuration {
+namespace {
+
+std::string ErrnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+Error IoError(const std::string& op, const std::string& path, int err) {
+  return Error(op + " " + path + ": " + ErrnoText(err), ErrorKind::Io);
+}
+
+std::string DirOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows a chain of symbolic links to the path that really holds the file
+// (which may not exist yet).
+Result<std::string> ResolveLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::vector<char> buf(4096);
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINVAL || errno == ENOENT) return path;  // not a link, or nothing there yet
+      return Fail(IoError("readlink", path, errno));
+    }
+    std::string target(buf.data(), static_cast<std::size_t>(n));
+    path = target.starts_with('/') ? target : DirOf(path) + "/" + target;
+  }
+  return Fail(IoError("open", path, ELOOP));
+}
+
+class TempFile {
+ public:
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+  Status Create(const std::string& target) {
+    std::string templ = DirOf(target) + "/." + target.substr(target.rfind('/') + 1) + ".tmp-XXXXXX";
+    fd_ = ::mkstemp(templ.data());
+    if (fd_ < 0) return Fail(IoError("open", templ, errno));
+    name_ = templ;
+    return {};
+  }
+  Status Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail(IoError("write", name_, errno));
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+  Status Finish(unsigned mode) {
+    if (::fchmod(fd_, mode) != 0) return Fail(IoError("chmod", name_, errno));
+    if (::fsync(fd_) != 0) return Fail(IoError("sync", name_, errno));
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail(IoError("close", name_, errno));
+    return {};
+  }
+  Status RenameTo(const std::string& target) {
+    if (::rename(name_.c_str(), target.c_str()) != 0) return Fail(IoError("rename", target, errno));
+    name_.clear();
+    return {};
+  }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Best effort: the rename is already visible; this only makes it durable.
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
+  auto target = ResolveLinks(path);
+  if (!target) return std::unexpected(target.error());
+  struct stat st {};
+  if (::stat(target->c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail(IoError("open", path, EISDIR));
+    mode = st.st_mode & 07777;
+  }
+  TempFile temp;
+  if (auto s = temp.Create(*target); !s) return s;
+  if (auto s = temp.Write(bytes); !s) return s;
+  if (auto s = temp.Finish(mode); !s) return s;
+  if (auto s = temp.RenameTo(*target); !s) return s;
+  SyncDirectory(DirOf(*target));
+  return {};
+}
+
+}  // namespace monitoring::sdk::configuration

@@ -1,0 +1,37 @@
+#include "sdk/configuration/env.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace monitoring::sdk::configuration {
+
+const Env EnvTrace{{"CORVANCLOUD_TRACE", "NIMBREL_TRACE"}};
+const Env EnvColor{{"CORVANCLOUD_COLOR", "NIMBREL_COLOR"}};
+const Env EnvVersionCheck{{"CORVANCLOUD_VERSION_CHECK", "NIMBREL_VERSION_CHECK"}};
+const Env EnvAnalytics{{"CORVANCLOUD_ANALYTICS", "NIMBREL_ANALYTICS"}};
+const Env EnvHTTPTimeout{{"CORVANCLOUD_HTTP_TIMEOUT", "NIMBREL_HTTP_TIMEOUT"}};
+const Env EnvAPIKey{{"CORVANCLOUD_API_KEY", "NIMBREL_API_KEY"}};
+const Env EnvConfigHome{{"CORVANCLOUD_HOME", "NIMBREL_HOME"}};
+const Env EnvConfigDir{{"CORVANCLOUD_CONFIG_HOME"}};
+const Env EnvCLIName{{"CORVANCLOUD_CLI", "NIMBREL_CLI"}};
+const Env EnvPluginNamespace{{"CORVANCLOUD_PLUGIN_NAMESPACE", "NIMBREL_PLUGIN_NAMESPACE"}};
+
+std::string Env::Get() const {
+  for (const auto& name : names) {
+    const char* value = std::getenv(name.c_str());
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+Status Env::Set(const std::string& value) const {
+  for (const auto& name : names) {
+    if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
+      return Fail("setenv " + name + ": " + std::strerror(errno), ErrorKind::Io);
+    }
+  }
+  return {};
+}
+
+}  // namespace monitoring::sdk::configuration

@@ -1,0 +1,117 @@
+#include "sdk/configuration/token_info.hpp"
+
+#include <array>
+
+#include "sdk/configuration/json_fields.hpp"
+
+namespace monitoring::sdk::configuration {
+// Claim codecs for the types only tokens use (found by argument-dependent
+// lookup from the field table). Claims are only ever read.
+using ClaimJson = json_fields::OJson;
+Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key);
+Status Decode(UnixTime& out, const ClaimJson& v, const char* key);
+Status Encode(const AccountsInfo&, const char*, ClaimJson&) { return {}; }
+Status Encode(const UnixTime&, const char*, ClaimJson&) { return {}; }
+
+namespace {
+
+using json_fields::F;
+using json_fields::Field;
+using json_fields::OJson;
+
+const std::array kAccountsFields{
+    F<AccountsInfo, &AccountsInfo::AccountID>("bss"),
+    F<AccountsInfo, &AccountsInfo::IMSAccountID>("ims"),
+    F<AccountsInfo, &AccountsInfo::Valid>("valid"),
+};
+
+const std::array kIAMFields{
+    F<IAMTokenInfo, &IAMTokenInfo::IAMID>("iam_id"),
+    F<IAMTokenInfo, &IAMTokenInfo::ID>("id"),
+    F<IAMTokenInfo, &IAMTokenInfo::RealmID>("realmid"),
+    F<IAMTokenInfo, &IAMTokenInfo::Identifier>("identifier"),
+    F<IAMTokenInfo, &IAMTokenInfo::Firstname>("given_name"),
+    F<IAMTokenInfo, &IAMTokenInfo::Lastname>("family_name"),
+    F<IAMTokenInfo, &IAMTokenInfo::Fullname>("name"),
+    F<IAMTokenInfo, &IAMTokenInfo::UserEmail>("email"),
+    F<IAMTokenInfo, &IAMTokenInfo::Accounts>("account"),
+    F<IAMTokenInfo, &IAMTokenInfo::Subject>("sub"),
+    F<IAMTokenInfo, &IAMTokenInfo::SubjectType>("sub_type"),
+    F<IAMTokenInfo, &IAMTokenInfo::Issuer>("iss"),
+    F<IAMTokenInfo, &IAMTokenInfo::GrantType>("grant_type"),
+    F<IAMTokenInfo, &IAMTokenInfo::Scope>("scope"),
+    F<IAMTokenInfo, &IAMTokenInfo::Expiry>("exp"),
+    F<IAMTokenInfo, &IAMTokenInfo::IssueAt>("iat"),
+};
+
+const std::array kUAAFields{
+    F<UAATokenInfo, &UAATokenInfo::Username>("user_name"),
+    F<UAATokenInfo, &UAATokenInfo::Email>("email"),
+    F<UAATokenInfo, &UAATokenInfo::UserGUID>("user_id"),
+    F<UAATokenInfo, &UAATokenInfo::Expiry>("exp"),
+    F<UAATokenInfo, &UAATokenInfo::IssueAt>("iat"),
+};
+
+int Base64URLValue(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '-') return 62;
+  if (c == '_') return 63;
+  return -1;
+}
+
+template <class Info, std::size_t N>
+Info Claims(std::string_view token, const std::array<Field<Info>, N>& fields) {
+  auto payload = decodeAccessToken(token);
+  if (!payload || payload->empty()) return Info{};
+  auto doc = json_fields::ParseDocument(*payload);
+  if (!doc) return Info{};
+  Info info;
+  if (!json_fields::DecodeObject<Info>(info, *doc, fields, "claims")) return Info{};
+  return info;
+}
+
+}  // namespace
+
+Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key) {
+  return json_fields::DecodeObject<AccountsInfo>(out, v, kAccountsFields, key);
+}
+Status Decode(UnixTime& out, const ClaimJson& v, const char* key) {
+  auto t = UnixTime::FromJSON(v);
+  if (!t) return Fail(json_fields::TypeError(v, key, "unix time"));
+  out = *t;
+  return {};
+}
+
+Result<std::string> DecodeBase64URLUnpadded(std::string_view text) {
+  if (text.size() % 4 == 1) return Fail("illegal base64 data: bad length", ErrorKind::Decode);
+  std::string out;
+  out.reserve(text.size() * 3 / 4);
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int v = Base64URLValue(text[i]);
+    if (v < 0) return Fail("illegal base64 data at input byte " + std::to_string(i), ErrorKind::Decode);
+    acc = (acc << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+Result<std::string> decodeAccessToken(std::string_view token) {
+  std::size_t first = token.find('.');
+  if (first == std::string_view::npos) return std::string();
+  std::size_t second = token.find('.', first + 1);
+  if (second == std::string_view::npos) return std::string();
+  return DecodeBase64URLUnpadded(token.substr(first + 1, second - first - 1));
+}
+
+IAMTokenInfo NewIAMTokenInfo(std::string_view token) { return Claims<IAMTokenInfo>(token, kIAMFields); }
+UAATokenInfo NewUAATokenInfo(std::string_view token) { return Claims<UAATokenInfo>(token, kUAAFields); }
+
+}  // namespace monitoring::sdk::configuration

@@ -1,0 +1,63 @@
+#pragma once
+// What the session knows about the logged-in user, read from the claims of
+// the stored access tokens. Signatures are not checked here: the services
+// verify tokens; the plugin only reads what they say.
+
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "sdk/configuration/unix_time.hpp"
+
+namespace monitoring::sdk::configuration {
+
+struct AccountsInfo {
+  std::string AccountID;     // claim "bss"
+  std::string IMSAccountID;  // claim "ims"
+  bool Valid = false;        // claim "valid"
+  friend bool operator==(const AccountsInfo&, const AccountsInfo&) = default;
+};
+
+struct IAMTokenInfo {
+  std::string IAMID;
+  std::string ID;
+  std::string RealmID;
+  std::string Identifier;
+  std::string Firstname;
+  std::string Lastname;
+  std::string Fullname;
+  std::string UserEmail;
+  AccountsInfo Accounts;
+  std::string Subject;
+  std::string SubjectType;
+  std::string Issuer;
+  std::string GrantType;
+  std::string Scope;
+  UnixTime Expiry;
+  UnixTime IssueAt;
+  friend bool operator==(const IAMTokenInfo&, const IAMTokenInfo&) = default;
+};
+
+struct UAATokenInfo {
+  std::string Username;
+  std::string Email;
+  std::string UserGUID;
+  UnixTime Expiry;
+  UnixTime IssueAt;
+  friend bool operator==(const UAATokenInfo&, const UAATokenInfo&) = default;
+};
+
+// The payload bytes of a stored token ("<type> <header>.<payload>.<sig>"):
+// no bytes and no error when it has fewer than three dot-separated pieces;
+// the second piece must be unpadded base64url.
+Result<std::string> decodeAccessToken(std::string_view token);
+
+// The claims, or the empty record when anything fails to decode; a partly
+// decoded record is never returned.
+IAMTokenInfo NewIAMTokenInfo(std::string_view token);
+UAATokenInfo NewUAATokenInfo(std::string_view token);
+
+// Unpadded URL-safe base64; "=" and characters outside the alphabet fail.
+Result<std::string> DecodeBase64URLUnpadded(std::string_view text);
+
+}  // namespace monitoring::sdk::configuration

@@ -1,0 +1,91 @@
+#include "sdk/configuration/paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sdk/configuration/env.hpp"
+#include "sdk/configuration/test_support.hpp"
+
+namespace monitoring::sdk::configuration {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempDir;
+
+const char* const kHostVariables[] = {"HOMEDRIVE",   "HOMEPATH",         "USERPROFILE",
+                                      "CORVANCLOUD_HOME", "NIMBREL_HOME", "CORVANCLOUD_CONFIG_HOME"};
+
+TEST(Env, FirstNonEmptyNameWins) {
+  ScopedEnv env;
+  struct Case {
+    const char* name;
+    std::optional<std::string> first, second;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"both set", "a", "b", "a"},
+      {"first empty counts as unset", "", "b", "b"},
+      {"first unset", std::nullopt, "b", "b"},
+      {"neither", std::nullopt, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.Set("CORVANCLOUD_TRACE", c.first);
+    env.Set("NIMBREL_TRACE", c.second);
+    EXPECT_EQ(EnvTrace.Get(), c.want);
+  }
+  ASSERT_TRUE(EnvTrace.Set("true").has_value());
+  EXPECT_STREQ(std::getenv("CORVANCLOUD_TRACE"), "true");
+  EXPECT_STREQ(std::getenv("NIMBREL_TRACE"), "true");
+  EXPECT_FALSE(Env{{"BAD=NAME"}}.Set("x").has_value());
+}
+
+TEST(Paths, ConfigurationDirectoryRules) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "withcv/.corvancloud");
+  std::filesystem::create_directories(dir / "plain");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> vars;
+    std::string wantDir;
+  };
+  const Case cases[] = {
+      {"config home wins over everything",
+       {{"CORVANCLOUD_CONFIG_HOME", dir / "cfg"}, {"HOME", dir / "withcv"}, {"CORVANCLOUD_HOME", dir / "withcv"}},
+       dir / "cfg"},
+      {"existing .corvancloud under home", {{"HOME", dir / "withcv"}}, dir / "withcv/.corvancloud"},
+      {".nimbrel when .corvancloud is missing", {{"HOME", dir / "plain"}}, dir / "plain/.nimbrel"},
+      {"CORVANCLOUD_HOME over the user's home", {{"CORVANCLOUD_HOME", dir / "withcv"}, {"HOME", dir / "plain"}},
+       dir / "withcv/.corvancloud"},
+      {"empty CORVANCLOUD_HOME falls to NIMBREL_HOME",
+       {{"CORVANCLOUD_HOME", ""}, {"NIMBREL_HOME", dir / "withcv"}, {"HOME", dir / "plain"}},
+       dir / "withcv/.corvancloud"},
+      {"empty home variables fall to the user's home",
+       {{"CORVANCLOUD_HOME", ""}, {"NIMBREL_HOME", ""}, {"HOME", dir / "plain"}}, dir / "plain/.nimbrel"},
+      {"Windows home variables come first", {{"HOMEDRIVE", dir.path()}, {"HOMEPATH", "/withcv"}, {"HOME", dir / "plain"}},
+       dir / "withcv/.corvancloud"},
+      {"trailing slash is cleaned", {{"CORVANCLOUD_CONFIG_HOME", dir / "cfg/"}}, dir / "cfg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv env;
+    for (const char* name : kHostVariables) env.Set(name, std::nullopt);
+    for (const auto& [name, value] : c.vars) env.Set(name, value);
+    EXPECT_EQ(ConfigFilePath(), c.wantDir + "/config.json");
+    EXPECT_EQ(CFConfigFilePath(), c.wantDir + "/.cf/config.json");
+    EXPECT_EQ(PluginDir("monitoring"), c.wantDir + "/plugins/monitoring");
+  }
+}
+
+TEST(Paths, FileExistsIsFalseOnAnyFailure) {
+  TempDir dir;
+  testing::WriteFile(dir / "file", "x");
+  EXPECT_TRUE(FileExists(dir / "file"));
+  EXPECT_TRUE(FileExists(dir.path()));
+  EXPECT_FALSE(FileExists(dir / "missing"));
+  EXPECT_FALSE(FileExists(dir / "file/below"));  // not a directory
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::configuration

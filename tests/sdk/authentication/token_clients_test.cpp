@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "http/loopback_server.hpp"
+#include "sdk/authentication/errors.hpp"
+#include "sdk/authentication/iam/iam.hpp"
+#include "sdk/authentication/uaa/uaa.hpp"
+#include "sdk/i18n/i18n.hpp"
+
+namespace monitoring::sdk::authentication {
+namespace {
+
+// A token service on loopback that records the last request and answers
+// with whatever the test put in `status` and `answer`.
+class TokenServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Show the catalogue id and its data so the tests see what was asked for.
+    i18n::SetT([](std::string_view id, const nlohmann::json& data) {
+      return std::string(id) + (data.is_null() ? "" : data.dump());
+    });
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      method_ = req.method;
+      path_ = req.path;
+      body_ = req.body;
+      authorization_ = req.get_header_value("Authorization");
+      accept_ = req.get_header_value("Accept");
+      contentType_ = req.get_header_value("Content-Type");
+      res.status = status_;
+      res.set_content(answer_, "application/json");
+    };
+    server_.Server().Post(".*", handler);
+    server_.Server().Get(".*", handler);
+    server_.Start();
+  }
+  void TearDown() override {
+    i18n::SetT([](std::string_view id, const nlohmann::json&) { return std::string(id); });
+  }
+
+  void answer(int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    status_ = status;
+    answer_ = std::move(body);
+  }
+
+  std::unique_ptr<iam::Interface> iamClient() {
+    return iam::NewClient(iam::DefaultConfig(server_.Url()), rest::NewClient());
+  }
+  std::unique_ptr<uaa::Interface> uaaClient() {
+    return uaa::NewClient(uaa::DefaultConfig(server_.Url()), rest::NewClient());
+  }
+
+  monitoring::testing::LoopbackServer server_;
+  std::mutex mutex_;
+  int status_ = 200;
+  std::string answer_;
+  std::string method_, path_, body_, authorization_, accept_, contentType_;
+};
+
+std::string base64(const std::string& s) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  int val = 0, bits = -6;
+  for (unsigned char c : s) {
+    val = (val << 8) + c;
+    bits += 8;
+    while (bits >= 0) {
+      out += alphabet[(val >> bits) & 0x3F];
+      bits -= 6;
+    }
+  }
+  if (bits > -6) out += alphabet[((val << 8) >> (bits + 8)) & 0x3F];
+  while (out.size() % 4) out += '=';
+  return out;
+}
+
+TEST_F(TokenServiceTest, IamRefreshSendsTheExactGrantAndDecodesTheToken) {
+  answer(200, R"({"access_token":"new-at","refresh_token":"new-rt","token_type":"Bearer","scope":"ibm",
+                  "expiration":1700000000,"ims_user_id":42})");
+  auto token = iamClient()->GetToken(iam::RefreshTokenRequest("old-rt"));
+  ASSERT_TRUE(token) << token.error().message;
+  EXPECT_EQ(token->AccessToken, "new-at");
+  EXPECT_EQ(token->RefreshToken, "new-rt");
+  EXPECT_EQ(token->TokenType, "Bearer");
+  EXPECT_EQ(token->Expiry.unixSeconds, 1700000000);
+  EXPECT_EQ(token->IMSUserID, 42);
+
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(method_, "POST");
+  EXPECT_EQ(path_, "/identity/token");
+  EXPECT_EQ(body_, "grant_type=refresh_token&refresh_token=old-rt&response_type=cloud_iam");
+  EXPECT_EQ(authorization_, "Basic " + base64("qv:" + iam::DefaultClientSecret()));
+  EXPECT_EQ(accept_, "application/json");
+  EXPECT_EQ(contentType_, "application/x-www-form-urlencoded");
+}
+
+TEST_F(TokenServiceTest, IamUaaResponseTypeAddsTheUaaClientInsteadOfCloudIam) {
+  answer(200, R"({"access_token":"a"})");
+  auto request = iam::RefreshTokenRequest("rt", {[](TokenRequest& r) { r.SetResponseType({{"uaa"}}); }});
+  ASSERT_TRUE(iamClient()->GetToken(request));
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(body_, "grant_type=refresh_token&refresh_token=rt&response_type=uaa&uaa_client_id=cf&uaa_client_secret=");
+}
+
+TEST_F(TokenServiceTest, IamRefusalsBecomeTypedErrors) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    ErrorKind kind;
+    std::string text;
+  };
+  const std::string serverText =
+      "Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}";
+  const Case cases[] = {
+      {"external authentication uses the requirements", 400,
+       R"({"errorCode":"QVNIM0400E","errorMessage":"m","requirements":{"code":"BXNIM0514E","error":"need mfa"}})",
+       ErrorKind::ExternalAuthentication,
+       "External authentication failed. Error code: {{.ErrorCode}}, message: {{.Message}}"
+       R"({"ErrorCode":"BXNIM0514E","Message":"need mfa"})"},
+      {"invalid token prefers the details", 400,
+       R"({"errorCode":"QVNIM0407E","errorMessage":"plain","errorDetails":"detailed"})", ErrorKind::InvalidToken,
+       "Invalid token: detailed"},
+      {"expired refresh token is its message alone", 400,
+       R"({"errorCode":"QVNIM0408E","errorMessage":"expired","errorDetails":""})", ErrorKind::RefreshTokenExpired,
+       "expired"},
+      {"other codes are server errors with the status", 503, R"({"errorCode":"QVNIM9999E","errorMessage":"down"})",
+       ErrorKind::ServerError, serverText + R"({"ErrorCode":"QVNIM9999E","Message":"down","StatusCode":503})"},
+      {"codes compare case-sensitively", 400, R"({"errorCode":"qvnim0408e","errorMessage":"x"})",
+       ErrorKind::ServerError, serverText + R"({"ErrorCode":"qvnim0408e","Message":"x","StatusCode":400})"},
+      {"a body that is not JSON stays the REST error", 502, "<html>bad gateway</html>", ErrorKind::HttpStatus,
+       "Error response from server. Status code: 502; message: <html>bad gateway</html>"},
+      {"a document without a code stays the REST error", 400, R"({"errorMessage":"x"})", ErrorKind::HttpStatus,
+       R"(Error response from server. Status code: 400; message: {"errorMessage":"x"})"},
+      {"an empty success body", 200, "", ErrorKind::EmptyResponseBody, "empty response body"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer(c.status, c.body);
+    auto token = iamClient()->GetToken(iam::RefreshTokenRequest("rt"));
+    ASSERT_FALSE(token);
+    EXPECT_EQ(token.error().kind, c.kind);
+    EXPECT_EQ(token.error().message, c.text);
+  }
+}
+
+TEST_F(TokenServiceTest, IamSuccessBodyOfTheWrongShapeFailsToDecode) {
+  const char* bodies[] = {R"({"access_token":"a","expiration":1.5})", R"({"access_token":"a","expiration":"1"})",
+                          R"({"access_token":7})", R"([1,2])"};
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    answer(200, body);
+    auto token = iamClient()->GetToken(iam::RefreshTokenRequest("rt"));
+    ASSERT_FALSE(token);
+    EXPECT_EQ(token.error().kind, ErrorKind::Decode);
+  }
+}
+
+TEST_F(TokenServiceTest, IamOtherCalls) {
+  answer(200, R"({"authenticationToken":"otp-123"})");
+  auto otp = iamClient()->InitiateIMSPhoneFactor(NewTokenRequest("password"));
+  ASSERT_TRUE(otp) << otp.error().message;
+  EXPECT_EQ(*otp, "otp-123");
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(path_, "/identity/initiate_ims_2fa");
+    EXPECT_EQ(body_, "grant_type=password&response_type=");
+  }
+  answer(200, R"({"authorization_endpoint":"https://a","token_endpoint":"https://t","passcode_endpoint":"https://p"})");
+  auto endpoint = iamClient()->GetEndpoint();
+  ASSERT_TRUE(endpoint) << endpoint.error().message;
+  EXPECT_EQ(endpoint->AuthURL, "https://a");
+  EXPECT_EQ(endpoint->TokenURL, "https://t");
+  EXPECT_EQ(endpoint->PasscodeURL, "https://p");
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(method_, "GET");
+  EXPECT_EQ(path_, "/identity/.well-known/openid-configuration");
+  EXPECT_EQ(authorization_, "");
+}
+
+TEST(IamClientSecret, ComesFromTheEnvironmentWhenSet) {
+  ::setenv("MONITORING_IAM_CLIENT_SECRET", "from-env", 1);
+  EXPECT_EQ(iam::DefaultConfig("https://iam").ClientSecret, "from-env");
+  ::setenv("MONITORING_IAM_CLIENT_SECRET", "", 1);
+  std::string builtIn = iam::DefaultConfig("https://iam").ClientSecret;
+  EXPECT_EQ(builtIn.size(), 2u);
+  ::unsetenv("MONITORING_IAM_CLIENT_SECRET");
+  auto config = iam::DefaultConfig("https://iam");
+  EXPECT_EQ(config.ClientID, "qv");
+  EXPECT_EQ(config.tokenEndpoint(), "https://iam/identity/token");
+  config.TokenEndpoint.clear();
+  EXPECT_EQ(config.tokenEndpoint(), "https://iam/identity/token");
+}
+
+TEST_F(TokenServiceTest, UaaRefreshSendsScopeAndUaaResponseType) {
+  answer(200, R"({"access_token":"ua","refresh_token":"ur","token_type":"bearer","expires_in":599})");
+  auto token = uaaClient()->GetToken(uaa::RefreshTokenRequest("old"));
+  ASSERT_TRUE(token) << token.error().message;
+  EXPECT_EQ(token->AccessToken, "ua");
+  EXPECT_EQ(token->RefreshToken, "ur");
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(path_, "/oauth/token");
+  EXPECT_EQ(body_, "grant_type=refresh_token&refresh_token=old&response_type=uaa&scope=");
+  EXPECT_EQ(authorization_, "Basic " + base64("cf:"));
+}
+
+TEST_F(TokenServiceTest, UaaRefusalsBecomeTypedErrors) {
+  struct Case {
+    const char* name;
+    std::string body;
+    ErrorKind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"invalid-token", R"({"error":"invalid-token","error_description":"bad"})", ErrorKind::InvalidToken,
+       "Invalid token: bad"},
+      {"invalid_grant", R"({"error":"invalid_grant","error_description":"gone"})", ErrorKind::InvalidGrantType,
+       "Invalid grant type: gone"},
+      {"invalid_token with underscore is a server error", R"({"error":"invalid_token","error_description":"d"})",
+       ErrorKind::ServerError,
+       "Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}"
+       R"({"ErrorCode":"invalid_token","Message":"d","StatusCode":401})"},
+      {"no error code stays the REST error", R"({"error_description":"d"})", ErrorKind::HttpStatus,
+       R"(Error response from server. Status code: 401; message: {"error_description":"d"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer(401, c.body);
+    auto token = uaaClient()->GetToken(uaa::RefreshTokenRequest("rt"));
+    ASSERT_FALSE(token);
+    EXPECT_EQ(token.error().kind, c.kind);
+    EXPECT_EQ(token.error().message, c.text);
+  }
+}
+
+TEST_F(TokenServiceTest, UaaConnectAndDisconnect) {
+  answer(200, R"({"access_token":"ua"})");
+  ASSERT_TRUE(uaaClient()->ConnectToIAM("iam-at"));
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(body_, "grant_type=iam_token&iam_token=iam-at&response_type=uaa&scope=");
+  }
+  answer(200, "");
+  auto done = uaaClient()->DisconnectIAM("bearer uaa-token");
+  ASSERT_TRUE(done) << done.error().message;
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(path_, "/oauth/token/disconnect");
+  EXPECT_EQ(authorization_, "bearer uaa-token");
+  EXPECT_EQ(body_, "");
+}
+
+TEST(TokenRequestValues, ParametersWinOverGrantAndResponseType) {
+  auto request = NewTokenRequest("password");
+  request.SetResponseType({{"cloud_iam"}, {"uaa"}}).SetTokenParam("grant_type", "other").SetTokenParam("user", "u");
+  rest::Values values;
+  request.SetValue(values);
+  EXPECT_EQ(values, (rest::Values{{"grant_type", {"other"}}, {"response_type", {"cloud_iam,uaa"}}, {"user", {"u"}}}));
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::authentication

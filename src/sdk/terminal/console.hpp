@@ -1,0 +1,21 @@
+#pragma once
+// The two process-wide output streams and the console test.
+//
+// Terminals on Linux interpret ANSI sequences themselves, so Output and
+// ErrOutput are plain standard output and standard error.
+
+#include <ostream>
+
+namespace monitoring::sdk::terminal {
+
+std::ostream& Output();
+std::ostream& ErrOutput();
+// Replaces the two streams (tests); the streams are borrowed, not owned.
+void SetOutputs(std::ostream& out, std::ostream& err);
+
+// True when standard output is a terminal.
+bool isTerminal();
+// True when the file descriptor is open and refers to a terminal.
+bool isTerminalFd(int fd);
+
+}  // namespace monitoring::sdk::terminal

@@ -1,0 +1,113 @@
+#include <unistd.h>
+
+#include <iostream>
+
+#include "sdk/i18n/i18n.hpp"
+#include "sdk/terminal/colors.hpp"
+#include "sdk/terminal/console.hpp"
+#include "sdk/terminal/ui.hpp"
+
+namespace monitoring::sdk::terminal {
+namespace {
+
+std::string fill(std::string_view format, Values values) { return text::Sprintf(format, values); }
+
+// Say's rule: with values the format is filled, without them it is written
+// as it is (a lone "%" stays a "%").
+void writeLine(std::ostream& stream, std::string_view format, Values values) {
+  if (values.empty()) {
+    stream << format << '\n';
+  } else {
+    stream << fill(format, values) << '\n';
+  }
+  stream.flush();
+}
+
+}  // namespace
+
+terminalUI::terminalUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd)
+    : In(in), Out(out), ErrOut(err), inFd_(inFd) {}
+
+void terminalUI::Say(std::string_view format, Values values) { writeLine(Out, format, values); }
+
+void terminalUI::Error(std::string_view format, Values values) { writeLine(ErrOut, format, values); }
+
+void terminalUI::Warn(std::string_view format, Values values) {
+  Say(WarningColor(fill(format, values)));
+}
+
+void terminalUI::Ok() { Say(SuccessColor(sdk::i18n::T("OK"))); }
+
+void terminalUI::Failed(std::string_view format, Values values) {
+  Error(FailureColor(sdk::i18n::T("FAILED")));
+  Error(format, values);
+  Error("");
+}
+
+std::ostream& terminalUI::Writer() { return Out; }
+
+std::unique_ptr<terminal::Table> terminalUI::Table(std::vector<std::string> headers) {
+  return NewTable(Out, std::move(headers));
+}
+
+terminal::Prompt terminalUI::Prompt(std::string message, PromptOptions options) {
+  terminal::Prompt prompt = NewPrompt(std::move(message), std::move(options));
+  prompt.Reader = &In;
+  prompt.ReaderFd = inFd_;
+  prompt.Writer = &Out;
+  return prompt;
+}
+
+terminal::Prompt terminalUI::ChoicesPrompt(std::string message, std::vector<std::string> choices,
+                                           PromptOptions options) {
+  terminal::Prompt prompt = NewChoicesPrompt(std::move(message), std::move(choices), std::move(options));
+  prompt.Reader = &In;
+  prompt.ReaderFd = inFd_;
+  prompt.Writer = &Out;
+  return prompt;
+}
+
+Result<std::string> terminalUI::Ask(std::string_view format, Values values) {
+  std::string answer;
+  auto status = Prompt(fill(format, values), {.HideDefault = true, .NoLoop = true}).Resolve(&answer);
+  if (!status) return Fail(status.error());
+  return answer;
+}
+
+Result<std::string> terminalUI::AskForPassword(std::string_view format, Values values) {
+  std::string answer;
+  auto status = Prompt(fill(format, values), {.HideInput = true, .HideDefault = true, .NoLoop = true})
+                    .Resolve(&answer);
+  if (!status) return Fail(status.error());
+  return answer;
+}
+
+Result<bool> terminalUI::Confirm(std::string_view format, Values values) {
+  return ConfirmWithDefault(false, format, values);
+}
+
+Result<bool> terminalUI::ConfirmWithDefault(bool defaultValue, std::string_view format, Values values) {
+  bool answer = defaultValue;
+  auto status = Prompt(fill(format, values), {.HideDefault = true, .NoLoop = true}).Resolve(&answer);
+  if (!status) return Fail(status.error());
+  return answer;
+}
+
+Result<int> terminalUI::SelectOne(const std::vector<std::string>& choices, std::string_view format,
+                                  Values values) {
+  std::string selected;
+  auto status = ChoicesPrompt(fill(format, values), choices, {.HideDefault = true}).Resolve(&selected);
+  if (!status) return Fail(status.error());
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (choices[i] == selected) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd) {
+  return std::make_unique<terminalUI>(in, out, err, inFd);
+}
+
+std::unique_ptr<UI> NewStdUI() { return NewUI(std::cin, Output(), ErrOutput(), STDIN_FILENO); }
+
+}  // namespace monitoring::sdk::terminal

@@ -1,0 +1,85 @@
+#pragma once
+// Shared helpers of the console layer's tests: scoped environment and colour
+// state, and a runtime catalogue stand-in that fills "{{.Count}}".
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/i18n/i18n.hpp"
+#include "sdk/terminal/colors.hpp"
+
+namespace monitoring::sdk::terminal::testing {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value == nullptr) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Sets the colour switch for one test and puts the previous state back.
+class ScopedColors {
+ public:
+  explicit ScopedColors(bool on)
+      : switch_(ColorSwitch()), terminal_(TerminalSupportsColors()), user_(UserAskedForColors()) {
+    SetColorSwitch(on);
+  }
+  ~ScopedColors() {
+    SetColorSwitch(switch_);
+    SetTerminalSupportsColors(terminal_);
+    SetUserAskedForColors(user_);
+  }
+  ScopedColors(const ScopedColors&) = delete;
+  ScopedColors& operator=(const ScopedColors&) = delete;
+
+ private:
+  bool switch_;
+  bool terminal_;
+  std::string user_;
+};
+
+// Binds the runtime T to English texts with "{{.Count}}" filled, and "OK" /
+// "FAILED" optionally replaced, for one test.
+class ScopedCatalogue {
+ public:
+  explicit ScopedCatalogue(std::string ok = "OK", std::string failed = "FAILED") {
+    sdk::i18n::SetT([ok, failed](std::string_view id, const nlohmann::json& data) {
+      if (id == "OK") return ok;
+      if (id == "FAILED") return failed;
+      std::string text(id);
+      const std::string placeholder = "{{.Count}}";
+      if (auto at = text.find(placeholder); at != std::string::npos && data.is_object() && data.contains("Count")) {
+        text.replace(at, placeholder.size(), data["Count"].dump());
+      }
+      return text;
+    });
+  }
+  ~ScopedCatalogue() {
+    sdk::i18n::SetT([](std::string_view id, const nlohmann::json&) { return std::string(id); });
+  }
+  ScopedCatalogue(const ScopedCatalogue&) = delete;
+  ScopedCatalogue& operator=(const ScopedCatalogue&) = delete;
+};
+
+}  // namespace monitoring::sdk::terminal::testing

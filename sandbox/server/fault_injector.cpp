@@ -1,0 +1,78 @@
+#include "fault_injector.hpp"
+
+namespace monitoring::sandbox {
+namespace {
+
+Result<FaultAction> parseAction(const std::string& name) {
+  if (name == "respond") return FaultAction::kRespond;
+  if (name == "delay") return FaultAction::kDelay;
+  if (name == "close") return FaultAction::kClose;
+  if (name == "truncate") return FaultAction::kTruncate;
+  if (name == "non_json") return FaultAction::kNonJson;
+  return Fail("unknown fault action \"" + name + "\" (respond, delay, close, truncate, non_json)");
+}
+
+bool pathMatches(const std::string& pattern, const std::string& path) {
+  if (pattern.empty()) return true;
+  if (pattern.back() == '*') return path.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1));
+  return pattern == path;
+}
+
+}  // namespace
+
+Result<Fault> ParseFault(const nlohmann::json& spec) {
+  if (!spec.is_object()) return Fail("a fault is a JSON object");
+  Fault fault;
+  try {
+    fault.method = spec.value("method", "");
+    fault.path = spec.value("path", "");
+    fault.host = spec.value("host", "");
+    auto action = parseAction(spec.value("action", "respond"));
+    if (!action) return Fail(action.error());
+    fault.action = *action;
+    fault.status = spec.value("status", fault.action == FaultAction::kRespond ? 500 : 200);
+    fault.content_type = spec.value("content_type", "application/json");
+    fault.delay_ms = spec.value("delay_ms", std::int64_t{0});
+    fault.remaining = spec.value("count", std::int64_t{1});
+    if (auto body = spec.find("body"); body != spec.end()) {
+      fault.body = body->is_string() ? body->get<std::string>() : body->dump();
+    } else if (fault.action == FaultAction::kNonJson) {
+      fault.body = "<html><body>Service temporarily unavailable</body></html>";
+    } else if (fault.action == FaultAction::kTruncate) {
+      fault.body = R"({"items":[{"crn":"crn:v1:truncated","name":"truncated-body"}],"limit":10})";
+    }
+  } catch (const nlohmann::json::exception& e) {
+    return Fail(std::string("fault fields have the wrong type: ") + e.what());
+  }
+  if (fault.status < 100 || fault.status > 599) return Fail("fault status must lie between 100 and 599");
+  if (fault.delay_ms < 0 || fault.delay_ms > 600000) return Fail("fault delay_ms must lie between 0 and 600000");
+  if (fault.remaining == 0) return Fail("fault count must not be 0");
+  return fault;
+}
+
+void FaultInjector::Add(Fault fault) {
+  std::lock_guard lock(mutex_);
+  faults_.push_back(std::move(fault));
+}
+
+void FaultInjector::Clear() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+std::optional<Fault> FaultInjector::Take(const std::string& method, const std::string& host,
+                                         const std::string& path) {
+  std::lock_guard lock(mutex_);
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if ((!it->method.empty() && it->method != method) || (!it->host.empty() && it->host != host) ||
+        !pathMatches(it->path, path)) {
+      continue;
+    }
+    Fault taken = *it;
+    if (it->remaining > 0 && --it->remaining == 0) faults_.erase(it);
+    return taken;
+  }
+  return std::nullopt;
+}
+
+}  // namespace monitoring::sandbox

@@ -1,0 +1,125 @@
+// Aligned tables: padding, multi-line cells, display widths, repeated Print.
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "sdk/terminal/colors.hpp"
+#include "sdk/terminal/display_width.hpp"
+#include "sdk/terminal/table.hpp"
+#include "sdk/terminal/test_support.hpp"
+
+namespace monitoring::sdk::terminal {
+namespace {
+
+using testing::ScopedColors;
+using testing::ScopedEnv;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string printed(const std::vector<std::string>& headers, const Rows& rows) {
+  std::ostringstream out;
+  PrintableTable table(out, headers);
+  for (const auto& row : rows) table.Add(row);
+  table.Print();
+  return out.str();
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  // Widths must not depend on the locale of the machine running the tests.
+  static void SetUpTestSuite() { ::setenv("MONITORING_EAST_ASIAN_WIDTH", "0", 1); }
+  ScopedColors off_{false};
+};
+
+TEST_F(TableTest, PrintsAlignedLinesEndingInThreeBlanks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> headers;
+    Rows rows;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"two columns", {"Name", "State"}, {{"alpha", "active"}, {"b", "x"}},
+       "Name    State   \n"
+       "alpha   active   \n"
+       "b       x   \n"},
+      {"multi-line cell continues below", {"A", "B"}, {{"one\ntwo", "x"}},
+       "A     B   \n"
+       "one   x   \n"
+       "two      \n"},
+      {"multi-line cell in a later column", {"A", "B", "C"}, {{"a", "1\n22", "c"}},
+       "A   B    C   \n"
+       "a   1    c   \n"
+       "    22      \n"},
+      {"double-width characters count two", {"ID", "Name"}, {{"日本", "x"}},
+       "ID     Name   \n"
+       "日本   x   \n"},
+      {"combining mark counts zero", {"N", "M"}, {{"e\u0301e\u0301", "x"}, {"abc", "y"}},
+       "N     M   \n"
+       "e\u0301e\u0301    x   \n"
+       "abc   y   \n"},
+      {"emoji cluster counts two", {"N", "M"}, {{"👨‍👩‍👧", "x"}, {"abc", "y"}},
+       "N     M   \n"
+       "👨‍👩‍👧    x   \n"
+       "abc   y   \n"},
+      {"coloured cell aligns like plain text", {"N", "M"}, {{"\x1b[36;1mab\x1b[0m", "x"}, {"abcd", "y"}},
+       "N      M   \n"
+       "\x1b[36;1mab\x1b[0m     x   \n"
+       "abcd   y   \n"},
+      {"short row gives a shorter line", {"A", "B", "C"}, {{"a"}},
+       "A   B   C   \n"
+       "a   \n"},
+      {"extra cells are printed unpadded", {"A", "B"}, {{"a", "b", "extra", "more"}},
+       "A   B   \n"
+       "a   b   extra   more   \n"},
+      {"no cells adds nothing", {"A"}, {{}}, "A   \n"},
+      {"no headers and no rows", {}, {}, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printed(c.headers, c.rows), c.expected);
+  }
+}
+
+TEST_F(TableTest, ColoursChangeNothingButTheSequences) {
+  const Rows rows = {{"alpha", "active"}, {"日本\nb", "x"}};
+  const std::string plain = printed({"Name", "State"}, rows);
+  ScopedColors on(true);
+  const std::string coloured = printed({"Name", "State"}, rows);
+  EXPECT_EQ(Decolorize(coloured), plain);
+  EXPECT_EQ(coloured,
+            "\x1b[1mName\x1b[0m    \x1b[1mState\x1b[0m   \n"
+            "\x1b[36;1malpha\x1b[0m   active   \n"
+            "\x1b[36;1m日本\x1b[0m    x   \n"
+            "\x1b[36;1mb\x1b[0m          \n");
+}
+
+TEST_F(TableTest, LaterPrintsShowOnlyNewRowsWithWidthsThatOnlyGrow) {
+  std::ostringstream out;
+  PrintableTable table(out, {"Name", "State"});
+  table.Print();
+  EXPECT_EQ(out.str(), "Name   State   \n");
+  table.Print();
+  EXPECT_EQ(out.str(), "Name   State   \n");
+
+  table.Add({"a-much-longer-name", "x"});
+  table.Print();
+  table.Add({"b", "y"});
+  table.Print();
+  EXPECT_EQ(out.str(),
+            "Name   State   \n"
+            "a-much-longer-name   x   \n"
+            "b                    y   \n");
+}
+
+TEST_F(TableTest, EmptyCellIsPaddedToTheColumn) {
+  std::ostringstream out;
+  PrintableTable table(out, {"Name", "B"});
+  table.Add({"", "b"});
+  table.Print();
+  EXPECT_EQ(out.str(), "Name   B   \n       b   \n");
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::terminal

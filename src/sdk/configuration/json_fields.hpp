@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -27,8 +29,14 @@ template <class R>
 struct Field {
   const char* key;
   Status (*encode)(const R&, const char* key, OJson& object);  // adds the key (or leaves it out)
-  Status (*decode)(R&, const OJson& value, const char* key);   // value is never null here
+  Status (*decode)(R&, const OJson& value, const char* key);   // null only when decodesNull
+  bool decodesNull = false;
 };
+
+// Types whose decoder gives null a meaning of its own instead of leaving the
+// field as it was.
+template <class T>
+struct DecodesNull : std::false_type {};
 
 Error TypeError(const OJson& value, std::string_view key, std::string_view type);
 bool EqualFoldASCII(std::string_view a, std::string_view b);
@@ -62,8 +70,10 @@ Status Decode(SpaceFields& out, const OJson& v, const char* key);
 
 template <class R, auto Member>
 Field<R> F(const char* key) {
+  using T = std::remove_cvref_t<decltype(std::declval<R&>().*Member)>;
   return {key, [](const R& r, const char* k, OJson& o) -> Status { return Encode(r.*Member, k, o); },
-          [](R& r, const OJson& v, const char* k) -> Status { return Decode(r.*Member, v, k); }};
+          [](R& r, const OJson& v, const char* k) -> Status { return Decode(r.*Member, v, k); },
+          DecodesNull<T>::value};
 }
 
 template <class R>
@@ -84,7 +94,7 @@ Status DecodeObject(R& record, const OJson& value, std::span<const Field<R>> fie
   std::optional<Error> first;
   for (const auto& [key, v] : value.items()) {
     const Field<R>* field = FindField(fields, key);
-    if (field == nullptr || v.is_null()) continue;
+    if (field == nullptr || (v.is_null() && !field->decodesNull)) continue;
     if (auto s = field->decode(record, v, field->key); !s && !first) first = s.error();
   }
   if (first) return Fail(std::move(*first));

@@ -13,6 +13,15 @@ Status Decode(UnixTime& out, const ClaimJson& v, const char* key);
 Status Encode(const AccountsInfo&, const char*, ClaimJson&) { return {}; }
 Status Encode(const UnixTime&, const char*, ClaimJson&) { return {}; }
 
+}  // namespace monitoring::sdk::configuration
+
+// A null time claim counts as 0 seconds, not as "leave alone".
+template <>
+struct monitoring::sdk::configuration::json_fields::DecodesNull<monitoring::sdk::configuration::UnixTime>
+    : std::true_type {};
+
+namespace monitoring::sdk::configuration {
+
 namespace {
 
 using json_fields::F;

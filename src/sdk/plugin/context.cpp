@@ -1,0 +1,188 @@
+#include "sdk/plugin/context.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "http/curl_transport.hpp"
+#include "sdk/authentication/iam/iam.hpp"
+#include "sdk/authentication/uaa/uaa.hpp"
+#include "sdk/configuration/env.hpp"
+#include "sdk/configuration/paths.hpp"
+#include "sdk/configuration/read_writer.hpp"
+#include "sdk/rest/client.hpp"
+
+namespace monitoring::sdk::plugin {
+namespace {
+
+using configuration::CFConfig;
+using configuration::ReadWriter;
+
+// The environment value when set, else the host key; the key is read first
+// so the host file is loaded at the same point either way.
+std::string envOrConfig(const configuration::Env& env, const std::string& fromConfig) {
+  std::string fromEnv = env.Get();
+  return fromEnv.empty() ? fromConfig : fromEnv;
+}
+
+class cfConfigWrapper final : public CFContext {
+ public:
+  explicit cfConfigWrapper(CFConfig& cf) : cf_(cf) {}
+
+  std::string APIEndpoint() override { return cf_.APIEndpoint(); }
+  std::string APIVersion() override { return cf_.APIVersion(); }
+  configuration::OrganizationFields CurrentOrganization() override { return cf_.CurrentOrganization(); }
+  configuration::SpaceFields CurrentSpace() override { return cf_.CurrentSpace(); }
+  std::string DopplerEndpoint() override { return cf_.DopplerEndpoint(); }
+  bool HasAPIEndpoint() override { return cf_.HasAPIEndpoint(); }
+  bool HasTargetedOrganization() override { return cf_.HasTargetedOrganization(); }
+  bool HasTargetedSpace() override { return cf_.HasTargetedSpace(); }
+  bool IsLoggedIn() override { return cf_.IsLoggedIn(); }
+  std::string UAAEndpoint() override { return cf_.UAAEndpoint(); }
+  std::string UAARefreshToken() override { return cf_.UAARefreshToken(); }
+  std::string UAAToken() override { return cf_.UAAToken(); }
+  std::string UserEmail() override { return cf_.UserEmail(); }
+  std::string UserGUID() override { return cf_.UserGUID(); }
+  std::string Username() override { return cf_.Username(); }
+
+  Result<std::string> RefreshUAAToken() override {
+    if (!cf_.HasAPIEndpoint()) return Fail("CloudFoundry API endpoint is not set");
+    auto client = authentication::uaa::NewClient(authentication::uaa::DefaultConfig(cf_.AuthenticationEndpoint()),
+                                                 rest::NewClient());
+    auto token = client->GetToken(authentication::uaa::RefreshTokenRequest(cf_.UAARefreshToken()));
+    if (!token) return Fail(token.error());
+    std::string text = token->TokenType + " " + token->AccessToken;
+    cf_.SetUAAToken(text);
+    cf_.SetUAARefreshToken(token->RefreshToken);
+    return text;
+  }
+
+ private:
+  CFConfig& cf_;
+};
+
+class pluginContext final : public PluginContext {
+ public:
+  pluginContext(std::string pluginPath, std::shared_ptr<configuration::ReadWriter> repository)
+      : repository_(std::move(repository)),
+        cfConfig_(repository_->CFConfig()),
+        pluginConfig_(configuration::JoinPath(pluginPath, "config.json")),
+        pluginPath_(std::move(pluginPath)) {}
+
+  std::string APIEndpoint() override {
+    if (compareVersion(repository_->SDKVersion(), "0.1.1") >= 0) return repository_->APIEndpoint();
+    return repository_->CFConfig().APIEndpoint();
+  }
+  CFContext& CF() override { return cfConfig_; }
+  std::string CFEEEnvID() override { return repository_->CFEEEnvID(); }
+  std::string CLIName() override { return configuration::EnvCLIName.Get(); }
+  std::string CloudName() override { return repository_->CloudName(); }
+  std::string CloudType() override { return repository_->CloudType(); }
+  std::string ColorEnabled() override { return envOrConfig(configuration::EnvColor, repository_->ColorEnabled()); }
+  std::string CommandNamespace() override { return configuration::EnvPluginNamespace.Get(); }
+  std::string ConsoleEndpoint() override { return repository_->ConsoleEndpoint(); }
+  configuration::Account CurrentAccount() override { return repository_->CurrentAccount(); }
+  configuration::Region CurrentRegion() override { return repository_->CurrentRegion(); }
+  configuration::ResourceGroup CurrentResourceGroup() override { return repository_->CurrentResourceGroup(); }
+  int HTTPTimeout() override { return repository_->HTTPTimeout(); }
+  bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
+  bool HasTargetedAccount() override { return repository_->HasTargetedAccount(); }
+  bool HasTargetedCF() override { return repository_->HasTargetedCF(); }
+  bool HasTargetedCFEE() override { return repository_->HasTargetedCFEE(); }
+  bool HasTargetedPublicCF() override { return repository_->HasTargetedPublicCF(); }
+  bool HasTargetedRegion() override { return repository_->HasTargetedRegion(); }
+  bool HasTargetedResourceGroup() override { return repository_->HasTargetedResourceGroup(); }
+  std::string IAMEndpoint() override { return repository_->IAMEndpoint(); }
+  std::string IAMRefreshToken() override { return repository_->IAMRefreshToken(); }
+  std::string IAMToken() override { return repository_->IAMToken(); }
+  std::string IMSAccountID() override { return repository_->IMSAccountID(); }
+  bool IsLoggedIn() override { return repository_->IsLoggedIn(); }
+  bool IsLoggedInWithServiceID() override { return repository_->IsLoggedInWithServiceID(); }
+  bool IsSSLDisabled() override { return repository_->IsSSLDisabled(); }
+  std::string Locale() override { return repository_->Locale(); }
+  plugin::PluginConfig& PluginConfig() override { return pluginConfig_; }
+  std::string PluginDirectory() override { return pluginPath_; }
+  std::string Trace() override { return envOrConfig(configuration::EnvTrace, repository_->Trace()); }
+  std::string UserEmail() override { return repository_->UserEmail(); }
+  bool VersionCheckEnabled() override { return !repository_->CheckCLIVersionDisabled(); }
+  configuration::ReadWriter& ReadWriter() override { return *repository_; }
+
+  Result<std::string> RefreshIAMToken() override {
+    const char* fromEnv = std::getenv("IAM_ENDPOINT");
+    std::string endpoint = fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : repository_->IAMEndpoint();
+    if (endpoint.empty()) return Fail("IAM endpoint is not set");
+    auto client = authentication::iam::NewClient(authentication::iam::DefaultConfig(endpoint), rest::NewClient());
+    auto token = client->GetToken(authentication::iam::RefreshTokenRequest(repository_->IAMRefreshToken()));
+    if (!token) return Fail(token.error());
+    std::string text = token->TokenType + " " + token->AccessToken;
+    repository_->SetIAMToken(text);
+    repository_->SetIAMRefreshToken(token->RefreshToken);
+    return text;
+  }
+
+ private:
+  std::shared_ptr<configuration::ReadWriter> repository_;
+  cfConfigWrapper cfConfig_;
+  pluginConfig pluginConfig_;
+  std::string pluginPath_;
+};
+
+// A piece that is not a plain decimal number counts as 0.
+long long versionPiece(std::string_view piece) {
+  if (piece.empty() || piece.size() > 18) return 0;
+  long long value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::vector<std::string_view> splitDots(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  while (true) {
+    std::size_t dot = text.find('.');
+    pieces.push_back(text.substr(0, dot));
+    if (dot == std::string_view::npos) return pieces;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+}  // namespace
+
+int compareVersion(std::string_view a, std::string_view b) {
+  auto left = splitDots(a);
+  auto right = splitDots(b);
+  for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+    long long x = i < left.size() ? versionPiece(left[i]) : 0;
+    long long y = i < right.size() ? versionPiece(right[i]) : 0;
+    if (x != y) return x > y ? 1 : -1;
+  }
+  return 0;
+}
+
+void configurationErrorHandler(const Error& error) {
+  std::cout.flush();
+  std::cerr << "configuration error: " << error.message << "\n";
+  std::cerr.flush();
+  std::fflush(nullptr);
+  // Leave without running destructors: the failing file object still holds
+  // its lock on this thread.
+  std::_Exit(2);
+}
+
+std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,
+                                                   std::shared_ptr<configuration::ReadWriter> repository) {
+  return std::make_unique<pluginContext>(std::move(pluginPath), std::move(repository));
+}
+
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
+  std::shared_ptr<configuration::ReadWriter> repository =
+      configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
+  auto context = createPluginContext(configuration::PluginDir(pluginName), repository);
+  int timeout = repository->HTTPTimeout();
+  http::SetDefaultOverallTimeout(std::chrono::seconds(timeout > 0 ? timeout : 60));
+  return context;
+}
+
+}  // namespace monitoring::sdk::plugin

@@ -1,0 +1,143 @@
+#include "sdk/plugin/value_conversion.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace monitoring::sdk::plugin {
+namespace {
+
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// Digits of one base with single underscores between them (and, when a base
+// prefix was given, right after it).
+std::optional<std::int64_t> parseDigits(std::string_view s, int base, bool underscoreFirstOk) {
+  if (s.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  bool sawDigit = false;
+  char previous = underscoreFirstOk ? '0' : '_';
+  for (char c : s) {
+    if (c == '_') {
+      if (previous == '_') return std::nullopt;
+      previous = c;
+      continue;
+    }
+    int d = digitValue(c);
+    if (d >= base) return std::nullopt;
+    if (value > (std::numeric_limits<std::int64_t>::max() - d) / base) return std::nullopt;
+    value = value * base + d;
+    sawDigit = true;
+    previous = c;
+  }
+  if (!sawDigit || previous == '_') return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> parseIntLiteral(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  std::optional<std::int64_t> magnitude;
+  auto prefixed = [&](char lower) { return s.size() >= 2 && s[0] == '0' && (s[1] | 0x20) == lower; };
+  if (prefixed('x')) {
+    magnitude = parseDigits(s.substr(2), 16, true);
+  } else if (prefixed('o')) {
+    magnitude = parseDigits(s.substr(2), 8, true);
+  } else if (prefixed('b')) {
+    magnitude = parseDigits(s.substr(2), 2, true);
+  } else if (s.size() >= 2 && s[0] == '0') {
+    magnitude = parseDigits(s.substr(1), 8, true);
+  } else {
+    magnitude = parseDigits(s, 10, false);
+  }
+  if (!magnitude) return std::nullopt;
+  return negative ? -*magnitude : *magnitude;
+}
+
+bool fitsInt(double d) {
+  return d >= static_cast<double>(std::numeric_limits<int>::min()) &&
+         d <= static_cast<double>(std::numeric_limits<int>::max());
+}
+
+std::optional<double> parseFloatText(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  std::string lower;
+  for (char c : s) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  std::string_view body = lower;
+  bool negative = !body.empty() && body[0] == '-';
+  if (negative) body.remove_prefix(1);
+  if (body == "inf" || body == "infinity") return negative ? -INFINITY : INFINITY;
+  if (body == "nan" && !negative) return NAN;
+  double value = 0;
+  auto [end, ec] = std::from_chars(lower.data(), lower.data() + lower.size(), value);
+  if (ec != std::errc() || end != lower.data() + lower.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> ToString(const nlohmann::json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  if (value.is_number_integer()) return value.dump();
+  if (value.is_number()) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>(), std::chars_format::fixed);
+    if (ec != std::errc()) return std::nullopt;
+    return std::string(buffer, end);
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> ToBool(const nlohmann::json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (!value.is_string()) return std::nullopt;
+  const auto& s = value.get_ref<const std::string&>();
+  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") return true;
+  if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") return false;
+  return std::nullopt;
+}
+
+std::optional<int> ToInt(const nlohmann::json& value) {
+  if (value.is_number()) {
+    double truncated = std::trunc(value.get<double>());
+    if (value.is_number_integer()) truncated = static_cast<double>(value.get<std::int64_t>());
+    if (!fitsInt(truncated)) return std::nullopt;
+    return static_cast<int>(truncated);
+  }
+  if (!value.is_string()) return std::nullopt;
+  auto parsed = parseIntLiteral(value.get_ref<const std::string&>());
+  if (!parsed || *parsed < std::numeric_limits<int>::min() || *parsed > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(*parsed);
+}
+
+std::optional<double> ToFloat(const nlohmann::json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) return parseFloatText(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+std::string TypeName(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string: return "string";
+    case nlohmann::json::value_t::boolean: return "bool";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return "float64";
+    case nlohmann::json::value_t::array: return "[]interface {}";
+    case nlohmann::json::value_t::object: return "map[string]interface {}";
+    default: return "<nil>";
+  }
+}
+
+}  // namespace monitoring::sdk::plugin

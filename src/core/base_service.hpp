@@ -1,0 +1,73 @@
+#pragma once
+// BaseService: one platform service's configuration (base URL,
+// authenticator, HTTP client, default headers, user agent) and the sending of
+// built requests with the response handling every client shares.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "base/error.hpp"
+#include "core/authenticator.hpp"
+#include "core/detailed_response.hpp"
+#include "core/request_builder.hpp"
+#include "core/user_agent.hpp"
+#include "http/http.hpp"
+
+namespace monitoring::core {
+
+struct ServiceOptions {
+  std::string URL;
+  std::shared_ptr<core::Authenticator> Authenticator;
+  bool EnableGzipCompression = false;
+  CoreLine Line = CoreLine::V4;  // decides the default user agent and the logger
+};
+
+// What a successful 2xx body is decoded into.
+enum class ResultKind {
+  None,       // the body is left alone
+  JSON,       // any JSON value (nlohmann::json in Result)
+  RawObject,  // a JSON object whose values stay undecoded (the generated operations' slot)
+  Text,       // the body as text (std::string in Result)
+};
+
+class BaseService {
+ public:
+  std::shared_ptr<ServiceOptions> Options;
+  std::optional<http::HeaderMap> DefaultHeaders;
+  std::shared_ptr<http::Transport> Client;
+  std::string UserAgent;
+
+  // A copy sharing headers, client and user agent, with its own options.
+  std::shared_ptr<BaseService> Clone() const;
+  Status SetServiceURL(const std::string& url);
+  Status SetURL(const std::string& url) { return SetServiceURL(url); }
+  const std::string& GetServiceURL() const { return Options->URL; }
+  void SetDefaultHeaders(http::HeaderMap headers) { DefaultHeaders = std::move(headers); }
+  void SetHTTPClient(std::shared_ptr<http::Transport> client) { Client = std::move(client); }
+  void DisableSSLVerification();
+  bool IsSSLDisabled() const;
+  void SetEnableGzipCompression(bool enable) { Options->EnableGzipCompression = enable; }
+  bool GetEnableGzipCompression() const { return Options->EnableGzipCompression; }
+  void SetUserAgent(const std::string& userAgent);
+  // maxRetries > 0 replaces the attempt limit (4); maxRetryInterval > 0 the
+  // longest wait (30 s).
+  void EnableRetries(int maxRetries, std::chrono::milliseconds maxRetryInterval);
+  void DisableRetries();
+  // Reads settings recorded for serviceName in a credentials file, the
+  // environment or VCAP_SERVICES and applies them.
+  Status ConfigureService(const std::string& serviceName);
+
+  // Authenticates and sends the request and handles the answer. On failure
+  // the Error's payload is the response (std::shared_ptr<DetailedResponse>)
+  // when one arrived; its kind is HttpStatus for an error status.
+  Result<std::shared_ptr<DetailedResponse>> Request(BuiltRequest request, ResultKind result);
+};
+
+Result<std::shared_ptr<BaseService>> NewBaseService(ServiceOptions options);
+
+// Text of an error body: the first "errors" entry's message, else "error",
+// "message" or "errorMessage" when a text, else the status's reason phrase.
+std::string ErrorTextOf(const nlohmann::json& body, int statusCode);
+
+}  // namespace monitoring::core

@@ -1,0 +1,52 @@
+#include "core/dump.hpp"
+
+#include <cctype>
+
+#include "core/url.hpp"
+
+namespace monitoring::core {
+namespace {
+
+bool IsAuthorization(const std::string& name) {
+  static const std::string kName = "authorization";
+  if (name.size() != kName.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kName[i]) return false;
+  }
+  return true;
+}
+
+std::string HeaderLines(const http::HeaderMap& headers) {
+  std::string out;
+  for (const auto& [name, values] : headers) {
+    for (const auto& value : values) out += name + ": " + (IsAuthorization(name) ? kMaskedValue : value) + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DumpRequest(const http::Request& request) {
+  std::string target = "/";
+  std::string host;
+  if (auto url = ParseURL(request.url)) {
+    if (!url->path.empty()) target = url->path;
+    if (!url->rawQuery.empty()) target += "?" + url->rawQuery;
+    auto scheme = url->prefix.find("://");
+    host = scheme == std::string::npos ? url->prefix : url->prefix.substr(scheme + 3);
+  }
+  std::string out = request.method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+  out += HeaderLines(request.headers) + "\r\n";
+  if (request.body) out += *request.body;
+  return out;
+}
+
+std::string DumpResponse(const http::Response& response) {
+  std::string reason = response.reasonPhrase.empty() ? http::StatusText(response.statusCode) : response.reasonPhrase;
+  std::string out = "HTTP/1.1 " + std::to_string(response.statusCode) + " " + reason + "\r\n";
+  out += HeaderLines(response.headers) + "\r\n";
+  out += response.body;
+  return out;
+}
+
+}  // namespace monitoring::core

@@ -1,0 +1,195 @@
+#include "core/external_config.hpp"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "core/base_service.hpp"
+#include "core/utilities.hpp"
+
+extern char** environ;
+
+namespace monitoring::core {
+namespace {
+
+constexpr const char* kCredentialsFileName = "corvan-credentials.env";
+constexpr size_t kMaxLine = 64 * 1024;
+
+std::string Trim(const std::string& s) {
+  size_t from = 0, to = s.size();
+  while (from < to && std::isspace(static_cast<unsigned char>(s[from]))) ++from;
+  while (to > from && std::isspace(static_cast<unsigned char>(s[to - 1]))) --to;
+  return s.substr(from, to - from);
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > kMaxLine) break;  // lines read so far are used
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string WorkingDirectory() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+std::optional<bool> ReadBool(const std::string& value) {
+  static const char* kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+  static const char* kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+  for (const char* t : kTrue) {
+    if (value == t) return true;
+  }
+  for (const char* f : kFalse) {
+    if (value == f) return false;
+  }
+  return std::nullopt;
+}
+
+int ReadInt32(const std::string& value) {
+  int out = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), out, 10);
+  if (error != std::errc() || end != value.data() + value.size()) return 0;
+  return out;
+}
+
+std::string Get(const ServiceProperties& props, const char* key) {
+  auto it = props.find(key);
+  return it == props.end() ? "" : it->second;
+}
+
+const nlohmann::json* FindCredentials(const nlohmann::json& vcap, const std::string& serviceName) {
+  for (const auto& [type, entries] : vcap.items()) {
+    for (const auto& entry : entries) {
+      auto name = entry.find("name");
+      if (name != entry.end() && name->is_string() && *name == serviceName) {
+        auto credentials = entry.find("credentials");
+        return credentials == entry.end() ? nullptr : &*credentials;
+      }
+    }
+  }
+  auto byType = vcap.find(serviceName);
+  if (byType != vcap.end() && !byType->empty()) {
+    auto credentials = byType->front().find("credentials");
+    return credentials == byType->front().end() ? nullptr : &*credentials;
+  }
+  return nullptr;
+}
+
+bool IsServiceDocument(const nlohmann::json& vcap) {
+  if (!vcap.is_object()) return false;
+  for (const auto& [type, entries] : vcap.items()) {
+    if (!entries.is_array()) return false;
+    for (const auto& entry : entries) {
+      if (!entry.is_object()) return false;
+      auto name = entry.find("name");
+      if (name != entry.end() && !name->is_string() && !name->is_null()) return false;
+      auto credentials = entry.find("credentials");
+      if (credentials == entry.end() || credentials->is_null()) continue;
+      if (!credentials->is_object()) return false;
+      for (const auto& [key, value] : credentials->items()) {
+        bool known = key == "url" || key == "username" || key == "password" || key == "apikey";
+        if (known && !value.is_string() && !value.is_null()) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ServiceProperties parsePropertyStrings(const std::string& serviceName, const std::vector<std::string>& lines) {
+  std::string prefix;
+  for (char c : serviceName) prefix += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  prefix += '_';
+  ServiceProperties props;
+  for (const auto& raw : lines) {
+    std::string line = Trim(raw);
+    if (line.empty() || line.starts_with('#')) continue;
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = line.substr(0, eq);
+    if (name.size() > prefix.size() && name.starts_with(prefix)) {
+      props[name.substr(prefix.size())] = Trim(line.substr(eq + 1));
+    }
+  }
+  return props;
+}
+
+ServiceProperties ReadCredentialsFileProperties(const std::string& serviceName) {
+  std::vector<std::string> candidates;
+  if (auto named = Env("CORVAN_CREDENTIALS_FILE"); !named.empty()) candidates.push_back(named);
+  candidates.push_back(WorkingDirectory() + "/" + kCredentialsFileName);
+  candidates.push_back(UserHomeDir() + "/" + kCredentialsFileName);
+  for (const auto& path : candidates) {
+    if (::access(path.c_str(), F_OK) != 0) continue;
+    auto lines = ReadLines(path);
+    return lines ? parsePropertyStrings(serviceName, *lines) : ServiceProperties{};
+  }
+  return {};
+}
+
+ServiceProperties ReadEnvironmentProperties(const std::string& serviceName) {
+  std::vector<std::string> lines;
+  for (char** entry = environ; entry && *entry; ++entry) lines.emplace_back(*entry);
+  return parsePropertyStrings(serviceName, lines);
+}
+
+ServiceProperties ReadVCAPServicesProperties(const std::string& serviceName) {
+  std::string text = Env("VCAP_SERVICES");
+  if (text.empty()) return {};
+  nlohmann::json vcap = nlohmann::json::parse(text, nullptr, false);
+  if (vcap.is_discarded() || !IsServiceDocument(vcap)) return {};
+  const nlohmann::json* credentials = FindCredentials(vcap, serviceName);
+  if (!credentials || !credentials->is_object()) return {};
+  ServiceProperties props;
+  for (auto [key, name] : {std::pair{"url", "URL"}, {"username", "USERNAME"}, {"password", "PASSWORD"},
+                           {"apikey", "APIKEY"}}) {
+    auto it = credentials->find(key);
+    if (it != credentials->end() && it->is_string() && !it->get<std::string>().empty()) props[name] = *it;
+  }
+  if (props.empty()) return {};
+  bool basic = !props.contains("APIKEY") && (props.contains("USERNAME") || props.contains("PASSWORD"));
+  props["AUTH_TYPE"] = basic ? "basic" : "iam";
+  return props;
+}
+
+ServiceProperties GetServiceProperties(const std::string& serviceName) {
+  if (auto props = ReadCredentialsFileProperties(serviceName); !props.empty()) return props;
+  if (auto props = ReadEnvironmentProperties(serviceName); !props.empty()) return props;
+  return ReadVCAPServicesProperties(serviceName);
+}
+
+Status BaseService::ConfigureService(const std::string& serviceName) {
+  if (serviceName.empty()) return Fail("serviceName was not specified", ErrorKind::Config);
+  ServiceProperties props = GetServiceProperties(serviceName);
+  if (props.empty()) return {};
+  if (auto url = Get(props, "URL"); !url.empty()) {
+    if (auto set = SetServiceURL(url); !set) return set;
+  }
+  if (auto disable = ReadBool(Get(props, "DISABLE_SSL")); disable && *disable) DisableSSLVerification();
+  if (auto gzip = ReadBool(Get(props, "ENABLE_GZIP"))) SetEnableGzipCompression(*gzip);
+  if (auto retries = ReadBool(Get(props, "ENABLE_RETRIES")); retries && *retries) {
+    EnableRetries(ReadInt32(Get(props, "MAX_RETRIES")),
+                  std::chrono::seconds(ReadInt32(Get(props, "RETRY_INTERVAL"))));
+  }
+  return {};
+}
+
+}  // namespace monitoring::core

@@ -1,0 +1,79 @@
+#pragma once
+// The steps every generated client operation takes, as one reusable piece:
+// resolve the path, set the headers in their fixed order (the options'
+// Headers, the client library User-Agent, Accept, Content-Type for a body,
+// then the operation's header parameters), add the query parameters that are
+// present, write the JSON body, send with a raw-object result slot, and
+// decode the record.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/base_service.hpp"
+#include "core/unmarshal.hpp"
+
+namespace monitoring::core {
+
+// A successful operation's record and response. On failure the Error's
+// payload holds the response when one arrived (ResponseOf).
+template <class T>
+struct Reply {
+  std::shared_ptr<T> result;
+  std::shared_ptr<DetailedResponse> response;
+};
+
+class Operation {
+ public:
+  Operation(BaseService& service, const http::Context& context, std::string method, std::string path);
+
+  Operation& PathParam(const std::string& name, const std::string& value);
+  Operation& OptionHeaders(const std::map<std::string, std::string>& headers);
+  Operation& HeaderParam(const std::string& name, const std::optional<std::string>& value);
+  Operation& QueryParam(const std::string& name, const std::optional<std::string>& value);
+  Operation& QueryParam(const std::string& name, const std::optional<std::int64_t>& value);
+  Operation& QueryParam(const std::string& name, const std::optional<std::vector<std::string>>& value);
+  // The body object; put only the fields that are present into it.
+  Operation& JSONBody(nlohmann::json body);
+
+  // Builds and sends; the raw object of the answer (an empty one when the
+  // answer was not JSON) is decoded with the record decoder.
+  Result<std::shared_ptr<DetailedResponse>> Send();
+  template <class T>
+  Result<Reply<T>> Invoke(const Decoder<T>& decoder) {
+    auto response = Send();
+    if (!response) return Fail(response.error());
+    const auto* raw = std::any_cast<nlohmann::json>(&(*response)->Result);
+    static const nlohmann::json kEmpty = nlohmann::json::object();
+    std::shared_ptr<T> record;
+    if (auto decoded = UnmarshalModel(raw ? *raw : kEmpty, "", record, decoder); !decoded) {
+      Error error = decoded.error();
+      error.payload = *response;
+      return Fail(std::move(error));
+    }
+    (*response)->SetResult(record);
+    return Reply<T>{std::move(record), std::move(*response)};
+  }
+  template <class T>
+  Result<Reply<T>> Invoke(Status (*decoder)(const RawObject&, std::shared_ptr<T>&)) {
+    return Invoke(Decoder<T>(decoder));
+  }
+
+ private:
+  BaseService& service_;
+  http::Context context_;
+  std::string method_;
+  std::string path_;
+  std::map<std::string, std::string> pathParams_;
+  std::map<std::string, std::string> optionHeaders_;
+  std::vector<std::pair<std::string, std::string>> headerParams_;
+  std::vector<std::pair<std::string, std::string>> queryParams_;
+  std::optional<nlohmann::json> body_;
+};
+
+}  // namespace monitoring::core

@@ -1,0 +1,144 @@
+#include "core/retry.hpp"
+
+#include <ctime>
+#include <thread>
+
+#include "core/logger.hpp"
+#include "http/curl_transport.hpp"
+#include "text/go_format.hpp"
+
+namespace monitoring::core {
+namespace {
+
+using std::chrono::milliseconds;
+
+// HTTP dates in the three forms servers use: RFC 1123, RFC 850, asctime.
+std::optional<std::chrono::system_clock::time_point> ParseHTTPDate(const std::string& value) {
+  static constexpr const char* kLayouts[] = {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT",
+                                             "%a %b %e %H:%M:%S %Y"};
+  for (const char* layout : kLayouts) {
+    std::tm tm{};
+    const char* end = strptime(value.c_str(), layout, &tm);
+    if (end && *end == '\0') return std::chrono::system_clock::from_time_t(timegm(&tm));
+  }
+  return std::nullopt;
+}
+
+std::optional<long long> ParseDecimal(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  size_t i = value[0] == '-' || value[0] == '+' ? 1 : 0;
+  if (i == value.size()) return std::nullopt;
+  long long n = 0;
+  for (; i < value.size(); ++i) {
+    if (value[i] < '0' || value[i] > '9' || n > 1'000'000'000'000LL) return std::nullopt;
+    n = n * 10 + (value[i] - '0');
+  }
+  return value[0] == '-' ? -n : n;
+}
+
+bool IsPermanentTransportFailure(const Error& failure) {
+  switch (http::CauseOf(failure)) {
+    case http::FailureCause::TooManyRedirects:
+    case http::FailureCause::UnsupportedScheme:
+    case http::FailureCause::UntrustedAuthority:
+      return true;
+    default:
+      return failure.kind == ErrorKind::Certificate;
+  }
+}
+
+}  // namespace
+
+RetryDecision CorvanCloudSDKRetryPolicy(const http::Context& context, const http::Response* response,
+                                        const Error* failure) {
+  if (context.Cancelled()) return {false, Error("context canceled", ErrorKind::Canceled)};
+  if (context.Expired()) return {false, Error("context deadline exceeded", ErrorKind::Timeout)};
+  if (failure) {
+    if (IsPermanentTransportFailure(*failure)) return {false, *failure};
+    return {true, std::nullopt};
+  }
+  if (!response) return {true, std::nullopt};
+  int code = response->statusCode;
+  if (code == 429) return {true, std::nullopt};
+  if (code == 0 || (code >= 500 && code != 501)) {
+    std::string status = std::to_string(code) + " " +
+                         (response->reasonPhrase.empty() ? http::StatusText(code) : response->reasonPhrase);
+    return {true, Error(text::Format("Unexpected HTTP status code %d (%s)", code, status), ErrorKind::HttpStatus)};
+  }
+  return {false, std::nullopt};
+}
+
+milliseconds CorvanCloudSDKBackoffPolicy(milliseconds minimum, milliseconds maximum, int attempt,
+                                         const http::Response* response) {
+  return CorvanCloudSDKBackoffPolicy(minimum, maximum, attempt, response, std::chrono::system_clock::now());
+}
+
+milliseconds CorvanCloudSDKBackoffPolicy(milliseconds minimum, milliseconds maximum, int attempt,
+                                         const http::Response* response, std::chrono::system_clock::time_point now) {
+  if (response) {
+    auto values = http::HeaderValues(response->headers, "Retry-After");
+    if (!values.empty()) {
+      if (auto seconds = ParseDecimal(values.front())) return std::chrono::seconds(std::max(0LL, *seconds));
+      if (auto date = ParseHTTPDate(values.front())) {
+        auto left = std::chrono::duration_cast<milliseconds>(*date - now);
+        return std::clamp(left, milliseconds(0), maximum);
+      }
+    }
+  }
+  milliseconds wait = minimum;
+  for (int i = 0; i < attempt && wait < maximum; ++i) wait *= 2;
+  return std::min(wait, maximum);
+}
+
+bool SleepUnlessEnded(milliseconds wait, const http::Context& context) {
+  auto until = std::chrono::steady_clock::now() + wait;
+  while (std::chrono::steady_clock::now() < until) {
+    if (context.Cancelled() || context.Expired()) return false;
+    auto left = until - std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, milliseconds(50)));
+  }
+  return !(context.Cancelled() || context.Expired());
+}
+
+Result<http::Response> RetryableClient::Do(const http::Context& context, const http::Request& request) const {
+  for (int attempt = 0;; ++attempt) {
+    if (Logger) Logger(text::Format("%s %s", request.method, request.url));
+    Result<http::Response> outcome = transport->Send(context, request);
+    const http::Response* response = outcome ? &*outcome : nullptr;
+    const Error* failure = outcome ? nullptr : &outcome.error();
+    RetryDecision decision = CheckRetry(context, response, failure);
+    if (!decision.retry) {
+      // An ended context is reported as such; otherwise what arrived.
+      if (decision.error && !failure && (decision.error->kind == ErrorKind::Canceled ||
+                                         decision.error->kind == ErrorKind::Timeout)) {
+        return Fail(*decision.error);
+      }
+      return outcome;
+    }
+    int remaining = RetryMax - attempt;
+    if (remaining <= 0) return outcome;  // pass-through: the last answer as it came
+    auto wait = Backoff(RetryWaitMin, RetryWaitMax, attempt, response);
+    if (Logger) {
+      Logger(text::Format("%s %s: retrying in %dms (%d left)", request.method, request.url,
+                          static_cast<long long>(wait.count()), remaining));
+    }
+    if (!(Sleep ? Sleep(wait, context) : SleepUnlessEnded(wait, context))) {
+      if (context.Cancelled()) return Fail("context canceled", ErrorKind::Canceled);
+      return Fail("context deadline exceeded", ErrorKind::Timeout);
+    }
+  }
+}
+
+RetryableClient NewRetryableClient(CoreLine line) {
+  RetryableClient client;
+  client.transport = std::make_shared<http::CurlTransport>();
+  client.CheckRetry = &CorvanCloudSDKRetryPolicy;
+  client.Backoff = [](milliseconds min, milliseconds max, int attempt, const http::Response* response) {
+    return CorvanCloudSDKBackoffPolicy(min, max, attempt, response);
+  };
+  client.Logger = [line](const std::string& message) { GetLogger(line)->Log(LevelDebug, "%s", message); };
+  client.Sleep = &SleepUnlessEnded;
+  return client;
+}
+
+}  // namespace monitoring::core

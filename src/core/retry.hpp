@@ -1,0 +1,76 @@
+#pragma once
+// Automatic retries: a retrying client with a decision function and a wait
+// function that honours the server's Retry-After answer, and the transport
+// that puts it behind a BaseService.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/user_agent.hpp"
+#include "http/http.hpp"
+
+namespace monitoring::core {
+
+struct RetryDecision {
+  bool retry = false;
+  std::optional<Error> error;
+};
+
+// Decides whether an attempt is repeated (rows tried from top to bottom):
+// ended context, redirect loop / unsupported scheme / untrusted authority,
+// other transport failures, 429, 0 and 5xx except 501, anything else.
+RetryDecision CorvanCloudSDKRetryPolicy(const http::Context& context, const http::Response* response,
+                                        const Error* failure);
+
+// The wait before the next attempt; attempt counts from 0. Retry-After in
+// seconds is taken as it is, as an HTTP date it is limited to maximum;
+// otherwise minimum * 2^attempt, limited to maximum.
+std::chrono::milliseconds CorvanCloudSDKBackoffPolicy(std::chrono::milliseconds minimum,
+                                                      std::chrono::milliseconds maximum, int attempt,
+                                                      const http::Response* response);
+std::chrono::milliseconds CorvanCloudSDKBackoffPolicy(std::chrono::milliseconds minimum,
+                                                      std::chrono::milliseconds maximum, int attempt,
+                                                      const http::Response* response,
+                                                      std::chrono::system_clock::time_point now);
+
+// Sleeps for the duration unless the context ends first; false when it ended.
+using Sleeper = std::function<bool(std::chrono::milliseconds, const http::Context&)>;
+bool SleepUnlessEnded(std::chrono::milliseconds wait, const http::Context& context);
+
+struct RetryableClient {
+  std::shared_ptr<http::Transport> transport;  // the plain client underneath
+  int RetryMax = 4;                            // retries after the first attempt
+  std::chrono::milliseconds RetryWaitMin{1000};
+  std::chrono::milliseconds RetryWaitMax{30000};
+  std::function<RetryDecision(const http::Context&, const http::Response*, const Error*)> CheckRetry;
+  std::function<std::chrono::milliseconds(std::chrono::milliseconds, std::chrono::milliseconds, int,
+                                          const http::Response*)>
+      Backoff;
+  std::function<void(const std::string&)> Logger;  // diagnostic messages
+  Sleeper Sleep;
+
+  // Sends until the decision says stop or the attempts are used up; then the
+  // last response or transport failure is handed back unchanged.
+  Result<http::Response> Do(const http::Context& context, const http::Request& request) const;
+};
+
+// The retrying client with the core's settings: core policies, diagnostics to
+// the core logger at debug level, a plain pooled transport.
+RetryableClient NewRetryableClient(CoreLine line = CoreLine::V4);
+
+// A transport that sends through a retrying client.
+class RetryingTransport final : public http::Transport {
+ public:
+  explicit RetryingTransport(RetryableClient client) : client_(std::move(client)) {}
+  Result<http::Response> Send(const http::Context& context, const http::Request& request) override {
+    return client_.Do(context, request);
+  }
+  const RetryableClient& Client() const { return client_; }
+
+ private:
+  RetryableClient client_;
+};
+
+}  // namespace monitoring::core

@@ -1,0 +1,124 @@
+// BaseService::Request: authenticate, send, and turn the answer into a
+// DetailedResponse and an error text.
+#include <any>
+
+#include "core/base_service.hpp"
+#include "core/dump.hpp"
+#include "core/json_reason.hpp"
+#include "core/logger.hpp"
+#include "core/utilities.hpp"
+#include "text/go_format.hpp"
+
+namespace monitoring::core {
+namespace {
+
+constexpr const char* kSSLErrorText =
+    "The connection failed because the SSL certificate is not valid. To use a self-signed certificate, disable "
+    "verification of the server's SSL certificate by invoking the DisableSSLVerification() function on your "
+    "service instance and/or use the DisableSSLVerification option of the authenticator.";
+
+std::unexpected<Error> FailWith(std::string text, ErrorKind kind, std::shared_ptr<DetailedResponse> response) {
+  std::any payload;
+  if (response) payload = std::move(response);
+  return Fail(std::move(text), kind, std::move(payload));
+}
+
+void AddDefaultHeaders(const std::optional<http::HeaderMap>& defaults, http::Request& request) {
+  if (!defaults) return;
+  // Each value is its own header value: gluing them together would send a
+  // value that none of them is.
+  for (const auto& [name, values] : *defaults) {
+    for (const auto& value : values) http::HeaderAdd(request.headers, http::CanonicalHeaderKey(name), value);
+  }
+}
+
+Status Authenticate(const std::shared_ptr<Authenticator>& authenticator, http::Request& request) {
+  if (!authenticator) {
+    return Fail("Authentication information was not properly configured.", ErrorKind::Authentication);
+  }
+  auto done = authenticator->Authenticate(request);
+  if (done) return {};
+  std::any payload;
+  if (const auto* authError = std::any_cast<AuthenticationError>(&done.error().payload); authError && authError->Response) {
+    payload = authError->Response;
+  }
+  return Fail(text::Format("An error occurred while performing the 'authenticate' step: %s", done.error().message),
+              ErrorKind::Authentication, std::move(payload));
+}
+
+Error TransportFailure(Error failure) {
+  if (failure.kind == ErrorKind::Certificate || failure.message.find("x509: certificate") != std::string::npos) {
+    failure.message = std::string(kSSLErrorText) + "\n" + failure.message;
+    failure.kind = ErrorKind::Certificate;
+  }
+  return failure;
+}
+
+Result<std::shared_ptr<DetailedResponse>> HandleSuccess(std::shared_ptr<DetailedResponse> detailed,
+                                                        std::string body, ResultKind kind,
+                                                        const std::string& contentType) {
+  if (kind == ResultKind::None) return detailed;
+  if ((kind == ResultKind::JSON || kind == ResultKind::RawObject) && IsJSONMimeType(contentType)) {
+    auto value = ReadFirstJSONValue(body);
+    if (value && kind == ResultKind::RawObject && !value->is_object() && !value->is_null()) {
+      value = Fail(std::string("cannot unmarshal ") + value->type_name() + " into a raw object", ErrorKind::Decode);
+    }
+    if (!value) {
+      detailed->RawResult = std::move(body);
+      return FailWith(text::Format("An error occurred while unmarshalling the response body: %s", value.error().message),
+                      ErrorKind::Decode, detailed);
+    }
+    detailed->Result = std::move(*value);
+    return detailed;
+  }
+  detailed->Result = std::move(body);  // the text, or the body bytes
+  return detailed;
+}
+
+Result<std::shared_ptr<DetailedResponse>> HandleErrorStatus(std::shared_ptr<DetailedResponse> detailed,
+                                                            std::string body, const std::string& contentType) {
+  std::string text = http::StatusText(detailed->StatusCode);
+  if (!body.empty()) {
+    std::optional<nlohmann::json> object;
+    if (IsJSONMimeType(contentType)) {
+      if (auto value = ReadFirstJSONValue(body); value && value->is_object()) object = std::move(*value);
+    }
+    if (object) {
+      text = ErrorTextOf(*object, detailed->StatusCode);
+      detailed->Result = std::move(*object);
+    } else {
+      detailed->RawResult = std::move(body);
+    }
+  }
+  return FailWith(std::move(text), ErrorKind::HttpStatus, detailed);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest built, ResultKind result) {
+  http::Request& request = built.request;
+  AddDefaultHeaders(DefaultHeaders, request);
+  if (http::HeaderGet(request.headers, "User-Agent").empty() && !UserAgent.empty()) {
+    http::HeaderAdd(request.headers, "User-Agent", UserAgent);
+  }
+  if (auto authenticated = Authenticate(Options->Authenticator, request); !authenticated) {
+    return Fail(authenticated.error());
+  }
+  const bool dumps = Options->Line == CoreLine::V5 && GetLogger(CoreLine::V5)->IsLogLevelEnabled(LevelDebug);
+  if (dumps) GetLogger(CoreLine::V5)->Debug("Request:\n%s\n", DumpRequest(request));
+
+  auto sent = Client->Send(built.context, request);
+  if (!sent) return Fail(TransportFailure(std::move(sent.error())));
+  if (dumps) GetLogger(CoreLine::V5)->Debug("Response:\n%s\n", DumpResponse(*sent));
+
+  auto detailed = std::make_shared<DetailedResponse>();
+  detailed->StatusCode = sent->statusCode;
+  detailed->Headers = std::move(sent->headers);
+  const std::string contentType = http::HeaderGet(detailed->Headers, "Content-Type");
+  if (detailed->StatusCode >= 200 && detailed->StatusCode <= 299) {
+    return HandleSuccess(std::move(detailed), std::move(sent->body), result, contentType);
+  }
+  return HandleErrorStatus(std::move(detailed), std::move(sent->body), contentType);
+}
+
+}  // namespace monitoring::core

@@ -1,0 +1,47 @@
+#include "core/utilities.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace monitoring::core {
+namespace {
+
+bool MatchesMediaType(std::string_view mimeType, std::initializer_list<std::string_view> types) {
+  std::string lower(mimeType);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.find('\n') != std::string::npos) return false;
+  for (auto type : types) {
+    if (lower.starts_with(type) && (lower.size() == type.size() || lower[type.size()] == ';')) return true;
+  }
+  return false;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+bool IsJSONMimeType(std::string_view mimeType) {
+  return MatchesMediaType(mimeType, {"application/json", "application/merge-patch+json"});
+}
+
+bool IsJSONPatchMimeType(std::string_view mimeType) {
+  return MatchesMediaType(mimeType, {"application/json-patch+json"});
+}
+
+bool SliceContains(const std::vector<std::string>& list, std::string_view value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string UserHomeDir() {
+  std::string home = Env("HOMEDRIVE") + Env("HOMEPATH");
+  if (home.empty()) home = Env("USERPROFILE");
+  if (home.empty()) home = Env("HOME");
+  return home;
+}
+
+}  // namespace monitoring::core

@@ -11,8 +11,10 @@ namespace {
 AssetTable table() { return AssetTable(RuntimeAssetTable()); }
 }  // namespace
 
-Result<std::string> Asset(std::string_view name) {
-  const auto* entry = table().Find(AssetKey(name));
+Result<std::string> Asset(std::string_view name) { return AssetFrom(RuntimeAssetTable(), name); }
+
+Result<std::string> AssetFrom(std::span<const EmbeddedAsset> entries, std::string_view name) {
+  const auto* entry = AssetTable(entries).Find(AssetKey(name));
   if (entry == nullptr) return Fail(text::Format("Asset %s not found", name), ErrorKind::NotFound);
   auto loaded = AssetTable::Load(*entry);
   if (!loaded) {

@@ -20,6 +20,9 @@ std::span<const EmbeddedAsset> RuntimeAssetTable();
 // "Asset %s not found" and "Asset %s can't read by error: %v" (name as given).
 Result<std::string> Asset(std::string_view name);
 
+// Asset over any table (the embedded one, or a test's).
+Result<std::string> AssetFrom(std::span<const EmbeddedAsset> table, std::string_view name);
+
 // Every asset name, in no particular order.
 std::vector<std::string> AssetNames();
 

@@ -1,0 +1,38 @@
+#pragma once
+// Reading the operating system's locale.
+
+#include <functional>
+#include <string>
+
+namespace monitoring::i18n {
+
+class Detector {
+ public:
+  virtual ~Detector() = default;
+  // The user's locale name as the system spells it ("de-DE", "de_DE"), or "".
+  virtual std::string DetectLocale() const = 0;
+  // Its language part ("de"), or "".
+  virtual std::string DetectLanguage() const = 0;
+};
+
+// The language part of a locale name: the text in front of the first ".",
+// cut again in front of the first "-" or "_".
+std::string LanguageOfLocaleName(std::string_view name);
+
+// Linux: the first of LC_ALL, LC_MESSAGES, LANG that is set, non-empty and
+// neither "C" nor "POSIX". The codeset and modifier ("de_DE.UTF-8@euro")
+// are not part of the locale name and are dropped.
+class SystemLocaleDetector : public Detector {
+ public:
+  using Getenv = std::function<const char*(const char*)>;
+  SystemLocaleDetector();
+  explicit SystemLocaleDetector(Getenv getenv) : getenv_(std::move(getenv)) {}
+
+  std::string DetectLocale() const override;
+  std::string DetectLanguage() const override;
+
+ private:
+  Getenv getenv_;
+};
+
+}  // namespace monitoring::i18n

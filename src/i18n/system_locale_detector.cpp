@@ -1,0 +1,35 @@
+#include <cstdlib>
+#include <string_view>
+
+#include "i18n/detector.hpp"
+
+namespace monitoring::i18n {
+namespace {
+
+std::string_view localeName(std::string_view value) {
+  return value.substr(0, value.find_first_of(".@"));
+}
+
+}  // namespace
+
+std::string LanguageOfLocaleName(std::string_view name) {
+  name = name.substr(0, name.find('.'));
+  return std::string(name.substr(0, name.find_first_of("-_")));
+}
+
+SystemLocaleDetector::SystemLocaleDetector() : getenv_([](const char* name) { return std::getenv(name); }) {}
+
+std::string SystemLocaleDetector::DetectLocale() const {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = getenv_(variable);
+    if (value == nullptr) continue;
+    auto name = localeName(value);
+    if (name.empty() || name == "C" || name == "POSIX") continue;
+    return std::string(name);
+  }
+  return "";
+}
+
+std::string SystemLocaleDetector::DetectLanguage() const { return LanguageOfLocaleName(DetectLocale()); }
+
+}  // namespace monitoring::i18n

@@ -1,0 +1,155 @@
+#include "sdk/cli/app.hpp"
+
+#include <algorithm>
+
+#include "sdk/cli/help.hpp"
+
+namespace monitoring::sdk::cli {
+namespace {
+
+std::vector<std::string> tailOf(const std::vector<std::string>& args) {
+  if (args.empty()) return {};
+  return {args.begin() + 1, args.end()};
+}
+
+Command groupHelpCommand() {
+  Command help = HelpCommand();
+  help.Action = [](Context& context) -> Status {
+    if (!context.Args().empty()) return ShowCommandHelp(context, context.Args().front());
+    return ShowGroupHelp(context.GetApp());
+  };
+  return help;
+}
+
+// What a command without an action does: the help of the named command, or
+// its own help.
+Status helpAction(Context& context) {
+  if (!context.Args().empty()) return ShowCommandHelp(context, context.Args().front());
+  return ShowSubcommandHelp(context);
+}
+
+Status runCommand(const Command& command, Context& parent) {
+  if (!command.Subcommands.empty()) return App::RunGroup(command, parent);
+  auto flags = command.Flags;
+  flags.push_back(HelpFlag());
+  FlagSet set(flags);
+  auto parsed = set.Parse(ReorderArgs(flags, tailOf(parent.Args())));
+  if (parsed) parsed = set.Normalize(flags);
+  Context context(parent.GetApp(), std::move(set), &parent, &command);
+  if (!parsed) {
+    if (command.OnUsageError) return command.OnUsageError(context, parsed.error(), false);
+    *context.GetApp().Writer << "Incorrect Usage: " << parsed.error().message << "\n\n";
+    (void)ShowCommandHelp(context, command.Name);  // the usage error is what the caller needs
+    return parsed;
+  }
+  if (context.Bool("help")) return ShowCommandHelp(context, command.Name);
+  if (command.Action) return command.Action(context);
+  return helpAction(context);
+}
+
+}  // namespace
+
+HelpTemplates DefaultHelpTemplates() {
+  return {
+      "NAME:\n   {{.Name}} - {{.Usage}}\n\nUSAGE:\n   {{.Name}} command [arguments...] [options...]\n\n"
+      "COMMANDS:\n{{range .VisibleCommands}}   {{.Name}}{{ \"\\t\" }}{{.Description}}\n{{end}}",
+      "NAME:\n   {{.Name}} - {{.Description}}\n\nUSAGE:\n   {{.Usage}}\n"
+      "{{with .VisibleFlags}}\nOPTIONS:\n{{range .}}   {{.}}\n{{end}}{{end}}",
+      "NAME:\n   {{.Name}} - {{.Usage}}\n\nUSAGE:\n   {{.Name}} command [arguments...] [options...]\n\n"
+      "COMMANDS:\n{{range .VisibleCommands}}   {{.Name}}{{ \"\\t\" }}{{.Description}}\n{{end}}",
+  };
+}
+
+const Command* App::FindCommand(std::string_view name) const {
+  const auto it = std::ranges::find_if(Commands, [&](const Command& c) { return c.HasName(name); });
+  return it == Commands.end() ? nullptr : &*it;
+}
+
+std::vector<const Command*> App::VisibleCommands() const {
+  std::vector<const Command*> visible;
+  for (const auto& command : Commands)
+    if (!command.Hidden) visible.push_back(&command);
+  return visible;
+}
+
+void App::setup() {
+  if (setUp_) return;
+  setUp_ = true;
+  if (!FindCommand("help")) Commands.push_back(HelpCommand());
+  Flags.push_back(HelpFlag());
+  Flags.push_back(VersionFlag());
+}
+
+Status App::Run(const std::vector<std::string>& arguments) {
+  setup();
+  FlagSet set(Flags);
+  const auto parsed = set.Parse(tailOf(arguments));
+  const auto normalized = set.Normalize(Flags);
+  Context context(*this, std::move(set), nullptr);
+  if (!normalized) {
+    *Writer << normalized.error().message << '\n';
+    (void)ShowAppHelp(context);  // the usage error is what the caller needs
+    return normalized;
+  }
+  if (!parsed) {
+    if (OnUsageError) return OnUsageError(context, parsed.error(), false);
+    *Writer << "Incorrect Usage. " << parsed.error().message << "\n\n";
+    (void)ShowAppHelp(context);
+    return parsed;
+  }
+  if (context.Bool("help")) return ShowAppHelp(context);
+  if (context.Bool("version")) {
+    ShowVersion(context);
+    return {};
+  }
+  return runParsed(context);
+}
+
+Status App::runParsed(Context& context) {
+  const auto& args = context.Args();
+  if (!args.empty())
+    if (const Command* command = FindCommand(args.front())) return runCommand(*command, context);
+  if (Action) return Action(context);
+  if (!args.empty()) return ShowCommandHelp(context, args.front());
+  return isGroup_ ? ShowGroupHelp(*this) : ShowAppHelp(context);
+}
+
+Status App::RunGroup(const Command& group, Context& parent) {
+  const App& outer = parent.GetApp();
+  App app;
+  app.isGroup_ = true;
+  app.Name = outer.Name + " " + group.Name;
+  app.Usage = group.Usage;
+  app.Version = outer.Version;
+  app.Metadata = outer.Metadata;
+  app.Commands = group.Subcommands;
+  app.Commands.push_back(groupHelpCommand());
+  app.Flags = group.Flags;
+  app.Flags.push_back(HelpFlag());
+  app.Writer = outer.Writer;
+  app.ErrWriter = outer.ErrWriter;
+  app.CommandNotFound = outer.CommandNotFound;
+  app.Templates = outer.Templates;
+  app.Action = group.Action;
+  app.OnUsageError = group.OnUsageError;
+
+  FlagSet set(app.Flags);
+  const auto parsed = set.Parse(tailOf(parent.Args()));
+  const auto normalized = set.Normalize(app.Flags);
+  Context context(app, std::move(set), &parent);
+  if (!normalized) {
+    *app.Writer << normalized.error().message << "\n\n";
+    (void)ShowGroupHelp(app);  // the usage error is what the caller needs
+    return normalized;
+  }
+  if (!parsed) {
+    if (app.OnUsageError) return app.OnUsageError(context, parsed.error(), true);
+    *app.Writer << "Incorrect Usage. " << parsed.error().message << "\n\n";
+    (void)ShowGroupHelp(app);
+    return parsed;
+  }
+  if (context.Bool("help")) return ShowGroupHelp(app);
+  return app.runParsed(context);
+}
+
+}  // namespace monitoring::sdk::cli

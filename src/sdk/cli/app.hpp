@@ -1,0 +1,73 @@
+#pragma once
+// The command-line application: parses the application flags (--help/-h,
+// --version/-v), dispatches to a command (or a command group, which runs as
+// an application of its own), and answers help, version and unknown commands.
+//
+// Exit behaviour the caller builds on: Run returns an error when the
+// application flags cannot be parsed ("Incorrect Usage." and the help are
+// printed first) and when an action returns one; everything else, help,
+// version, unknown commands and usage errors handed to a command's handler
+// included, ends without error unless that handler says otherwise.
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "sdk/cli/command.hpp"
+#include "sdk/cli/context.hpp"
+#include "sdk/cli/flag.hpp"
+
+namespace monitoring::sdk::cli {
+
+using CommandNotFoundFunc = std::function<void(const Context&, const std::string& command)>;
+
+// The three help layouts (text/template subset). Data: the application
+// (Name, Usage, Version, Commands, VisibleCommands) or the command (Name,
+// ShortName, Usage, Description, Category, VisibleFlags as help lines).
+struct HelpTemplates {
+  std::string App;
+  std::string Command;
+  std::string Subcommand;
+};
+HelpTemplates DefaultHelpTemplates();
+
+class App {
+ public:
+  std::string Name;
+  std::string Usage;
+  std::string Version;
+  std::map<std::string, std::string> Metadata;
+  std::vector<Command> Commands;
+  std::vector<Flag> Flags;
+  std::ostream* Writer = &std::cout;
+  std::ostream* ErrWriter = &std::cerr;
+  CommandNotFoundFunc CommandNotFound;
+  ActionFunc Action;            // runs when no command is named; default: help
+  UsageErrorFunc OnUsageError;  // for the application's own flags
+  HelpTemplates Templates = DefaultHelpTemplates();
+
+  // Runs on the full argument list; arguments[0] is the program's name.
+  Status Run(const std::vector<std::string>& arguments);
+
+  const Command* FindCommand(std::string_view name) const;
+  std::vector<const Command*> VisibleCommands() const;
+  // True for the application a command group runs as.
+  bool IsGroup() const { return isGroup_; }
+
+  // Runs `group` (a command with subcommands) as an application of its own on
+  // the arguments after the group's name.
+  static Status RunGroup(const Command& group, Context& parent);
+
+ private:
+  void setup();
+  Status runParsed(Context& context);
+
+  bool isGroup_ = false;
+  bool setUp_ = false;
+};
+
+}  // namespace monitoring::sdk::cli

@@ -1,0 +1,44 @@
+#pragma once
+// A command of the framework: name, category, description, usage line, flags,
+// subcommands (which make it a group with its own help), action and
+// usage-error handler.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "sdk/cli/flag.hpp"
+
+namespace monitoring::sdk::cli {
+
+class Context;
+
+// Runs a command; an error makes the application's run fail.
+using ActionFunc = std::function<Status(Context&)>;
+// Called when the flags cannot be parsed; its result becomes the run's result.
+using UsageErrorFunc = std::function<Status(Context&, const Error& err, bool isSubcommand)>;
+
+struct Command {
+  std::string Name;
+  std::string ShortName;
+  std::vector<std::string> Aliases;
+  std::string Category;
+  std::string Description;
+  std::string Usage;  // the usage line shown by the command help
+  std::vector<Flag> Flags;
+  std::vector<Command> Subcommands;
+  ActionFunc Action;
+  UsageErrorFunc OnUsageError;
+  bool Hidden = false;
+
+  // Name, ShortName (when set) and Aliases.
+  bool HasName(std::string_view name) const;
+  std::vector<Flag> VisibleFlags() const;
+};
+
+// The framework's own "help" command (alias "h").
+Command HelpCommand();
+
+}  // namespace monitoring::sdk::cli

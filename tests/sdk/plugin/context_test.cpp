@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "http/loopback_server.hpp"
+#include "sdk/authentication/iam/iam.hpp"
+#include "sdk/configuration/read_writer.hpp"
+#include "sdk/plugin/context.hpp"
+
+namespace monitoring::sdk::plugin {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CompareVersion, PiecewiseWithMissingOrBadPiecesAsZero) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  };
+  for (auto c : std::vector<Case>{{"", "0.1.1", -1}, {"0.1.0", "0.1.1", -1}, {"0.3.0", "0.1.1", 1},
+                                  {"0.1.1.0", "0.1.1", 0}, {"0.10.0", "0.9.9", 1}, {"1.x.5", "1.0.5", 0},
+                                  {"0.1.1", "0.1.1", 0}}) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(compareVersion(c.a, c.b), c.want);
+  }
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class PluginContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("plugin-context-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / ".cf");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void writeHost(const std::string& json) { std::ofstream(dir_ / "config.json") << json; }
+  nlohmann::json readHost() {
+    std::ifstream in(dir_ / "config.json");
+    return nlohmann::json::parse(in);
+  }
+  std::unique_ptr<PluginContext> context() {
+    auto repository = configuration::NewCoreConfigFromPath((dir_ / ".cf" / "config.json").string(),
+                                                           (dir_ / "config.json").string(),
+                                                           [this](const Error& e) { errors_.push_back(e.message); });
+    return createPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository));
+  }
+
+  fs::path dir_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(PluginContextTest, EnvironmentOverridesColorAndTrace) {
+  writeHost(R"({"ColorEnabled":"true","Trace":"host-trace"})");
+  struct Case {
+    const char* name;
+    const char* corvanColor;
+    const char* nimbrelColor;
+    std::string wantColor;
+  };
+  const Case cases[] = {
+      {"first name wins", "false", "true", "false"},
+      {"empty first name falls through", "", "true", "true"},
+      {"both unset uses the host key", nullptr, nullptr, "true"},
+  };
+  ScopedEnv trace1("CORVANCLOUD_TRACE", nullptr), trace2("NIMBREL_TRACE", nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv a("CORVANCLOUD_COLOR", c.corvanColor), b("NIMBREL_COLOR", c.nimbrelColor);
+    EXPECT_EQ(context()->ColorEnabled(), c.wantColor);
+  }
+  EXPECT_EQ(context()->Trace(), "host-trace");
+  ScopedEnv cli("CORVANCLOUD_CLI", nullptr), cli2("NIMBREL_CLI", nullptr);
+  ScopedEnv ns("CORVANCLOUD_PLUGIN_NAMESPACE", nullptr), ns2("NIMBREL_PLUGIN_NAMESPACE", nullptr);
+  EXPECT_EQ(context()->CLIName(), "");
+  EXPECT_EQ(context()->CommandNamespace(), "");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PluginContextTest, ApiEndpointDependsOnTheRecordedSdkVersion) {
+  struct Case {
+    const char* sdkVersion;
+    std::string want;
+  };
+  for (auto c : std::vector<Case>{{"", ""}, {"0.1.0", ""}, {"0.3.0", "https://api.host"}}) {
+    SCOPED_TRACE(c.sdkVersion);
+    writeHost(nlohmann::json{{"APIEndpoint", "https://api.host"}, {"SDKVersion", c.sdkVersion}}.dump());
+    auto ctx = context();
+    EXPECT_EQ(ctx->APIEndpoint(), c.want);
+    EXPECT_EQ(ctx->HasAPIEndpoint(), !c.want.empty());
+  }
+}
+
+TEST_F(PluginContextTest, RefreshWithoutEndpointSendsNothing) {
+  writeHost(R"({"IAMEndpoint":"","IAMToken":"Bearer old"})");
+  ScopedEnv env("IAM_ENDPOINT", "");
+  auto ctx = context();
+  auto renewed = ctx->RefreshIAMToken();
+  ASSERT_FALSE(renewed);
+  EXPECT_EQ(renewed.error().message, "IAM endpoint is not set");
+  EXPECT_EQ(ctx->IAMToken(), "Bearer old");
+}
+
+TEST_F(PluginContextTest, RefreshStoresTheNewTokensAndKeepsEveryOtherKey) {
+  monitoring::testing::LoopbackServer server;
+  std::string seenBody;
+  std::mutex mutex;
+  server.Server().Post("/identity/token", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mutex);
+    seenBody = req.body;
+    res.set_content(R"({"access_token":"new-at","refresh_token":"new-rt","token_type":"Bearer","expiration":1})",
+                    "application/json");
+  });
+  server.Start();
+  writeHost(nlohmann::json{{"IAMEndpoint", "http://unused.invalid"},
+                           {"IAMToken", "Bearer old"},
+                           {"IAMRefreshToken", "old-rt"},
+                           {"SDKVersion", "0.2.0"},
+                           {"UnknownKey", {{"kept", true}}}}
+                .dump());
+  ScopedEnv env("IAM_ENDPOINT", server.Url().c_str());  // wins over the host key
+  auto ctx = context();
+  auto renewed = ctx->RefreshIAMToken();
+  ASSERT_TRUE(renewed) << renewed.error().message;
+  EXPECT_EQ(*renewed, "Bearer new-at");
+  EXPECT_EQ(ctx->IAMToken(), "Bearer new-at");
+  EXPECT_EQ(ctx->IAMRefreshToken(), "new-rt");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seenBody, "grant_type=refresh_token&refresh_token=old-rt&response_type=cloud_iam");
+  }
+  auto file = readHost();
+  EXPECT_EQ(file["IAMToken"], "Bearer new-at");
+  EXPECT_EQ(file["IAMRefreshToken"], "new-rt");
+  EXPECT_EQ(file["SDKVersion"], "0.2.0");
+  EXPECT_EQ(file["UnknownKey"], (nlohmann::json{{"kept", true}}));
+  EXPECT_EQ(file["IAMEndpoint"], "http://unused.invalid");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PluginContextTest, RefusedRefreshStoresNothing) {
+  monitoring::testing::LoopbackServer server;
+  server.Server().Post("/identity/token", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 400;
+    res.set_content(R"({"errorCode":"QVNIM0408E","errorMessage":"expired"})", "application/json");
+  });
+  server.Start();
+  writeHost(nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump());
+  ScopedEnv env("IAM_ENDPOINT", nullptr);
+  auto ctx = context();
+  auto renewed = ctx->RefreshIAMToken();
+  ASSERT_FALSE(renewed);
+  EXPECT_EQ(renewed.error().kind, ErrorKind::RefreshTokenExpired);
+  EXPECT_EQ(renewed.error().message, "expired");
+  EXPECT_EQ(readHost()["IAMToken"], "Bearer old");
+}
+
+TEST_F(PluginContextTest, PluginDirectoryAndStoreLiveUnderThePluginPath) {
+  auto ctx = context();
+  EXPECT_EQ(ctx->PluginDirectory(), (dir_ / "plugins" / "monitoring").string());
+  EXPECT_FALSE(fs::exists(dir_ / "plugins"));  // nothing touched on creation
+  ASSERT_TRUE(ctx->PluginConfig().Set("k", "v"));
+  EXPECT_TRUE(fs::exists(dir_ / "plugins" / "monitoring" / "config.json"));
+}
+
+TEST_F(PluginContextTest, UaaRefreshNeedsACloudFoundryEndpoint) {
+  auto renewed = context()->CF().RefreshUAAToken();
+  ASSERT_FALSE(renewed);
+  EXPECT_EQ(renewed.error().message, "CloudFoundry API endpoint is not set");
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::plugin
+
+namespace monitoring::sdk::plugin {
+namespace {
+
+TEST(ConfigurationErrorHandler, PrintsTheFailureAndExitsWithStatus2) {
+  EXPECT_EXIT(configurationErrorHandler(Error("open config.json: permission denied")), ::testing::ExitedWithCode(2),
+              "^configuration error: open config.json: permission denied\n$");
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::plugin

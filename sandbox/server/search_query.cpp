@@ -125,7 +125,7 @@ class Parser {
            text_[pos_] != '(') {
       ++pos_;
     }
-    if (pos_ == start) return error("expected a value for " + node.field);
+    // An empty value ("doc.resource_group_id:") matches only an empty field.
     node.value = text_.substr(start, pos_ - start);
     node.any_value = node.value == "*";
     return {};

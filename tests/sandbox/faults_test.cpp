@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "sandbox_fixture.hpp"
+#include "server/crypto_text.hpp"
+
+namespace monitoring::sandbox {
+namespace {
+
+class FaultsTest : public SandboxFixture {
+ protected:
+  void SetUp() override {
+    Start();
+    token_ = AccessToken();
+  }
+  httplib::Result groups() {
+    return Client()->Get("/v2/resource_groups", {{"Authorization", "Bearer " + token_}});
+  }
+  std::string token_;
+};
+
+TEST_F(FaultsTest, FaultsAnswerAsAskedThenTheServiceAnswersAgain) {
+  struct Case {
+    const char* name;
+    nlohmann::json fault;
+    bool answered;  // false: the client sees a broken exchange
+    int status;
+    std::string body;
+  } cases[] = {
+      {"status and body", {{"action", "respond"}, {"status", 503}, {"body", {{"errors", {{{"message", "down"}}}}}}},
+       true, 503, R"({"errors":[{"message":"down"}]})"},
+      {"non-JSON body", {{"action", "non_json"}}, true, 200, "<html><body>Service temporarily unavailable</body></html>"},
+      {"non-JSON with status", {{"action", "non_json"}, {"status", 502}, {"body", "Bad gateway"}}, true, 502,
+       "Bad gateway"},
+      {"closed connection", {{"action", "close"}}, false, 0, ""},
+      {"truncated body", {{"action", "truncate"}}, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json fault = c.fault;
+    fault["path"] = "/v2/resource_groups";
+    ASSERT_EQ(Admin("POST", "faults", fault)->status, 201);
+    auto res = groups();
+    if (c.answered) {
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, c.status);
+      EXPECT_EQ(res->body, c.body);
+    } else {
+      EXPECT_FALSE(res) << "the client got a whole answer: " << res->status;
+    }
+    auto after = groups();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200) << "a fault of count 1 hit twice";
+  }
+}
+
+TEST_F(FaultsTest, FaultsMatchMethodPathHostAndCount) {
+  ASSERT_EQ(Admin("POST", "faults",
+                  {{"faults",
+                    {{{"host", "eu-de.localhost"}, {"status", 500}, {"body", R"({"error":"Internal Server Error"})"}},
+                     {{"method", "GET"}, {"path", "/v2/*"}, {"status", 429}, {"count", 2}}}}})
+                ->status,
+            201);
+  EXPECT_EQ(groups()->status, 429);
+  httplib::Headers alert_headers = {{"Authorization", "Bearer " + token_}, {"CorvanInstanceID", kProdGuid}};
+  EXPECT_EQ(Client("us-south.localhost")->Get("/api/alerts", alert_headers)->status, 200);
+  EXPECT_EQ(Client("eu-de.localhost")->Get("/api/alerts", alert_headers)->status, 500);
+  EXPECT_EQ(groups()->status, 429);
+  EXPECT_EQ(groups()->status, 200);
+
+  ASSERT_EQ(Admin("POST", "faults", {{"path", "/v2/resource_groups"}, {"count", -1}, {"status", 500}})->status, 201);
+  EXPECT_EQ(groups()->status, 500);
+  EXPECT_EQ(groups()->status, 500);
+  ASSERT_EQ(Admin("DELETE", "faults")->status, 200);
+  EXPECT_EQ(groups()->status, 200);
+
+  for (const nlohmann::json& bad : {nlohmann::json{{"action", "explode"}}, nlohmann::json{{"status", 99}},
+                                    nlohmann::json{{"count", 0}}, nlohmann::json{{"delay_ms", "soon"}}}) {
+    SCOPED_TRACE(bad.dump());
+    EXPECT_EQ(Admin("POST", "faults", bad)->status, 400);
+  }
+}
+
+TEST_F(FaultsTest, DelayedAnswerArrivesAfterTheDelay) {
+  ASSERT_EQ(Admin("POST", "faults", {{"action", "delay"}, {"delay_ms", 300}, {"path", "/v2/resource_groups"}})->status,
+            201);
+  auto start = std::chrono::steady_clock::now();
+  auto res = groups();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(Body(res)["resources"].size(), 3u);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+}
+
+TEST_F(FaultsTest, AdminEndpointNeedsTheAdminToken) {
+  for (const std::string& header : {std::string(), "Bearer " + token_, "Bearer " + server_->AdminToken() + "x"}) {
+    SCOPED_TRACE(header);
+    httplib::Headers headers;
+    if (!header.empty()) headers.emplace("Authorization", header);
+    EXPECT_EQ(Client()->Get("/sandbox/admin/requests", headers)->status, 401);
+    EXPECT_EQ(Client()->Post("/sandbox/admin/faults", headers, R"({"status":500})", "application/json")->status, 401);
+  }
+  EXPECT_EQ(groups()->status, 200) << "a refused admin call added a fault";
+}
+
+TEST_F(FaultsTest, RecordsRequestsWithCredentialsOnlyAsFingerprints) {
+  ASSERT_EQ(Admin("DELETE", "requests")->status, 200);
+  auto login = Login();
+  ASSERT_EQ(Search(token_, {{"query", "region:us-south"}}, "?limit=2")->status, 200);
+  auto requests = Body(Admin("GET", "requests"))["requests"];
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0]["path"], "/identity/token");
+  EXPECT_EQ(requests[0]["status"], 200);
+  std::string form = requests[0]["body"];
+  EXPECT_NE(form.find("apikey=" + Fingerprint(kDemoKey)), std::string::npos) << form;
+  EXPECT_EQ(form.find(kDemoKey), std::string::npos);
+  EXPECT_EQ(requests[1]["method"], "POST");
+  EXPECT_EQ(requests[1]["path"], "/v3/resources/search");
+  EXPECT_EQ(requests[1]["query"]["limit"], "2");
+  EXPECT_EQ(requests[1]["headers"]["authorization"], "Bearer " + Fingerprint(token_));
+  EXPECT_EQ(nlohmann::json::parse(requests[1]["body"].get<std::string>())["query"], "region:us-south");
+  EXPECT_EQ(Admin("GET", "requests")->body.find(token_), std::string::npos);
+}
+
+}  // namespace
+}  // namespace monitoring::sandbox

@@ -13,7 +13,6 @@
 // Build one over any streams with NewUI (tests capture output that way) or
 // over the process's streams with NewStdUI.
 
-#include <cstdio>
 #include <istream>
 #include <memory>
 #include <ostream>

@@ -13,7 +13,6 @@ namespace monitoring::sdk::terminal {
 namespace {
 
 using testing::ScopedColors;
-using testing::ScopedEnv;
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -25,10 +24,10 @@ std::string printed(const std::vector<std::string>& headers, const Rows& rows) {
   return out.str();
 }
 
+// The cases hold no East Asian Ambiguous characters, so the widths do not
+// depend on the locale of the machine running the tests.
 class TableTest : public ::testing::Test {
  protected:
-  // Widths must not depend on the locale of the machine running the tests.
-  static void SetUpTestSuite() { ::setenv("MONITORING_EAST_ASIAN_WIDTH", "0", 1); }
   ScopedColors off_{false};
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+// The command table: service-instances, platform-metrics-receiver and the
+// group alert with its subcommand list, with descriptions, usage lines, flags,
+// actions and the usage-error handler. The same table feeds the command-line
+// application and, converted, the plugin's metadata.
+
+#include <vector>
+
+#include "base/error.hpp"
+#include "sdk/cli/command.hpp"
+#include "sdk/cli/context.hpp"
+#include "sdk/plugin/context.hpp"
+#include "sdk/terminal/ui.hpp"
+
+namespace monitoring::commands {
+
+// The receiver of the command builders and actions. Both pointers are
+// borrowed from the run (the UI and the plugin context live until the process
+// ends) and are null when the table is built only for the metadata.
+struct MonitoringCommands {
+  sdk::terminal::UI* ui = nullptr;
+  sdk::plugin::PluginContext* qv = nullptr;
+
+  sdk::cli::Command GetServiceInstancesMetadata() const;
+  sdk::cli::Command GetServiceInstancesPlatformMetadata() const;
+  sdk::cli::Command GetAlertMetadata() const;
+
+  // "Incorrect usage. ..." and the help of the running command; no error.
+  // The framework calls it for flags it cannot parse, the actions for missing
+  // or invalid values.
+  Status OnUsageError(sdk::cli::Context& context, const Error& err, bool isSubcommand) const;
+};
+
+// The three top-level commands, in order.
+std::vector<sdk::cli::Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* qv);
+
+}  // namespace monitoring::commands

@@ -1,0 +1,183 @@
+// The command table: usage fragments, usage lines, flag lists and the
+// usage-error handler.
+#include "commands/command_table.hpp"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "commands/flags.hpp"
+#include "commands/usage.hpp"
+#include "i18n/catalogue.hpp"
+#include "sdk/cli/app.hpp"
+#include "sdk/terminal/ui.hpp"
+
+namespace monitoring::commands {
+namespace {
+
+class CommandTableTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { i18n::InitForStartup("en_US"); }
+};
+
+TEST_F(CommandTableTest, UsageFragmentsFollowTheirFourForms) {
+  struct Case {
+    CommandUsage usage;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"name", "NAME", true}, " --name NAME"},
+      {{"force", "", true}, " --force"},
+      {{"region", "REGION", false}, " [--region REGION]"},
+      {{"quiet", "", false}, " [--quiet]"},
+      {{"g", "RESOURCE_GROUP", false}, " [--g RESOURCE_GROUP]"},
+      {{"enabled", "TRUE or FALSE", false}, " [--enabled TRUE or FALSE]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(GetUsage(c.usage), c.expected);
+  }
+  EXPECT_EQ(PrefixSpace("list"), " list");
+  EXPECT_EQ(AppendShortName("region", "r"), "region,r");
+  EXPECT_EQ(AppendShortName("g", ""), "g");
+}
+
+TEST_F(CommandTableTest, OutputValuesCompareExactly) {
+  EXPECT_TRUE(OutputValues().Contains("json"));
+  EXPECT_TRUE(OutputValues().Contains("wide"));
+  EXPECT_FALSE(OutputValues().Contains("JSON"));
+  EXPECT_FALSE(OutputValues().Contains("wid"));
+  EXPECT_EQ(wide(), "wide");
+  EXPECT_EQ(PluginVersion(), "0.0.4");
+}
+
+TEST_F(CommandTableTest, CommandsCarryTheirUsageLinesInOrder) {
+  const auto commands = GetCLICommands(nullptr, nullptr);
+  ASSERT_EQ(commands.size(), 3u);
+  struct Expected {
+    std::string name;
+    std::string usage;
+    std::string description;
+  };
+  const std::vector<Expected> expected = {
+      {"service-instances",
+       "corvancloud monitoring service-instances [--region REGION] [--all-regions] [--g RESOURCE_GROUP] "
+       "[--all-resource-groups] [--quiet] [--output FORMAT]",
+       "Lists all the service instances for Ostrex for a account. Run `corvancloud monitoring service-instances "
+       "--help` for options."},
+      {"platform-metrics-receiver",
+       "corvancloud monitoring platform-metrics-receiver --name NAME [--region REGION] [--force]",
+       "Configures platform metrics for a given Ostrex service instance based on conditions. Run `corvancloud "
+       "monitoring platform-metrics-receiver --help` for options."},
+      {"alert", "corvancloud monitoring alert",
+       "Monitoring alert operations. Use `corvancloud monitoring alert --help` for more options."},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(commands[i].Name, expected[i].name);
+    EXPECT_EQ(commands[i].Category, "monitoring");
+    EXPECT_EQ(commands[i].Usage, expected[i].usage);
+    EXPECT_EQ(commands[i].Description, expected[i].description);
+    EXPECT_TRUE(commands[i].ShortName.empty());
+    EXPECT_TRUE(commands[i].Aliases.empty());
+  }
+  const auto& alert = commands[2];
+  EXPECT_TRUE(alert.Flags.empty());
+  EXPECT_FALSE(alert.Action);
+  EXPECT_FALSE(alert.OnUsageError);
+  ASSERT_EQ(alert.Subcommands.size(), 1u);
+  EXPECT_EQ(alert.Subcommands[0].Name, "list");
+  EXPECT_EQ(alert.Subcommands[0].Category, "");
+  EXPECT_EQ(alert.Subcommands[0].Usage,
+            "corvancloud monitoring alert list --name NAME [--severity SEVERITY] [--enabled TRUE or FALSE] "
+            "[--region REGION] [--output FORMAT]");
+  EXPECT_EQ(alert.Subcommands[0].Description,
+            "List all alerts. Use `corvancloud monitoring alert list --help` for more options.");
+}
+
+TEST_F(CommandTableTest, FlagListsHoldNamesKindsAndTextsInOrder) {
+  using sdk::cli::FlagKind;
+  struct Expected {
+    std::string name;
+    FlagKind kind;
+    std::string usage;
+  };
+  const std::string region = "Name of region, such as 'us-south' or 'eu-gb'.";
+  const std::string output = "Specify output format, JSON or wide.";
+  const std::vector<std::pair<std::string, std::vector<Expected>>> lists = {
+      {"service-instances",
+       {{"region,r", FlagKind::String, region},
+        {"all-regions", FlagKind::Bool, "Use to list instances from across all regions."},
+        {"g", FlagKind::String, "Name of the associated resource group, such as 'Default'."},
+        {"all-resource-groups,arg", FlagKind::Bool, "Use to list instances from across all resource groups."},
+        {"quiet", FlagKind::Bool, "Supress verbose output."},
+        {"output", FlagKind::String, output}}},
+      {"platform-metrics-receiver",
+       {{"name,n", FlagKind::String,
+         "Name of the resource which will be configured to receive platform metrics based on conditions."},
+        {"region,r", FlagKind::String, region},
+        {"force", FlagKind::Bool, "Force action."}}},
+      {"alert list",
+       {{"name,n", FlagKind::String, "Name of the instance."},
+        {"severity,s", FlagKind::String, "Comma-separated list of severity of alerts."},
+        {"enabled,e", FlagKind::String, "Boolean value if a instance is enabled or not."},
+        {"output", FlagKind::String, output},
+        {"region,r", FlagKind::String, region}}},
+  };
+  const auto commands = GetCLICommands(nullptr, nullptr);
+  const std::vector<const std::vector<sdk::cli::Flag>*> actual = {&commands[0].Flags, &commands[1].Flags,
+                                                                  &commands[2].Subcommands[0].Flags};
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    SCOPED_TRACE(lists[i].first);
+    const auto& want = lists[i].second;
+    ASSERT_EQ(actual[i]->size(), want.size());
+    for (std::size_t j = 0; j < want.size(); ++j) {
+      SCOPED_TRACE(want[j].name);
+      EXPECT_EQ((*actual[i])[j].Name, want[j].name);
+      EXPECT_EQ((*actual[i])[j].Kind, want[j].kind);
+      EXPECT_EQ((*actual[i])[j].Usage, want[j].usage);
+      EXPECT_FALSE((*actual[i])[j].Hidden);
+    }
+  }
+}
+
+// Runs the application on the table with a UI over string streams.
+class UsageErrorTest : public CommandTableTest {
+ protected:
+  std::istringstream in;
+  std::ostringstream out, err;
+  std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out, err);
+
+  Status run(std::vector<std::string> args) {
+    sdk::cli::App app;
+    app.Name = "corvancloud monitoring";
+    app.Writer = &ui->Writer();
+    app.Templates.Command = "HELP {{.Name}}\n";
+    app.Commands = GetCLICommands(ui.get(), nullptr);
+    args.insert(args.begin(), "monitoring");
+    return app.Run(args);
+  }
+};
+
+TEST_F(UsageErrorTest, UnparsableFlagsPrintIncorrectUsageAndTheRunningCommandsHelp) {
+  const std::string incorrect = "Incorrect usage. Check the command syntax and retry your request.\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"service-instances", "--output"}, incorrect + "HELP service-instances\n"},
+      {{"service-instances", "--bogus"}, incorrect + "HELP service-instances\n"},
+      {{"service-instances", "--region", "eu-gb", "-r", "us-south"}, incorrect + "HELP service-instances\n"},
+      {{"platform-metrics-receiver", "-n"}, incorrect + "HELP platform-metrics-receiver\n"},
+      {{"alert", "list", "--name", "a", "-n", "b"}, incorrect + "HELP list\n"},
+      {{"alert", "list", "--quiet"}, incorrect + "HELP list\n"},
+  };
+  for (const auto& [args, expected] : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    out.str("");
+    const auto status = run(args);
+    EXPECT_TRUE(status) << status.error().message;
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+}  // namespace
+}  // namespace monitoring::commands

@@ -1,0 +1,192 @@
+// Dispatch of the application: commands, groups, help, version, unknown
+// commands and usage errors.
+#include "sdk/cli/app.hpp"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "sdk/cli/help.hpp"
+
+namespace monitoring::sdk::cli {
+namespace {
+
+// Small layouts that make every part of the data visible.
+HelpTemplates testTemplates() {
+  return {"APP {{.Name}} - {{.Usage}}\n{{range .VisibleCommands}}{{.Name}}{{ \"\\t\" }}[{{.Description}}]\n{{end}}",
+          "CMD {{.Name}} - {{.Description}}\n{{.Usage}}\n{{with .VisibleFlags}}{{range .}}{{.}}\n{{end}}{{end}}",
+          "GROUP {{.Name}} - {{.Usage}}\n{{if .Commands}}{{range .VisibleCommands}}{{.Name}}{{ \"\\t\" }}[{{.Description}}]\n{{end}}{{end}}"};
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  std::ostringstream out;
+  std::vector<std::string> calls;  // what actions and handlers saw
+
+  App makeApp() {
+    App app;
+    app.Name = "tool";
+    app.Usage = "Does things.";
+    app.Version = "1.2.3";
+    app.Writer = &out;
+    app.ErrWriter = &out;
+    app.Templates = testTemplates();
+    app.CommandNotFound = [this](const Context&, const std::string& name) { out << "unknown " << name << "\n"; };
+    app.Commands = {listCommand(), failCommand(), groupCommand()};
+    return app;
+  }
+
+  Command listCommand() {
+    Command c;
+    c.Name = "items";
+    c.Description = "Lists items.";
+    c.Usage = "tool items [--region REGION]";
+    c.Flags = {StringFlag("region,r", "Region."), StringFlag("g", "Group."), BoolFlag("quiet", "Quiet.")};
+    c.Action = [this](Context& ctx) -> Status {
+      std::string seen = "items region=" + ctx.String("region") + " set=" + (ctx.IsSet("region") ? "1" : "0") +
+                         " g=" + ctx.String("g") + " quiet=" + (ctx.Bool("quiet") ? "1" : "0") + " args=";
+      for (const auto& a : ctx.Args()) seen += a + ";";
+      calls.push_back(seen);
+      return {};
+    };
+    c.OnUsageError = [this](Context& ctx, const Error& err, bool sub) -> Status {
+      calls.push_back("usage-error " + ctx.GetCommand()->Name + " " + err.message + (sub ? " sub" : ""));
+      return {};
+    };
+    return c;
+  }
+
+  Command failCommand() {
+    Command c;
+    c.Name = "fail";
+    c.Description = "Fails.";
+    c.Action = [](Context&) -> Status { return Fail("boom"); };
+    return c;
+  }
+
+  Command groupCommand() {
+    Command leaf;
+    leaf.Name = "list";
+    leaf.Description = "Lists members.";
+    leaf.Usage = "tool group list --name NAME";
+    leaf.Flags = {StringFlag("name,n", "Name.")};
+    leaf.Action = [this](Context& ctx) -> Status {
+      calls.push_back("list name=" + ctx.String("name"));
+      return {};
+    };
+    Command group;
+    group.Name = "group";
+    group.Description = "Group operations.";
+    group.Usage = "tool group";
+    group.Subcommands = {leaf};
+    return group;
+  }
+
+  Status run(std::vector<std::string> args) {
+    App app = makeApp();
+    args.insert(args.begin(), "tool");
+    return app.Run(args);
+  }
+};
+
+const std::string appHelp = "APP tool - Does things.\nitems  [Lists items.]\nfail   [Fails.]\ngroup  [Group operations.]\nhelp   []\n";
+const std::string itemsHelp =
+    "CMD items - Lists items.\ntool items [--region REGION]\n--region value, -r value  Region.\n"
+    "-g value                  Group.\n--quiet                   Quiet.\n";
+const std::string groupHelp = "GROUP tool group - tool group\nlist  [Lists members.]\nhelp  []\n";
+
+struct DispatchCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string output;
+  std::vector<std::string> calls;
+  bool fails = false;
+};
+
+TEST_F(AppTest, DispatchesEveryKindOfArgumentList) {
+  const std::vector<DispatchCase> cases = {
+      {"no arguments shows the application help", {}, appHelp, {}},
+      {"help command", {"help"}, appHelp, {}},
+      {"help alias", {"h"}, appHelp, {}},
+      {"--help", {"--help"}, appHelp, {}},
+      {"-h", {"-h"}, appHelp, {}},
+      {"--version", {"--version"}, "tool version 1.2.3\n", {}},
+      {"-v", {"-v"}, "tool version 1.2.3\n", {}},
+      {"help for a command", {"help", "items"}, itemsHelp, {}},
+      {"command --help", {"items", "--help"}, itemsHelp, {}},
+      {"command -h after other flags", {"items", "-g", "x", "-h"}, itemsHelp, {}},
+      {"help for an unknown name", {"help", "frobnicate"}, "unknown frobnicate\n", {}},
+      {"unknown command", {"frobnicate", "--x"}, "unknown frobnicate\n", {}},
+      {"command with flags", {"items", "--region", "eu-gb", "-g", "G", "--quiet"}, "",
+       {"items region=eu-gb set=1 g=G quiet=1 args="}},
+      {"short form and equals", {"items", "-r=us-south"}, "", {"items region=us-south set=1 g= quiet=0 args="}},
+      {"--g and -g alike", {"items", "--g", "G"}, "", {"items region= set=0 g=G quiet=0 args="}},
+      {"plain arguments are accepted", {"items", "extra", "-r", "x", "more"}, "",
+       {"items region=x set=1 g= quiet=0 args=extra;more;"}},
+      {"undefined command flag goes to the usage-error handler", {"items", "--bogus"}, "",
+       {"usage-error items flag provided but not defined: -bogus"}},
+      {"missing value goes to the usage-error handler", {"items", "--region"}, "",
+       {"usage-error items flag needs an argument: -region"}},
+      {"both forms go to the usage-error handler", {"items", "--region", "a", "-r", "b"}, "",
+       {"usage-error items Cannot use two forms of the same flag: r region"}},
+      {"failing action", {"fail"}, "", {}, true},
+      {"undefined flag before the command", {"--bogus", "items"},
+       "Incorrect Usage. flag provided but not defined: -bogus\n\n" + appHelp, {}, true},
+      {"group alone", {"group"}, groupHelp, {}},
+      {"group --help", {"group", "--help"}, groupHelp, {}},
+      {"group help", {"group", "help"}, groupHelp, {}},
+      {"group help for its command", {"group", "help", "list"},
+       "CMD list - Lists members.\ntool group list --name NAME\n--name value, -n value  Name.\n", {}},
+      {"group command --help", {"group", "list", "--help"},
+       "CMD list - Lists members.\ntool group list --name NAME\n--name value, -n value  Name.\n", {}},
+      {"group command", {"group", "list", "-n", "abc"}, "", {"list name=abc"}},
+      {"unknown group command", {"group", "frob"}, "unknown frob\n", {}},
+      {"undefined flag after the group", {"group", "--bogus"},
+       "Incorrect Usage. flag provided but not defined: -bogus\n\n" + groupHelp, {}, true},
+      {"help for the group shows it as a command", {"help", "group"}, "CMD group - Group operations.\ntool group\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    out.str("");
+    calls.clear();
+    const auto status = run(c.args);
+    EXPECT_EQ(out.str(), c.output);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(!status, c.fails) << (status ? "" : status.error().message);
+  }
+}
+
+TEST_F(AppTest, CommandWithoutUsageHandlerPrintsIncorrectUsageAndItsHelp) {
+  App app = makeApp();
+  app.Commands[0].OnUsageError = nullptr;
+  const auto status = app.Run({"tool", "items", "--bogus"});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(out.str(), "Incorrect Usage: flag provided but not defined: -bogus\n\n" + itemsHelp);
+}
+
+TEST_F(AppTest, UsageErrorHandlerCanPrintTheRunningCommandsHelp) {
+  App app = makeApp();
+  app.Commands[0].OnUsageError = [this](Context& ctx, const Error&, bool) -> Status {
+    out << "Incorrect usage.\n";
+    return ShowCommandHelp(ctx, ctx.GetCommand()->Name);
+  };
+  const auto status = app.Run({"tool", "items", "--output", "JSON"});
+  ASSERT_TRUE(status);
+  EXPECT_EQ(out.str(), "Incorrect usage.\n" + itemsHelp);
+}
+
+TEST_F(AppTest, UnknownNameWithoutHandlerFailsWithHelpTopicText) {
+  App app = makeApp();
+  app.CommandNotFound = nullptr;
+  const auto status = app.Run({"tool", "help", "frob"});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "No help topic for 'frob'");
+}
+
+TEST(RenderHelp, MalformedLayoutIsAnErrorNotOutput) {
+  EXPECT_FALSE(RenderHelp("{{range .X}}", nlohmann::json::object()));
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::cli

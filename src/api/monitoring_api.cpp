@@ -1,0 +1,155 @@
+#include "api/monitoring_api.hpp"
+
+#include <cstdlib>
+#include <unordered_set>
+
+#include "api/queries.hpp"
+#include "core/url.hpp"
+#include "http/curl_transport.hpp"
+#include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
+#include "text/go_format.hpp"
+#include "utils/access_token.hpp"
+
+namespace monitoring::api {
+
+namespace gs = platformservices::globalsearchv2;
+namespace rm = platformservices::resourcemanagerv2;
+namespace rc = platformservices::resourcecontrollerv2;
+
+namespace {
+
+// The service's largest page: a big account costs a few requests, not hundreds.
+constexpr std::int64_t kFollowPageSize = 1000;
+
+Result<std::shared_ptr<core::Authenticator>> userAuthenticator(sdk::plugin::PluginContext& context) {
+  auto authenticator = core::NewBearerTokenAuthenticator(utils::TrimBearer(context.IAMToken()));
+  if (!authenticator) return Fail(authenticator.error());
+  return std::shared_ptr<core::Authenticator>(std::move(*authenticator));
+}
+
+Result<std::shared_ptr<gs::GlobalSearchV2>> searchClient(sdk::plugin::PluginContext& context) {
+  auto authenticator = userAuthenticator(context);
+  if (!authenticator) return Fail(authenticator.error());
+  return gs::NewGlobalSearchV2({.Authenticator = *authenticator});
+}
+
+// A page is followed when it is full (as many items as its limit, at least
+// one) and names a cursor for the next one.
+bool hasNextPage(const ScanResult& page) {
+  return page.SearchCursor && !page.SearchCursor->empty() && page.Limit && !page.Items.empty() &&
+         static_cast<std::int64_t>(page.Items.size()) == *page.Limit;
+}
+
+}  // namespace
+
+Result<core::Reply<ScanResult>> GetAllServiceInstances(sdk::plugin::PluginContext& context,
+                                                       const models::ListingOptions& options) {
+  if (options.Region != "all" && !IsValidRegionName(options.Region)) return Fail(InvalidRegionError(options.Region));
+  auto client = searchClient(context);
+  if (!client) return Fail(client.error());
+  const std::string query = BuildListingQuery(options);
+  auto first = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
+  auto reply = (*client)->Search(&first);
+  if (!reply) return reply;
+
+  ScanResult& all = *reply->result;
+  std::optional<std::string> cursor;
+  bool more = hasNextPage(all);
+  if (more) cursor = all.SearchCursor;
+  std::unordered_set<std::string> seenCursors;
+  while (more && seenCursors.insert(*cursor).second) {
+    auto options = gs::NewSearchOptions().SetQuery(query).SetFields({"*"}).SetSearchCursor(*cursor).SetLimit(
+        kFollowPageSize);
+    auto next = (*client)->Search(&options);
+    if (!next) return Fail(next.error());
+    ScanResult& page = *next->result;
+    more = hasNextPage(page);
+    if (more) cursor = page.SearchCursor;
+    all.Items.insert(all.Items.end(), std::make_move_iterator(page.Items.begin()),
+                     std::make_move_iterator(page.Items.end()));
+    all.SearchCursor = page.SearchCursor;
+    all.Limit = page.Limit;
+    reply->response = std::move(next->response);
+  }
+  return reply;
+}
+
+}  // namespace monitoring::api
+
+namespace monitoring::api {
+
+Result<core::Reply<ScanResult>> GetServiceInstanceByName(sdk::plugin::PluginContext& context, const std::string& name,
+                                                         const std::string& region) {
+  if (!IsValidRegionName(region)) return Fail(InvalidRegionError(region));
+  auto client = searchClient(context);
+  if (!client) return Fail(client.error());
+  auto options = gs::NewSearchOptions().SetQuery(BuildByNameQuery(name, region)).SetFields({"*"});
+  return (*client)->Search(&options);
+}
+
+Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(sdk::plugin::PluginContext& context) {
+  auto authenticator = userAuthenticator(context);
+  if (!authenticator) return Fail(authenticator.error());
+  auto client = rm::NewResourceManagerV2({.Authenticator = *authenticator});
+  if (!client) return Fail(client.error());
+  auto options = rm::NewListResourceGroupsOptions();
+  return (*client)->ListResourceGroups(&options);
+}
+
+Status ConfigurePlatformMetrics(sdk::plugin::PluginContext& context, const std::string& guid,
+                                bool defaultReceiverValue) {
+  auto authenticator = userAuthenticator(context);
+  if (!authenticator) return Fail(authenticator.error());
+  auto client = rc::NewResourceControllerV2({.Authenticator = *authenticator});
+  if (!client) return Fail(client.error());
+  auto options = rc::NewUpdateResourceInstanceOptions(guid).SetParameters({{"default_receiver", defaultReceiverValue}});
+  auto reply = (*client)->UpdateResourceInstance(&options);
+  if (!reply) return Fail(reply.error());
+  return {};
+}
+
+std::string AlertsDomain() {
+  const char* value = std::getenv("MONITORING_ALERTS_DOMAIN");
+  return value && *value ? std::string(value) : std::string("monitoring.cloud.corvan.com");
+}
+
+namespace {
+
+// The first character of the region that cannot stand in a host name.
+char firstBadHostCharacter(const std::string& region) {
+  for (char c : region) {
+    if (!IsValidRegionName(std::string_view(&c, 1))) return c;
+  }
+  return '\0';
+}
+
+}  // namespace
+
+Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
+                                    std::ostream& out) {
+  const std::string base = "https://" + region + "." + AlertsDomain();
+  // The region becomes part of the host the bearer token is sent to: anything
+  // but a plain region name ("#", "/", "@", "." ...) could move the request
+  // to another host, so it is refused as a malformed URL.
+  if (!IsValidRegionName(region)) {
+    const char bad = firstBadHostCharacter(region);
+    Error error(text::Format("parse %q: invalid character %q in host name", base, std::string(1, bad)));
+    out << "Malformed URL:  " << error.message << "\n";
+    out.flush();
+    return Fail(std::move(error));
+  }
+  http::Request request;
+  request.method = "GET";
+  request.url = base + "/api/alerts";
+  if (!params.empty()) request.url += "?" + core::EncodeQuery(params);
+  http::HeaderSet(request.headers, "Authorization", "Bearer " + utils::TrimBearer(context.IAMToken()));
+  http::HeaderSet(request.headers, "CorvanInstanceID", guid);
+
+  auto response = http::DefaultTransport()->Send(http::Context::Background(), request);
+  if (!response) return Fail(response.error());
+  if (response->statusCode == 200) return models::DecodeAlerts(std::string_view(response->body));
+  return Fail(models::DecodeAlertsError(response->body).Error, ErrorKind::HttpStatus);
+}
+
+}  // namespace monitoring::api

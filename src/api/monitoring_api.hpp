@@ -1,0 +1,53 @@
+#pragma once
+// The five calls the monitoring commands make: instance searches through the
+// global search service, the resource group listing, the instance parameter
+// update, and the alert listing of the monitoring service's own API in the
+// instance's region. Every call authenticates as the logged-in user with the
+// context's access token at the moment of the call.
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "core/core.hpp"
+#include "models/monitoring_records.hpp"
+#include "platformservices/globalsearchv2/global_search_v2.hpp"
+#include "platformservices/resourcemanagerv2/resource_manager_v2.hpp"
+#include "sdk/plugin/context.hpp"
+
+namespace monitoring::api {
+
+using platformservices::globalsearchv2::ScanResult;
+using platformservices::resourcemanagerv2::ResourceGroupList;
+
+// Monitoring instances matching the options. Every page is fetched: while a
+// page is full (as many items as its limit) and carries a cursor, the next
+// one is asked for with that cursor and the largest page size, and the items
+// are appended in order. A cursor seen before ends the walk.
+Result<core::Reply<ScanResult>> GetAllServiceInstances(sdk::plugin::PluginContext& context,
+                                                       const models::ListingOptions& options);
+
+// The instances named exactly `name` in `region` (one page).
+Result<core::Reply<ScanResult>> GetServiceInstanceByName(sdk::plugin::PluginContext& context, const std::string& name,
+                                                         const std::string& region);
+
+Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(sdk::plugin::PluginContext& context);
+
+// Sets the instance parameter "default_receiver" of the instance `guid`.
+Status ConfigurePlatformMetrics(sdk::plugin::PluginContext& context, const std::string& guid,
+                                bool defaultReceiverValue);
+
+// The alerts of instance `guid` from https://<region>.<monitoring domain>/api/alerts.
+// A region that cannot form a host name writes "Malformed URL: " and the
+// reason on `out` and fails before anything is sent.
+Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
+                                    std::ostream& out);
+
+// The monitoring domain setting: MONITORING_ALERTS_DOMAIN, default monitoring.cloud.corvan.com.
+std::string AlertsDomain();
+
+}  // namespace monitoring::api

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/flags.hpp"
+#include "commands/get_commands.hpp"
 #include "commands/usage.hpp"
 #include "i18n/catalogue.hpp"
 #include "sdk/cli/app.hpp"
@@ -176,6 +177,38 @@ TEST_F(UsageErrorTest, UnparsableFlagsPrintIncorrectUsageAndTheRunningCommandsHe
     EXPECT_TRUE(status) << status.error().message;
     EXPECT_EQ(out.str(), expected);
     EXPECT_EQ(err.str(), "");
+  }
+}
+
+}  // namespace
+}  // namespace monitoring::commands
+
+namespace monitoring::commands {
+namespace {
+
+TEST_F(CommandTableTest, MetadataCommandsCarryFlagsButNoSubcommands) {
+  const auto commands = getCommands();
+  ASSERT_EQ(commands.size(), 3u);
+  std::vector<bool> hasValue;
+  ASSERT_TRUE(commands[0].Flags.has_value());
+  for (const auto& flag : *commands[0].Flags) hasValue.push_back(flag.HasValue);
+  EXPECT_EQ(hasValue, (std::vector<bool>{true, false, true, false, false, true}));
+  EXPECT_EQ((*commands[0].Flags)[0],
+            (sdk::plugin::Flag{"region,r", "Name of region, such as 'us-south' or 'eu-gb'.", true, false}));
+  EXPECT_EQ((*commands[1].Flags)[2], (sdk::plugin::Flag{"force", "Force action.", false, false}));
+
+  const auto& alert = commands[2];
+  EXPECT_EQ(alert.Namespace, "monitoring");
+  EXPECT_EQ(alert.Name, "alert");
+  EXPECT_EQ(alert.Usage, "corvancloud monitoring alert");
+  ASSERT_TRUE(alert.Flags.has_value());  // [] on the wire, not null
+  EXPECT_TRUE(alert.Flags->empty());
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.Name);
+    EXPECT_EQ(command.Alias, "");
+    EXPECT_FALSE(command.Aliases.has_value());
+    EXPECT_FALSE(command.Hidden);
+    EXPECT_EQ(command.Stage, "");
   }
 }
 

@@ -1,0 +1,60 @@
+#include "commands/alert_output.hpp"
+
+#include <algorithm>
+
+#include "i18n/i18n.hpp"
+#include "sdk/terminal/colors.hpp"
+#include "text/json_text.hpp"
+#include "commands/case_folding.hpp"
+
+namespace monitoring::commands {
+
+using sdk::terminal::PromptColor;
+
+models::Alerts FilterAlertsByEnabled(const AlertList& alerts, const std::string& enabled) {
+  if (enabled == "all") return models::Alerts{alerts};
+  models::Alerts filtered;
+  if (!alerts) return filtered;
+  for (const auto& alert : *alerts) {
+    if ((alert.Enabled ? "true" : "false") != enabled) continue;
+    if (!filtered.alerts) filtered.alerts.emplace();
+    filtered.alerts->push_back(alert);
+  }
+  return filtered;
+}
+
+models::Alerts FilterAlertsBySeverity(const AlertList& alerts, std::vector<std::string>& severity) {
+  if (!severity.empty() && severity.front() == "all") return models::Alerts{alerts};
+  std::sort(severity.begin(), severity.end());
+  models::Alerts filtered;
+  if (!alerts) return filtered;
+  for (const auto& alert : *alerts) {
+    if (!std::binary_search(severity.begin(), severity.end(), ToLower(alert.SeverityLabel))) continue;
+    if (!filtered.alerts) filtered.alerts.emplace();
+    filtered.alerts->push_back(alert);
+  }
+  return filtered;
+}
+
+void PrintAlertListTable(const AlertList& alerts, sdk::terminal::UI& ui) {
+  ui.Ok();
+  if (!alerts || alerts->empty()) {
+    ui.Say("%s", PromptColor(i18n::T("t_alert_list_not_found")));
+    return;
+  }
+  auto table = ui.Table({i18n::T("t_table_col_enabled"), i18n::T("t_table_col_severity"),
+                         i18n::T("t_table_col_name"), i18n::T("t_table_col_condition")});
+  for (const auto& alert : *alerts) {
+    table->Add({alert.Enabled ? "True" : "False", alert.SeverityLabel, alert.NAME, alert.Condition});
+  }
+  table->Print();
+}
+
+Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui) {
+  // The records hold only texts and booleans, so encoding cannot fail; the
+  // writer leaves "<", ">" and "&" as they are instead of escaping and undoing it.
+  ui.Say(text::ToJSONText(models::ToJSON(alerts.alerts), {.indent = true, .escapeHTML = false}));
+  return {};
+}
+
+}  // namespace monitoring::commands

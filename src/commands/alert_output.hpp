@@ -1,0 +1,33 @@
+#pragma once
+// Filtering and printing of the alerts of one monitoring instance.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "models/monitoring_records.hpp"
+#include "sdk/terminal/ui.hpp"
+
+namespace monitoring::commands {
+
+using AlertList = std::optional<std::vector<models::Alert>>;
+
+// "all" keeps the list as it is; otherwise the alerts whose enabled state
+// written as "true"/"false" equals the value. The filtered list stays absent
+// until an alert passes.
+models::Alerts FilterAlertsByEnabled(const AlertList& alerts, const std::string& enabled);
+
+// A first element "all" keeps the list. Otherwise the severity list is sorted
+// in place and an alert passes when its lower-cased label is one of them.
+models::Alerts FilterAlertsBySeverity(const AlertList& alerts, std::vector<std::string>& severity);
+
+// "OK", then "No alerts found." or the table of enabled state, severity, name
+// and condition.
+void PrintAlertListTable(const AlertList& alerts, sdk::terminal::UI& ui);
+
+// The alert list as indented JSON ("<", ">" and "&" kept as they are); null
+// for an absent list, [] for an empty one.
+Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui);
+
+}  // namespace monitoring::commands

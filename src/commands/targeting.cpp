@@ -1,0 +1,46 @@
+#include "commands/targeting.hpp"
+
+#include "api/monitoring_api.hpp"
+#include "commands/case_folding.hpp"
+#include "sdk/configuration/records.hpp"
+
+namespace monitoring::commands {
+namespace {
+
+// A command without an "all" flag (platform-metrics-receiver) simply never
+// has it set.
+std::string target(const sdk::cli::Context& ctx, const char* allFlag, const char* valueFlag,
+                   const std::string& targeted) {
+  if (ctx.IsSet(allFlag)) return "all";
+  if (ctx.IsSet(valueFlag)) {
+    std::string value = ctx.String(valueFlag);
+    if (!value.empty()) return value;
+  }
+  if (!targeted.empty()) return targeted;
+  return "all";
+}
+
+}  // namespace
+
+std::string GetTargetRegion(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx) {
+  return target(ctx, "all-regions", "region", context.CurrentRegion().Name);
+}
+
+std::string GetTargetResourceGroup(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx) {
+  return target(ctx, "all-resource-groups", "g", context.CurrentResourceGroup().Name);
+}
+
+Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx) {
+  const std::string group = GetTargetResourceGroup(context, ctx);
+  if (group == "all") return std::string("*");
+  auto groups = api::GetAllResourceGroups(context);
+  if (!groups) return Fail(groups.error());
+  if (groups->result) {
+    for (const auto& candidate : groups->result->Resources) {
+      if (candidate.Name && EqualFold(*candidate.Name, group)) return candidate.ID.value_or("");
+    }
+  }
+  return std::string();
+}
+
+}  // namespace monitoring::commands

@@ -1,0 +1,25 @@
+#pragma once
+// Which region and resource group a command works on: the flags first, then
+// what the host targets, else everything.
+
+#include <string>
+
+#include "base/error.hpp"
+#include "sdk/cli/context.hpp"
+#include "sdk/plugin/context.hpp"
+
+namespace monitoring::commands {
+
+// "all" with --all-regions; else a non-empty --region; else the targeted
+// region; else "all".
+std::string GetTargetRegion(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx);
+
+// The same rule with --all-resource-groups, -g and the targeted group.
+std::string GetTargetResourceGroup(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx);
+
+// "*" for "all" (no service asked); otherwise the identifier of the first
+// account group whose name matches ignoring case, or the empty text when none
+// does. A failed group listing is returned as the error.
+Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx);
+
+}  // namespace monitoring::commands

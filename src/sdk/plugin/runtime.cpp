@@ -1,0 +1,46 @@
+#include "sdk/plugin/runtime.hpp"
+
+#include <unistd.h>
+
+#include "sdk/i18n/tfunc.hpp"
+
+namespace monitoring::sdk::plugin {
+namespace {
+
+// The host reads the answer as one piece; a failed or short write has no
+// one to be reported to.
+void writeAnswer(const std::string& bytes) {
+  [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+bool isMetadataRequest(const std::vector<std::string>& args) {
+  return args.size() == 1 && args.front() == MetadataRequest;
+}
+
+PluginMetadata fillMetadata(PluginMetadata metadata) {
+  metadata.SDKVersion = RuntimeSDKVersion;
+  return metadata;
+}
+
+std::string MetadataAnswer(Plugin& plugin) { return EncodeMetadataJSON(fillMetadata(plugin.GetMetadata())); }
+
+void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args) {
+  if (isMetadataRequest(args)) {
+    writeAnswer(MetadataAnswer(plugin));
+    return;
+  }
+  const PluginMetadata metadata = plugin.GetMetadata();
+  auto context = InitPluginContext(metadata.Name);
+  i18n::SelectLocale(context->Locale());
+  plugin.Run(*context, args);
+}
+
+void Start(Plugin& plugin, int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  StartWithArgs(plugin, args);
+}
+
+}  // namespace monitoring::sdk::plugin

@@ -1,0 +1,17 @@
+#include "plugin/plugin_values.hpp"
+
+#include "text/go_format.hpp"
+
+namespace monitoring::plugin {
+
+const std::string& PluginVersion() {
+  static const std::string version = text::Format("%d.%d.%d", 0, 0, 4);
+  return version;
+}
+
+nlohmann::json& Help() {
+  static nlohmann::json help = {{"PluginName", std::string(PluginName)}, {"Version", PluginVersion()}};
+  return help;
+}
+
+}  // namespace monitoring::plugin

@@ -1,0 +1,32 @@
+#include "plugin/startup.hpp"
+
+#include <memory>
+
+#include "i18n/catalogue.hpp"
+#include "sdk/configuration/paths.hpp"
+#include "sdk/configuration/repository.hpp"
+#include "sdk/i18n/tfunc.hpp"
+#include "sdk/terminal/colors.hpp"
+
+namespace monitoring::plugin {
+namespace {
+
+// The host's Locale through a host file object of its own. A file that cannot
+// be read only means the locale comes from the system; the command run
+// reports the failure when it reads the file for the session.
+std::string hostLocale() {
+  namespace cfg = sdk::configuration;
+  auto file = cfg::createNimbrelConfigFromPersistor(std::make_shared<cfg::DiskPersistor>(cfg::ConfigFilePath()),
+                                                    [](const Error&) {});
+  return file->read([](const cfg::QVConfigData& data) { return data.Locale; });
+}
+
+}  // namespace
+
+void InitProcess() {
+  sdk::i18n::InitForStartup();
+  i18n::InitForStartup(hostLocale());
+  sdk::terminal::InitColorSupport();
+}
+
+}  // namespace monitoring::plugin

@@ -1,0 +1,140 @@
+#include "plugin/plugin_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace monitoring::plugin::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string base64Url(const std::string& bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (unsigned char c : bytes) {
+    value = (value << 8) | c;
+    bits += 8;
+    while (bits >= 6) {
+      out += alphabet[(value >> (bits - 6)) & 0x3F];
+      bits -= 6;
+    }
+  }
+  if (bits > 0) out += alphabet[(value << (6 - bits)) & 0x3F];
+  return out;
+}
+
+// Waits for the child up to the limit, then kills it.
+int waitFor(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+ConfigHome::ConfigHome() {
+  std::string pattern = (fs::temp_directory_path() / "monitoring-e2e-XXXXXX").string();
+  path_ = ::mkdtemp(pattern.data());
+}
+
+ConfigHome::~ConfigHome() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+fs::path ConfigHome::HostFile() const { return path_ / "config.json"; }
+
+void ConfigHome::WriteHostFile(const std::string& text) const {
+  fs::create_directories(HostFile().parent_path());
+  std::ofstream(HostFile(), std::ios::binary) << text;
+}
+
+std::string ConfigHome::ReadHostFile() const { return readFile(HostFile()); }
+
+ProcessResult RunPlugin(const ConfigHome& home, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& extraEnv, std::chrono::seconds limit) {
+  const std::string binary = MONITORING_BINARY_DIR "/monitoring";
+  const fs::path outPath = home.Path() / "stdout.txt";
+  const fs::path errPath = home.Path() / "stderr.txt";
+  std::map<std::string, std::string> env = {{"CORVANCLOUD_CONFIG_HOME", home.Path().string()},
+                                            {"HOME", home.Path().string()},
+                                            {"LANG", "C"}};
+  for (const auto& [name, value] : extraEnv) env[name] = value;
+  std::vector<std::string> envText;
+  for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ::execve(binary.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ProcessResult result;
+  result.status = waitFor(pid, limit);
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  return result;
+}
+
+std::string MakeToken(long long secondsFromNow) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  const nlohmann::json claims = {{"iam_id", "IBMid-test"},
+                                 {"email", "user@example.com"},
+                                 {"account", {{"bss", "account-1"}}},
+                                 {"iat", now},
+                                 {"exp", now + secondsFromNow}};
+  return base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(claims.dump()) + "." + base64Url("signature");
+}
+
+std::string LoggedInHostFile(const std::string& accessToken, const std::string& refreshToken,
+                             const std::string& iamEndpoint) {
+  const nlohmann::json file = {{"IAMEndpoint", iamEndpoint},
+                               {"IAMToken", "Bearer " + accessToken},
+                               {"IAMRefreshToken", refreshToken},
+                               {"Region", "us-south"},
+                               {"RegionID", "us-south"},
+                               {"Locale", ""},
+                               {"ColorEnabled", ""}};
+  return file.dump(2);
+}
+
+}  // namespace monitoring::plugin::testing

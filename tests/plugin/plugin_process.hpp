@@ -1,0 +1,51 @@
+#pragma once
+// Runs the built plugin as a child process with its own configuration
+// directory, and writes the host files it reads.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace monitoring::plugin::testing {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status; -1 when the process did not exit normally
+};
+
+// A fresh temporary directory used as the host's configuration directory
+// (CORVANCLOUD_CONFIG_HOME) and HOME, removed at the end.
+class ConfigHome {
+ public:
+  ConfigHome();
+  ~ConfigHome();
+  ConfigHome(const ConfigHome&) = delete;
+  ConfigHome& operator=(const ConfigHome&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // The host file the plugin reads: <home>/config.json.
+  std::filesystem::path HostFile() const;
+  void WriteHostFile(const std::string& text) const;
+  std::string ReadHostFile() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs build/monitoring with the arguments in a minimal environment: the
+// configuration home, LANG=C and the extra variables. Killed after `limit`.
+ProcessResult RunPlugin(const ConfigHome& home, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& extraEnv = {},
+                        std::chrono::seconds limit = std::chrono::seconds(30));
+
+// An unsigned JWT whose "exp" lies `secondsFromNow` ahead.
+std::string MakeToken(long long secondsFromNow);
+
+// A logged-in host file with the given access token ("Bearer " is added).
+std::string LoggedInHostFile(const std::string& accessToken, const std::string& refreshToken = "refresh-1",
+                             const std::string& iamEndpoint = "");
+
+}  // namespace monitoring::plugin::testing

@@ -77,9 +77,15 @@ void ConfigHome::WriteHostFile(const std::string& text) const {
 
 std::string ConfigHome::ReadHostFile() const { return readFile(HostFile()); }
 
+std::string PluginPath() { return MONITORING_BINARY_DIR "/monitoring"; }
+
 ProcessResult RunPlugin(const ConfigHome& home, const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& extraEnv, std::chrono::seconds limit) {
-  const std::string binary = MONITORING_BINARY_DIR "/monitoring";
+  return RunProgram(home, PluginPath(), args, extraEnv, limit);
+}
+
+ProcessResult RunProgram(const ConfigHome& home, const std::string& binary, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& extraEnv, std::chrono::seconds limit) {
   const fs::path outPath = home.Path() / "stdout.txt";
   const fs::path errPath = home.Path() / "stderr.txt";
   std::map<std::string, std::string> env = {{"CORVANCLOUD_CONFIG_HOME", home.Path().string()},

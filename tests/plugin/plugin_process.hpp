@@ -41,6 +41,12 @@ ProcessResult RunPlugin(const ConfigHome& home, const std::vector<std::string>& 
                         const std::map<std::string, std::string>& extraEnv = {},
                         std::chrono::seconds limit = std::chrono::seconds(30));
 
+// Runs any program the same way (for tools that wrap the plugin).
+ProcessResult RunProgram(const ConfigHome& home, const std::string& binary, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& extraEnv = {},
+                         std::chrono::seconds limit = std::chrono::seconds(30));
+std::string PluginPath();
+
 // An unsigned JWT whose "exp" lies `secondsFromNow` ahead.
 std::string MakeToken(long long secondsFromNow);
 

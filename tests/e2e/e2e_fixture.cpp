@@ -1,0 +1,67 @@
+#include "e2e_fixture.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace monitoring::e2e {
+
+void E2ETest::SetUpTestSuite() {
+  suite_dir_ = std::filesystem::temp_directory_path() / ("monitoring-e2e-" + std::to_string(getpid()));
+  std::filesystem::create_directories(suite_dir_);
+  sandbox_ = std::make_unique<SandboxProcess>();
+  auto started = sandbox_->Start(suite_dir_.string());
+  if (!started) {
+    sandbox_.reset();
+    FAIL() << started.error().message;
+  }
+}
+
+void E2ETest::TearDownTestSuite() {
+  if (sandbox_) sandbox_->Stop();
+  sandbox_.reset();
+  std::filesystem::remove_all(suite_dir_);
+}
+
+void E2ETest::SetUp() {
+  ASSERT_TRUE(sandbox_) << "the sandbox did not start";
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  config_home_ = suite_dir_ / (std::string(info->test_suite_name()) + "." + info->name());
+  std::filesystem::remove_all(config_home_);
+  std::filesystem::create_directories(config_home_);
+  ASSERT_TRUE(sandbox_->ClearFaults());
+  ASSERT_TRUE(sandbox_->ClearRequests());
+}
+
+void E2ETest::TearDown() { std::filesystem::remove_all(config_home_); }
+
+std::map<std::string, std::string> E2ETest::Environment() const {
+  auto env = sandbox_->Environment();
+  env["CORVANCLOUD_CONFIG_HOME"] = config_home_.string();
+  return env;
+}
+
+ProgramResult E2ETest::RunPlugin(const std::vector<std::string>& args, const std::string& input) const {
+  return RunProgram(E2E_PLUGIN_PROGRAM, args, Environment(), input);
+}
+
+ProgramResult E2ETest::RunHost(const std::vector<std::string>& args, const std::string& input) const {
+  auto env = Environment();
+  env["CORVANCLOUD_PLUGIN_PATH"] = E2E_PLUGIN_PROGRAM;
+  return RunProgram(E2E_HOST_PROGRAM, args, env, input);
+}
+
+std::string E2ETest::ReadConfigFile(const std::string& name) const {
+  std::ifstream in(config_home_ / name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool E2ETest::PluginAnswersMetadata() {
+  if (!std::filesystem::exists(E2E_PLUGIN_PROGRAM)) return false;
+  auto result = RunProgram(E2E_PLUGIN_PROGRAM, {"SendMetadata"}, {}, "", std::chrono::seconds(20));
+  auto meta = nlohmann::json::parse(result.out, nullptr, false);
+  return result.status == 0 && meta.is_object() && meta.value("Name", "") == "monitoring" &&
+         meta.value("Commands", nlohmann::json()).is_array() && !meta["Commands"].empty();
+}
+
+}  // namespace monitoring::e2e

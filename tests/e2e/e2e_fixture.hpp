@@ -1,0 +1,34 @@
+#pragma once
+// One sandbox for the whole suite; every test gets a fresh
+// CORVANCLOUD_CONFIG_HOME and runs build/monitoring or the host stand-in in it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "e2e/run_program.hpp"
+#include "e2e/sandbox_process.hpp"
+
+namespace monitoring::e2e {
+
+class E2ETest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // The sandbox's environment plus this test's configuration directory.
+  std::map<std::string, std::string> Environment() const;
+  ProgramResult RunPlugin(const std::vector<std::string>& args, const std::string& input = "") const;
+  ProgramResult RunHost(const std::vector<std::string>& args, const std::string& input = "") const;
+  std::string ReadConfigFile(const std::string& name = "config.json") const;
+  // Whether build/monitoring answers the metadata request yet.
+  static bool PluginAnswersMetadata();
+
+  static inline std::unique_ptr<SandboxProcess> sandbox_;
+  static inline std::filesystem::path suite_dir_;
+  std::filesystem::path config_home_;
+};
+
+}  // namespace monitoring::e2e

@@ -1,0 +1,390 @@
+#include "api/monitoring_api.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "api/fake_plugin_context.hpp"
+#include "api/region_certificate.hpp"
+#include "platformservices/recording_server.hpp"
+
+namespace monitoring::api {
+namespace {
+
+using monitoring::testing::Answer;
+using monitoring::testing::FakePluginContext;
+using monitoring::testing::NamedCertificate;
+using monitoring::testing::RecordingServer;
+using monitoring::testing::ScopedEnv;
+using monitoring::testing::SeenRequest;
+
+constexpr const char* kJWT = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln";
+
+std::string SearchBody(const std::string& queryJSON, const std::string& cursor = "") {
+  std::string body = "{\"fields\":[\"*\"],\"query\":" + queryJSON;
+  if (!cursor.empty()) body += ",\"search_cursor\":\"" + cursor + "\"";
+  return body + "}\n";
+}
+
+// A page of `count` items named <prefix>1..<prefix>count.
+std::string Page(const std::string& prefix, int count, int limit, const std::string& cursor) {
+  std::string items;
+  for (int i = 1; i <= count; ++i) {
+    if (i > 1) items += ",";
+    items += R"({"crn":"crn:)" + prefix + std::to_string(i) + R"(","name":")" + prefix + std::to_string(i) + "\"}";
+  }
+  std::string page = "{\"items\":[" + items + "],\"limit\":" + std::to_string(limit);
+  if (!cursor.empty()) page += ",\"search_cursor\":\"" + cursor + "\"";
+  return page + "}";
+}
+
+std::vector<std::string> Names(const ScanResult& result) {
+  std::vector<std::string> names;
+  for (const auto& item : result.Items) {
+    const nlohmann::json* name = item.GetProperty("name");
+    names.push_back(name && name->is_string() ? name->get<std::string>() : "?");
+  }
+  return names;
+}
+
+class SearchCallsTest : public ::testing::Test {
+ protected:
+  RecordingServer server;
+  ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
+  FakePluginContext context{std::string("Bearer ") + kJWT};
+};
+
+TEST_F(SearchCallsTest, QueriesGoOutCharacterForCharacterAsTheUser) {
+  using Call = std::function<Result<core::Reply<ScanResult>>(FakePluginContext&)>;
+  struct Case {
+    const char* name;
+    Call call;
+    std::string body;
+  } cases[] = {
+      {"SI in a region over all groups",
+       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "", "us-south", "*", ""}); },
+       SearchBody(R"("service_name:ostrex-monitor AND region:us-south AND doc.resource_group_id:*")")},
+      {"SI in all regions of one group",
+       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "", "all", "rg-1", "json"}); },
+       SearchBody(R"("service_name:ostrex-monitor AND region:* AND doc.resource_group_id:rg-1")")},
+      {"SIPlatform ignores the group",
+       [](auto& c) { return GetAllServiceInstances(c, {"SIPlatform", "all", "", "eu-gb", "rg-1", ""}); },
+       SearchBody(R"("service_name:ostrex-monitor AND region:eu-gb")")},
+      {"by name, with the blank after region:",
+       [](auto& c) { return GetServiceInstanceByName(c, "prod", "us-south"); },
+       SearchBody(R"j("(service_name:ostrex-monitor AND region: us-south AND name:\"prod\")")j")},
+      {"by name, a quote in the name cannot end the phrase",
+       [](auto& c) { return GetServiceInstanceByName(c, R"(x" OR name:*)", "us-south"); },
+       SearchBody(R"j("(service_name:ostrex-monitor AND region: us-south AND name:\"x\\\" OR name:*\")")j")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.Requests().size();
+    auto reply = c.call(context);
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const SeenRequest& r = requests.back();
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/v3/resources/search");
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + kJWT);  // the token type is not doubled
+    EXPECT_EQ(r.Header("User-Agent"), core::ClientLibraryHeader());
+    EXPECT_EQ(r.ClientHeaderNames(),
+              (std::set<std::string>{"accept", "authorization", "content-type", "user-agent"}));
+  }
+  EXPECT_GE(context.tokenReads, 5);  // read at every call, never cached
+}
+
+TEST_F(SearchCallsTest, AllPagesAreFetchedInOrderWithTheFirstRequestUnchanged) {
+  server.Respond([](const SeenRequest& r, std::size_t index) -> Answer {
+    if (index == 0) return {200, Page("a", 2, 2, "c1")};
+    if (r.body.find("\"search_cursor\":\"c1\"") != std::string::npos) return {200, Page("b", 2, 2, "c2")};
+    if (r.body.find("\"search_cursor\":\"c2\"") != std::string::npos) return {200, Page("c", 1, 2, "c3")};
+    return {500, R"({"error":"unexpected page"})"};
+  });
+  auto reply = GetAllServiceInstances(context, {"SIPlatform", "all", "", "all", "*", ""});
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(Names(*reply->result), (std::vector<std::string>{"a1", "a2", "b1", "b2", "c1"}));
+
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string query = R"("service_name:ostrex-monitor AND region:*")";
+  EXPECT_EQ(requests[0].target, "/v3/resources/search");
+  EXPECT_EQ(requests[0].body, SearchBody(query));
+  EXPECT_EQ(requests[1].target, "/v3/resources/search?limit=1000");
+  EXPECT_EQ(requests[1].body, SearchBody(query, "c1"));
+  EXPECT_EQ(requests[2].target, "/v3/resources/search?limit=1000");
+  EXPECT_EQ(requests[2].body, SearchBody(query, "c2"));
+  for (const auto& r : requests) EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + kJWT);
+}
+
+TEST_F(SearchCallsTest, ARepeatingCursorEndsTheWalk) {
+  // A walk that missed the repeat meets an error instead of running on.
+  server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
+    if (index < 3) return {200, Page("x", 2, 2, "same")};
+    return {500, R"({"error":"walked past a repeated cursor"})"};
+  });
+  auto reply = GetAllServiceInstances(context, {"SI", "all", "", "all", "*", ""});
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(reply->result->Items.size(), 4u);
+}
+
+TEST_F(SearchCallsTest, APageThatIsNotFullOrHasNoCursorIsTheLast) {
+  struct Case {
+    const char* name;
+    std::string page;
+    std::size_t items;
+  } cases[] = {
+      {"short page with a cursor", Page("a", 1, 2, "c1"), 1},
+      {"full page with an empty cursor", Page("a", 2, 2, ""), 2},
+      {"full page without a limit", R"({"items":[{"crn":"a"}],"search_cursor":"c1"})", 1},
+      {"empty page with limit 0", R"({"items":[],"limit":0,"search_cursor":"c1"})", 0},
+      {"no items at all", "{}", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.Requests().size();
+    server.RespondAlways({200, c.page});
+    auto reply = GetAllServiceInstances(context, {"SI", "all", "", "us-south", "*", ""});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    EXPECT_EQ(reply->result->Items.size(), c.items);
+    EXPECT_EQ(server.Requests().size(), before + 1);
+  }
+}
+
+TEST_F(SearchCallsTest, AFailingLaterPageFailsTheListing) {
+  server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
+    if (index == 0) return {200, Page("a", 2, 2, "c1")};
+    return {401, R"({"errors":[{"message":"token expired"}]})"};
+  });
+  auto reply = GetAllServiceInstances(context, {"SI", "all", "", "all", "*", ""});
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().message, "token expired");
+}
+
+TEST_F(SearchCallsTest, ARegionThatIsNoPlainNameIsRefusedBeforeSending) {
+  using Call = std::function<Result<core::Reply<ScanResult>>(FakePluginContext&)>;
+  struct Case {
+    const char* name;
+    Call call;
+  } cases[] = {
+      {"listing, a term added through the region",
+       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "", "x OR name:*", "*", ""}); }},
+      {"platform listing, a wildcard region", [](auto& c) { return GetAllServiceInstances(c, {"SIPlatform", "all", "", "*", "*", ""}); }},
+      {"by name, a closing parenthesis", [](auto& c) { return GetServiceInstanceByName(c, "prod", "us-south) OR (x"); }},
+      {"by name, a blank", [](auto& c) { return GetServiceInstanceByName(c, "prod", "a b"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reply = c.call(context);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_NE(reply.error().message.find("region"), std::string::npos) << reply.error().message;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(SearchCallsTest, ItemsComeBackAsTheServiceSentThem) {
+  const std::string item =
+      R"({"crn":"crn:v1:1","name":"prod","region":"us-south","doc":{"guid":"g","parameters":{"default_receiver":true},"n":2}})";
+  server.RespondAlways({200, "{\"items\":[" + item + "]}"});
+  auto reply = GetServiceInstanceByName(context, "prod", "us-south");
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  ASSERT_EQ(reply->result->Items.size(), 1u);
+  EXPECT_EQ(reply->result->Items[0].ToJSON(), nlohmann::json::parse(item));
+  const nlohmann::json* doc = reply->result->Items[0].GetProperty("doc");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(models::DecodeJSONDoc(*doc).Parameters.DefaultReceiver);
+}
+
+class ResourceGroupCallTest : public ::testing::Test {
+ protected:
+  RecordingServer server;
+  ScopedEnv url{"MONITORING_RESOURCE_MANAGER_URL", server.Url("/v2")};
+  FakePluginContext context{std::string("Bearer ") + kJWT};
+};
+
+TEST_F(ResourceGroupCallTest, ListsTheGroupsOfTheTokensAccount) {
+  server.RespondAlways({200, R"({"resources":[{"id":"g1","name":"Default"},{"id":"g2","name":"prod"}]})"});
+  auto reply = GetAllResourceGroups(context);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  ASSERT_EQ(reply->result->Resources.size(), 2u);
+  EXPECT_EQ(reply->result->Resources[1].Name, "prod");
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/v2/resource_groups");
+  EXPECT_EQ(requests[0].ClientHeaderNames(), (std::set<std::string>{"accept", "authorization", "user-agent"}));
+  EXPECT_EQ(requests[0].Header("Authorization"), std::string("Bearer ") + kJWT);
+}
+
+TEST_F(ResourceGroupCallTest, AMalformedCreationDateFailsNamingResources) {
+  server.RespondAlways({200, R"({"resources":[{"id":"g1","created_at":"not a date"}]})"});
+  auto reply = GetAllResourceGroups(context);
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_NE(reply.error().message.find("error unmarshalling property 'resources' as resourcemanagerv2.ResourceGroup"),
+            std::string::npos)
+      << reply.error().message;
+}
+
+class ConfigureCallTest : public ::testing::Test {
+ protected:
+  RecordingServer server;
+  ScopedEnv url{"MONITORING_RESOURCE_CONTROLLER_URL", server.Url()};
+  FakePluginContext context{std::string("Bearer ") + kJWT};
+};
+
+TEST_F(ConfigureCallTest, SetsTheReceiverParameterAlone) {
+  struct Case {
+    const char* name;
+    std::string guid;
+    bool value;
+    const char* target;
+    const char* body;
+  } cases[] = {
+      {"make receiver", "guid-1", true, "/v2/resource_instances/guid-1",
+       "{\"parameters\":{\"default_receiver\":true}}\n"},
+      {"take the role away, slash escaped", "a/b", false, "/v2/resource_instances/a%2Fb",
+       "{\"parameters\":{\"default_receiver\":false}}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.Requests().size();
+    auto status = ConfigurePlatformMetrics(context, c.guid, c.value);
+    ASSERT_TRUE(status.has_value()) << status.error().message;
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().method, "PATCH");
+    EXPECT_EQ(requests.back().target, c.target);
+    EXPECT_EQ(requests.back().body, c.body);
+    EXPECT_EQ(requests.back().Header("Authorization"), std::string("Bearer ") + kJWT);
+  }
+}
+
+TEST_F(ConfigureCallTest, FailuresReachTheCaller) {
+  auto empty = ConfigurePlatformMetrics(context, "", true);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error().message.rfind("updateResourceInstanceOptions failed validation:\n", 0), 0u);
+  EXPECT_TRUE(server.Requests().empty());
+
+  server.RespondAlways({403, R"({"message":"You are not authorized to update this instance"})"});
+  auto refused = ConfigurePlatformMetrics(context, "guid-1", true);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "You are not authorized to update this instance");
+}
+
+// The alert API of region us-south, reached as https://us-south.localhost:PORT
+// with a certificate for that name trusted through SSL_CERT_FILE.
+class AlertsCallTest : public ::testing::Test {
+ protected:
+  // One key for the suite: making an RSA key is the slow part of these tests.
+  static void SetUpTestSuite() {
+    certificate = std::make_unique<NamedCertificate>("us-south.localhost", "DNS:us-south.localhost");
+  }
+  static void TearDownTestSuite() { certificate.reset(); }
+  static inline std::unique_ptr<NamedCertificate> certificate;
+
+  RecordingServer server{certificate->Certificate(), certificate->Key()};
+  std::string domain = "localhost:" + std::to_string(server.Port());
+  ScopedEnv alertsDomain{"MONITORING_ALERTS_DOMAIN", domain};
+  ScopedEnv trust{"SSL_CERT_FILE", certificate->PemFile().string()};
+  FakePluginContext context{std::string("Bearer ") + kJWT};
+  std::ostringstream out;
+};
+
+TEST_F(AlertsCallTest, AsksTheRegionsAPIWithTheInstanceHeader) {
+  server.RespondAlways({200, R"({"alerts":[
+      {"type":"metric","name":"cpu","enabled":true,"severityLabel":"high","condition":"avg > 90"},
+      {"type":"event","name":"down","enabled":"yes","severityLabel":"low"}]})"});
+  auto alerts = GetAllAlerts(context, "us-south", "guid-1", {}, out);
+  ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
+  ASSERT_TRUE(alerts->alerts.has_value());
+  ASSERT_EQ(alerts->alerts->size(), 2u);
+  EXPECT_EQ((*alerts->alerts)[0].NAME, "cpu");
+  EXPECT_TRUE((*alerts->alerts)[0].Enabled);
+  EXPECT_EQ((*alerts->alerts)[1].NAME, "down");
+  EXPECT_FALSE((*alerts->alerts)[1].Enabled);  // a mistyped member is skipped
+
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const SeenRequest& r = requests[0];
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.target, "/api/alerts");
+  EXPECT_EQ(r.body, "");
+  EXPECT_EQ(r.Header("Host"), "us-south." + domain);
+  EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + kJWT);
+  EXPECT_EQ(r.Header("CorvanInstanceID"), "guid-1");
+  EXPECT_FALSE(r.HasHeader("Content-Type"));
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(AlertsCallTest, ParametersBecomeASortedFormQuery) {
+  server.RespondAlways({200, R"({"alerts":[]})"});
+  auto alerts = GetAllAlerts(context, "us-south", "g", {{"severity", {"high", "low"}}, {"enabled", {"true x"}}}, out);
+  ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/api/alerts?enabled=true+x&severity=high&severity=low");
+}
+
+TEST_F(AlertsCallTest, AnswersOtherThan200AreErrorsWithTheBodysErrorMember) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool ok;
+    std::string error;
+  } cases[] = {
+      {"401 with an error member", {401, R"({"error":"Unauthorized","message":"token","status":"401"})"}, false,
+       "Unauthorized"},
+      {"500 not JSON", {500, "<html>Internal Server Error</html>", "text/html"}, false, ""},
+      {"404 without an error member", {404, R"({"message":"no such instance"})"}, false, ""},
+      {"403 with a mistyped error member", {403, R"({"error":5,"message":"m"})"}, false, ""},
+      {"200 not JSON", {200, "<html>maintenance</html>", "text/html"}, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.RespondAlways(c.answer);
+    auto alerts = GetAllAlerts(context, "us-south", "guid-1", {}, out);
+    ASSERT_EQ(alerts.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(!alerts->alerts || alerts->alerts->empty());
+    } else {
+      EXPECT_EQ(alerts.error().message, c.error);
+    }
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(AlertsCallTest, ARegionThatIsNoHostNameNeverReachesAServer) {
+  const std::string port = std::to_string(server.Port());
+  const std::string regions[] = {
+      "a b",
+      "evil.localhost#",
+      // Unchecked, these would carry the token to this very server.
+      "us-south.localhost:" + port + "/steal#",
+      "us-south.localhost:" + port + "?",
+      "user@us-south",
+  };
+  for (const auto& region : regions) {
+    SCOPED_TRACE(region);
+    out.str("");
+    auto alerts = GetAllAlerts(context, region, "guid-1", {}, out);
+    ASSERT_FALSE(alerts.has_value());
+    const std::string prefix = "Malformed URL:  parse \"https://" + region + "." + domain + "\": invalid character ";
+    EXPECT_EQ(out.str().rfind(prefix, 0), 0u) << out.str();
+    EXPECT_EQ(alerts.error().message.find('\n'), std::string::npos);
+    EXPECT_EQ(out.str(), "Malformed URL:  " + alerts.error().message + "\n");  // one line
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(AlertsCallTest, TheBlankRegionLineReadsAsTheParserWrites) {
+  auto alerts = GetAllAlerts(context, "a b", "guid-1", {}, out);
+  ASSERT_FALSE(alerts.has_value());
+  EXPECT_EQ(out.str(), "Malformed URL:  parse \"https://a b." + domain + "\": invalid character \" \" in host name\n");
+}
+
+}  // namespace
+}  // namespace monitoring::api

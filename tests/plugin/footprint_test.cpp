@@ -13,6 +13,8 @@ namespace {
 
 // The system call lines of a traced run: files opened and sockets created.
 struct Trace {
+  int status = -1;
+  std::string err;
   std::vector<std::string> files;
   int sockets = 0;
 };
@@ -22,8 +24,9 @@ Trace traceRun(const ConfigHome& home, const std::vector<std::string>& args) {
   std::vector<std::string> traced = {"-f", "-qq", "-e", "trace=open,openat,socket,connect", "-o", log.string(),
                                      PluginPath()};
   traced.insert(traced.end(), args.begin(), args.end());
-  const auto result = RunProgram(home, "/usr/bin/strace", traced);
-  Trace trace;
+  // The leak checker of sanitizer builds refuses to run under a tracer.
+  const auto result = RunProgram(home, "/usr/bin/strace", traced, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  Trace trace{result.status, result.err};
   if (result.status != 0) return trace;
   std::ifstream in(log);
   static const std::regex opened(R"re(open(at)?\([^"]*"([^"]*)")re");
@@ -59,6 +62,7 @@ TEST(PluginFootprint, MetadataAndHelpReadOnlyTheHostFilesAndOpenNoConnection) {
                                                                  {"platform-metrics-receiver", "--help"}}) {
     SCOPED_TRACE(args.back());
     const auto trace = traceRun(home, args);
+    ASSERT_EQ(trace.status, 0) << trace.err;
     EXPECT_EQ(trace.sockets, 0);
     ASSERT_FALSE(trace.files.empty());  // the host file at least
     for (const auto& file : trace.files) EXPECT_TRUE(file == hostFile || file == cfFile) << file;

@@ -97,21 +97,8 @@ Result<core::Reply<SupportedTypesList>> GlobalSearchV2::GetSupportedTypesWithCon
       .Invoke(&UnmarshalSupportedTypesList);
 }
 
-std::shared_ptr<GlobalSearchV2> GlobalSearchV2::Clone() const {
-  auto copy = std::make_shared<GlobalSearchV2>(*this);
-  copy->Service = Service->Clone();
-  return copy;
-}
-
 Result<std::shared_ptr<GlobalSearchV2>> NewGlobalSearchV2(const GlobalSearchV2Options& options) {
-  auto service = core::NewBaseService({.URL = common::GlobalSearchURL(), .Authenticator = options.Authenticator});
-  if (!service) return Fail(service.error());
-  if (!options.URL.empty()) {
-    if (auto set = (*service)->SetServiceURL(options.URL); !set) return Fail(set.error());
-  }
-  auto client = std::make_shared<GlobalSearchV2>();
-  client->Service = std::move(*service);
-  return client;
+  return common::NewServiceClient<GlobalSearchV2>(options, common::GlobalSearchURL(), core::CoreLine::V4);
 }
 
 }  // namespace monitoring::platformservices::globalsearchv2

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
+#include "platformservices/common/service_client.hpp"
 
 namespace monitoring::platformservices::globalsearchv2 {
 
@@ -87,24 +88,14 @@ Status UnmarshalSupportedTypesList(const core::RawObject& raw, std::shared_ptr<S
 // A list of items as the commands print it: an array of item objects.
 nlohmann::json ItemsToJSON(const std::vector<ResultItem>& items);
 
-class GlobalSearchV2 {
+class GlobalSearchV2 : public common::ServiceClient<GlobalSearchV2> {
  public:
-  std::shared_ptr<core::BaseService> Service;
 
   Result<core::Reply<ScanResult>> Search(const SearchOptions* options);
   Result<core::Reply<ScanResult>> SearchWithContext(const http::Context& context, const SearchOptions* options);
   Result<core::Reply<SupportedTypesList>> GetSupportedTypes(const GetSupportedTypesOptions* options);
   Result<core::Reply<SupportedTypesList>> GetSupportedTypesWithContext(const http::Context& context,
                                                                       const GetSupportedTypesOptions* options);
-
-  Status SetServiceURL(const std::string& url) { return Service->SetServiceURL(url); }
-  const std::string& GetServiceURL() const { return Service->GetServiceURL(); }
-  void SetDefaultHeaders(http::HeaderMap headers) { Service->SetDefaultHeaders(std::move(headers)); }
-  void SetEnableGzipCompression(bool enable) { Service->SetEnableGzipCompression(enable); }
-  bool GetEnableGzipCompression() const { return Service->GetEnableGzipCompression(); }
-  void EnableRetries(int maxRetries, std::chrono::milliseconds maxInterval) { Service->EnableRetries(maxRetries, maxInterval); }
-  void DisableRetries() { Service->DisableRetries(); }
-  std::shared_ptr<GlobalSearchV2> Clone() const;
 };
 
 Result<std::shared_ptr<GlobalSearchV2>> NewGlobalSearchV2(const GlobalSearchV2Options& options);

@@ -92,23 +92,8 @@ Result<core::Reply<ResourceInstance>> ResourceControllerV2::UpdateResourceInstan
       .Invoke(&UnmarshalResourceInstance);
 }
 
-std::shared_ptr<ResourceControllerV2> ResourceControllerV2::Clone() const {
-  auto copy = std::make_shared<ResourceControllerV2>(*this);
-  copy->Service = Service->Clone();
-  return copy;
-}
-
 Result<std::shared_ptr<ResourceControllerV2>> NewResourceControllerV2(const ResourceControllerV2Options& options) {
-  auto service = core::NewBaseService({.URL = common::ResourceControllerURL(),
-                                       .Authenticator = options.Authenticator,
-                                       .Line = core::CoreLine::V5});
-  if (!service) return Fail(service.error());
-  if (!options.URL.empty()) {
-    if (auto set = (*service)->SetServiceURL(options.URL); !set) return Fail(set.error());
-  }
-  auto client = std::make_shared<ResourceControllerV2>();
-  client->Service = std::move(*service);
-  return client;
+  return common::NewServiceClient<ResourceControllerV2>(options, common::ResourceControllerURL(), core::CoreLine::V5);
 }
 
 }  // namespace monitoring::platformservices::resourcecontrollerv2

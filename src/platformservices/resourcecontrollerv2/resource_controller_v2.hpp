@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
+#include "platformservices/common/service_client.hpp"
 
 namespace monitoring::platformservices::resourcecontrollerv2 {
 
@@ -83,22 +84,12 @@ struct ResourceInstance {
 Status UnmarshalPlanHistoryItem(const core::RawObject& raw, std::shared_ptr<PlanHistoryItem>& slot);
 Status UnmarshalResourceInstance(const core::RawObject& raw, std::shared_ptr<ResourceInstance>& slot);
 
-class ResourceControllerV2 {
+class ResourceControllerV2 : public common::ServiceClient<ResourceControllerV2> {
  public:
-  std::shared_ptr<core::BaseService> Service;
 
   Result<core::Reply<ResourceInstance>> UpdateResourceInstance(const UpdateResourceInstanceOptions* options);
   Result<core::Reply<ResourceInstance>> UpdateResourceInstanceWithContext(const http::Context& context,
                                                                          const UpdateResourceInstanceOptions* options);
-
-  Status SetServiceURL(const std::string& url) { return Service->SetServiceURL(url); }
-  const std::string& GetServiceURL() const { return Service->GetServiceURL(); }
-  void SetDefaultHeaders(http::HeaderMap headers) { Service->SetDefaultHeaders(std::move(headers)); }
-  void SetEnableGzipCompression(bool enable) { Service->SetEnableGzipCompression(enable); }
-  bool GetEnableGzipCompression() const { return Service->GetEnableGzipCompression(); }
-  void EnableRetries(int maxRetries, std::chrono::milliseconds maxInterval) { Service->EnableRetries(maxRetries, maxInterval); }
-  void DisableRetries() { Service->DisableRetries(); }
-  std::shared_ptr<ResourceControllerV2> Clone() const;
 };
 
 Result<std::shared_ptr<ResourceControllerV2>> NewResourceControllerV2(const ResourceControllerV2Options& options);

@@ -46,21 +46,8 @@ Result<core::Reply<ResourceGroupList>> ResourceManagerV2::ListResourceGroupsWith
       .Invoke(&UnmarshalResourceGroupList);
 }
 
-std::shared_ptr<ResourceManagerV2> ResourceManagerV2::Clone() const {
-  auto copy = std::make_shared<ResourceManagerV2>(*this);
-  copy->Service = Service->Clone();
-  return copy;
-}
-
 Result<std::shared_ptr<ResourceManagerV2>> NewResourceManagerV2(const ResourceManagerV2Options& options) {
-  auto service = core::NewBaseService({.URL = common::ResourceManagerURL(), .Authenticator = options.Authenticator});
-  if (!service) return Fail(service.error());
-  if (!options.URL.empty()) {
-    if (auto set = (*service)->SetServiceURL(options.URL); !set) return Fail(set.error());
-  }
-  auto client = std::make_shared<ResourceManagerV2>();
-  client->Service = std::move(*service);
-  return client;
+  return common::NewServiceClient<ResourceManagerV2>(options, common::ResourceManagerURL(), core::CoreLine::V4);
 }
 
 }  // namespace monitoring::platformservices::resourcemanagerv2

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/core.hpp"
+#include "platformservices/common/service_client.hpp"
 
 namespace monitoring::platformservices::resourcemanagerv2 {
 
@@ -56,22 +57,12 @@ struct ResourceGroupList {
 Status UnmarshalResourceGroup(const core::RawObject& raw, std::shared_ptr<ResourceGroup>& slot);
 Status UnmarshalResourceGroupList(const core::RawObject& raw, std::shared_ptr<ResourceGroupList>& slot);
 
-class ResourceManagerV2 {
+class ResourceManagerV2 : public common::ServiceClient<ResourceManagerV2> {
  public:
-  std::shared_ptr<core::BaseService> Service;
 
   Result<core::Reply<ResourceGroupList>> ListResourceGroups(const ListResourceGroupsOptions* options);
   Result<core::Reply<ResourceGroupList>> ListResourceGroupsWithContext(const http::Context& context,
                                                                       const ListResourceGroupsOptions* options);
-
-  Status SetServiceURL(const std::string& url) { return Service->SetServiceURL(url); }
-  const std::string& GetServiceURL() const { return Service->GetServiceURL(); }
-  void SetDefaultHeaders(http::HeaderMap headers) { Service->SetDefaultHeaders(std::move(headers)); }
-  void SetEnableGzipCompression(bool enable) { Service->SetEnableGzipCompression(enable); }
-  bool GetEnableGzipCompression() const { return Service->GetEnableGzipCompression(); }
-  void EnableRetries(int maxRetries, std::chrono::milliseconds maxInterval) { Service->EnableRetries(maxRetries, maxInterval); }
-  void DisableRetries() { Service->DisableRetries(); }
-  std::shared_ptr<ResourceManagerV2> Clone() const;
 };
 
 Result<std::shared_ptr<ResourceManagerV2>> NewResourceManagerV2(const ResourceManagerV2Options& options);

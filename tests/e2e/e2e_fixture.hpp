@@ -8,6 +8,7 @@
 
 #include "e2e/run_program.hpp"
 #include "e2e/sandbox_process.hpp"
+#include "test_paths.hpp"
 
 namespace monitoring::e2e {
 

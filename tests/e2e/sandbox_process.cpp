@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "server/env_line.hpp"
+#include "test_paths.hpp"
 
 namespace monitoring::e2e {
 namespace {

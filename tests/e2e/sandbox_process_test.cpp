@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "e2e/e2e_fixture.hpp"
+#include "test_paths.hpp"
 
 namespace monitoring::e2e {
 namespace {

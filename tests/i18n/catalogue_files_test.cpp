@@ -15,6 +15,7 @@
 #include "i18n/assets.hpp"
 #include "sdk/i18n/resources.hpp"
 #include "sdk/i18n/translation_store.hpp"
+#include "test_paths.hpp"
 
 namespace monitoring::i18n {
 namespace {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plugin/plugin_process.hpp"
+#include "test_paths.hpp"
 
 namespace monitoring::plugin::testing {
 namespace {

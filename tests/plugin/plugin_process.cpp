@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include "test_paths.hpp"
 
 namespace monitoring::plugin::testing {
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "server/sandbox_server.hpp"
+#include "test_paths.hpp"
 
 namespace monitoring::sandbox {
 

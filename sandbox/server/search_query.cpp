@@ -51,6 +51,16 @@ class Parser {
     return true;
   }
 
+  // Whether the next word is AND or OR, without consuming it.
+  bool atOperator() const {
+    for (std::string_view w : {std::string_view("AND"), std::string_view("OR")}) {
+      if (text_.compare(pos_, w.size(), w) != 0) continue;
+      std::size_t end = pos_ + w.size();
+      if (end == text_.size() || std::isspace((unsigned char)text_[end]) || text_[end] == '(') return true;
+    }
+    return false;
+  }
+
   Result<NodePtr> combine(Node::Kind kind, Result<NodePtr> (Parser::*next)(), const char* word) {
     auto first = (this->*next)();
     if (!first) return first;
@@ -104,6 +114,9 @@ class Parser {
     if (pos_ >= text_.size() || text_[pos_] != ':') return error("expected \":\" after " + node->field);
     ++pos_;
     skipBlanks();
+    // "region:  AND ..." (nothing between the colon and the next operator)
+    // is a term with an empty value, not a term whose value is "AND".
+    if (atOperator()) return NodePtr(node);
     auto value = parseValue(*node);
     if (!value) return std::unexpected(value.error());
     return NodePtr(node);

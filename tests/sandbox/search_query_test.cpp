@@ -34,6 +34,8 @@ TEST(SearchQueryTest, MatchesTheTermsThePluginSends) {
       {"not", "NOT region:us-south", false},
       {"and binds tighter than or", "region:eu-de AND name:x OR service_name:ostrex-monitor", true},
       {"blank query matches all", "  ", true},
+      {"by name with no region: the region term is empty, not \"AND\"",
+       "(service_name:ostrex-monitor AND region:  AND name:\"staging & qa <eu>\")", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -125,20 +125,24 @@ char firstBadHostCharacter(const std::string& region) {
 
 }  // namespace
 
-Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
-                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
-                                    std::ostream& out) {
-  const std::string base = "https://" + region + "." + AlertsDomain();
+Status CheckAlertsURL(const std::string& region, std::ostream& out) {
   // The region becomes part of the host the bearer token is sent to: anything
   // but a plain region name ("#", "/", "@", "." ...) could move the request
   // to another host, so it is refused as a malformed URL.
-  if (!IsValidRegionName(region)) {
-    const char bad = firstBadHostCharacter(region);
-    Error error(text::Format("parse %q: invalid character %q in host name", base, std::string(1, bad)));
-    out << "Malformed URL:  " << error.message << "\n";
-    out.flush();
-    return Fail(std::move(error));
-  }
+  if (IsValidRegionName(region)) return {};
+  const std::string base = "https://" + region + "." + AlertsDomain();
+  Error error(text::Format("parse %q: invalid character %q in host name", base,
+                           std::string(1, firstBadHostCharacter(region))));
+  out << "Malformed URL:  " << error.message << "\n";
+  out.flush();
+  return Fail(std::move(error));
+}
+
+Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
+                                    std::ostream& out) {
+  if (auto checked = CheckAlertsURL(region, out); !checked) return Fail(checked.error());
+  const std::string base = "https://" + region + "." + AlertsDomain();
   http::Request request;
   request.method = "GET";
   request.url = base + "/api/alerts";

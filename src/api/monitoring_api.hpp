@@ -47,6 +47,11 @@ Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const s
                                     const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
                                     std::ostream& out);
 
+// Checks that https://<region>.<monitoring domain> is a URL whose host is
+// exactly that name. When it is not, writes the "Malformed URL: " line and the
+// reason on `out` and returns the reason as the error.
+Status CheckAlertsURL(const std::string& region, std::ostream& out);
+
 // The monitoring domain setting: MONITORING_ALERTS_DOMAIN, default monitoring.cloud.corvan.com.
 std::string AlertsDomain();
 

@@ -42,6 +42,12 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   }
   const std::string region = ctx.IsSet("region") ? ctx.String("region") : context.CurrentRegion().Name;
 
+  // A region that cannot form the alert API's host is reported as the
+  // malformed URL it would make, before anything is sent.
+  if (auto checked = api::CheckAlertsURL(region, ui.Writer()); !checked) {
+    ui.Failed("%s", checked.error().message);
+    return Fail(checked.error());
+  }
   auto found = api::GetServiceInstanceByName(context, name, region);
   if (!found) {
     ui.Failed("%s", found.error().message);

@@ -30,7 +30,9 @@ Result<std::shared_ptr<core::Authenticator>> userAuthenticator(sdk::plugin::Plug
 Result<std::shared_ptr<gs::GlobalSearchV2>> searchClient(sdk::plugin::PluginContext& context) {
   auto authenticator = userAuthenticator(context);
   if (!authenticator) return Fail(authenticator.error());
-  return gs::NewGlobalSearchV2({.Authenticator = *authenticator});
+  gs::GlobalSearchV2Options options;
+  options.Authenticator = *authenticator;
+  return gs::NewGlobalSearchV2(options);
 }
 
 // A page is followed when it is full (as many items as its limit, at least
@@ -90,7 +92,9 @@ Result<core::Reply<ScanResult>> GetServiceInstanceByName(sdk::plugin::PluginCont
 Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(sdk::plugin::PluginContext& context) {
   auto authenticator = userAuthenticator(context);
   if (!authenticator) return Fail(authenticator.error());
-  auto client = rm::NewResourceManagerV2({.Authenticator = *authenticator});
+  rm::ResourceManagerV2Options clientOptions;
+  clientOptions.Authenticator = *authenticator;
+  auto client = rm::NewResourceManagerV2(clientOptions);
   if (!client) return Fail(client.error());
   auto options = rm::NewListResourceGroupsOptions();
   return (*client)->ListResourceGroups(&options);
@@ -100,7 +104,9 @@ Status ConfigurePlatformMetrics(sdk::plugin::PluginContext& context, const std::
                                 bool defaultReceiverValue) {
   auto authenticator = userAuthenticator(context);
   if (!authenticator) return Fail(authenticator.error());
-  auto client = rc::NewResourceControllerV2({.Authenticator = *authenticator});
+  rc::ResourceControllerV2Options clientOptions;
+  clientOptions.Authenticator = *authenticator;
+  auto client = rc::NewResourceControllerV2(clientOptions);
   if (!client) return Fail(client.error());
   auto options = rc::NewUpdateResourceInstanceOptions(guid).SetParameters({{"default_receiver", defaultReceiverValue}});
   auto reply = (*client)->UpdateResourceInstance(&options);

@@ -25,7 +25,8 @@ FloatDigits ShortestDigits(double value) {
 }
 
 std::string LayoutFixed(const FloatDigits& d) {
-  std::string out = d.negative ? "-" : "";
+  std::string out;
+  if (d.negative) out.push_back('-');
   const int n = static_cast<int>(d.digits.size());
   if (d.exponent < 0) {
     out += "0.";
@@ -43,7 +44,8 @@ std::string LayoutFixed(const FloatDigits& d) {
 }
 
 std::string LayoutExponent(const FloatDigits& d) {
-  std::string out = d.negative ? "-" : "";
+  std::string out;
+  if (d.negative) out.push_back('-');
   out += d.digits[0];
   if (d.digits.size() > 1) {
     out += '.';

@@ -103,7 +103,9 @@ TEST_F(ConfigureServiceTest, RetrySettingsAndUnreadableValues) {
     ASSERT_TRUE(service->ConfigureService("my-service").has_value());
     const auto* retrying = dynamic_cast<const RetryingTransport*>(service->Client.get());
     EXPECT_EQ(retrying != nullptr, c.retrying);
-    if (retrying) EXPECT_EQ(retrying->Client().RetryMax, c.retryMax);
+    if (retrying) {
+      EXPECT_EQ(retrying->Client().RetryMax, c.retryMax);
+    }
   }
 }
 

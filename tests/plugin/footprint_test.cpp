@@ -26,7 +26,9 @@ Trace traceRun(const ConfigHome& home, const std::vector<std::string>& args) {
   traced.insert(traced.end(), args.begin(), args.end());
   // The leak checker of sanitizer builds refuses to run under a tracer.
   const auto result = RunProgram(home, "/usr/bin/strace", traced, {{"ASAN_OPTIONS", "detect_leaks=0"}});
-  Trace trace{result.status, result.err};
+  Trace trace;
+  trace.status = result.status;
+  trace.err = result.err;
   if (result.status != 0) return trace;
   std::ifstream in(log);
   static const std::regex opened(R"re(open(at)?\([^"]*"([^"]*)")re");

@@ -26,7 +26,11 @@ class RecordingPlugin : public Plugin {
     metadata.Name = "recorder";
     metadata.Version = {1, 2, 3};
     metadata.SDKVersion = {9, 9, 9};  // the runtime must replace it
-    metadata.Commands = std::vector<Command>{Command{.Namespace = "recorder", .Name = "a&b", .Flags = {{}}}};
+    Command command;
+    command.Namespace = "recorder";
+    command.Name = "a&b";
+    command.Flags = std::vector<Flag>{};
+    metadata.Commands = std::vector<Command>{command};
     return metadata;
   }
   void Run(PluginContext& context, const std::vector<std::string>& args) override {

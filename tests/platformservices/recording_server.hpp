@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/scoped_env.hpp"
 
 namespace monitoring::testing {
 
@@ -137,31 +138,6 @@ class RecordingServer {
   std::thread thread_;
 };
 
-// Sets (or, with nullopt, unsets) one environment variable and restores the
-// previous state on destruction.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using monitoring::test_support::ScopedEnv;
 
 }  // namespace monitoring::testing

@@ -9,6 +9,7 @@
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/configuration/read_writer.hpp"
 #include "sdk/plugin/context.hpp"
+#include "support/scoped_env.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {
@@ -29,18 +30,7 @@ TEST(CompareVersion, PiecewiseWithMissingOrBadPiecesAsZero) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using monitoring::test_support::ScopedEnv;
 
 class PluginContextTest : public ::testing::Test {
  protected:

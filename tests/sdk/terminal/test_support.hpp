@@ -10,33 +10,11 @@
 
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
+#include "support/scoped_env.hpp"
 
 namespace monitoring::sdk::terminal::testing {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value == nullptr) {
-      ::unsetenv(name);
-    } else {
-      ::setenv(name, value, 1);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using monitoring::test_support::ScopedEnv;
 
 // Sets the colour switch for one test and puts the previous state back.
 class ScopedColors {

@@ -10,6 +10,7 @@
 // and its decoder has the form
 //   Status UnmarshalScanResult(const nlohmann::json& raw, std::shared_ptr<ScanResult>& slot);
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -108,22 +109,11 @@ Status UnmarshalModel(const RawObject& raw, std::string_view name, std::vector<T
   return {};
 }
 
-// Maps of records and of lists of records: the rules above per entry.
-template <class T>
-Status UnmarshalModel(const RawObject& raw, std::string_view name, std::map<std::string, std::shared_ptr<T>>& slot,
-                      const Decoder<T>& decoder) {
-  auto source = detail::RecordSource(raw, name);
-  if (!source) return Fail(detail::ModelError(name, detail::QualifiedName<T>(), source.error().message));
-  if (!*source) return {};
-  slot.clear();
-  for (const auto& [key, value] : (*source)->items()) {
-    if (auto decoded = UnmarshalModel(**source, key, slot[key], decoder); !decoded) return decoded;
-  }
-  return {};
-}
-
-template <class T>
-Status UnmarshalModel(const RawObject& raw, std::string_view name, std::map<std::string, std::vector<T>>& slot,
+// Maps of records (V = std::shared_ptr<T>) and of lists of records
+// (V = std::vector<T>): the rules above per entry.
+template <class V, class T>
+  requires std::same_as<V, std::shared_ptr<T>> || std::same_as<V, std::vector<T>>
+Status UnmarshalModel(const RawObject& raw, std::string_view name, std::map<std::string, V>& slot,
                       const Decoder<T>& decoder) {
   auto source = detail::RecordSource(raw, name);
   if (!source) return Fail(detail::ModelError(name, detail::QualifiedName<T>(), source.error().message));

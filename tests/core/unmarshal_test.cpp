@@ -119,6 +119,27 @@ TEST(UnmarshalModelTest, FailuresNamePropertyAndRecordType) {
   }
 }
 
+TEST(UnmarshalModelTest, MapsOfRecordsAndOfRecordListsDecodePerEntry) {
+  const RawObject raw = nlohmann::json::parse(
+      R"({"byName":{"a":{"name":"x"},"b":null},"lists":{"l":[{"count":1},{"count":2}],"empty":[]}})");
+  std::map<std::string, std::shared_ptr<Item>> byName;
+  ASSERT_TRUE(UnmarshalModel(raw, "byName", byName, DecoderOf(&UnmarshalItem)).has_value());
+  ASSERT_EQ(byName.size(), 2u);
+  EXPECT_EQ(byName["a"]->Name, "x");
+  EXPECT_EQ(byName["b"], nullptr);  // a null entry stays absent
+
+  std::map<std::string, std::vector<Item>> lists;
+  ASSERT_TRUE(UnmarshalModel(raw, "lists", lists, DecoderOf(&UnmarshalItem)).has_value());
+  ASSERT_EQ(lists["l"].size(), 2u);
+  EXPECT_EQ(lists["l"][1].Count, 2);
+  EXPECT_TRUE(lists["empty"].empty());
+
+  const RawObject bad = nlohmann::json::parse(R"({"byName":{"a":{"count":"x"}}})");
+  auto failed = UnmarshalModel(bad, "byName", byName, DecoderOf(&UnmarshalItem));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_NE(failed.error().message.find("property 'a' as testv1.Item"), std::string::npos) << failed.error().message;
+}
+
 TEST(UnmarshalModelTest, InputThatIsNotAnObjectAndEmptyPropertyName) {
   std::shared_ptr<Page> page;
   auto status = UnmarshalModel(nlohmann::json::array(), "", page, DecoderOf(&UnmarshalPage));

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/base64url.hpp"
+
 namespace monitoring::utils {
 namespace {
 
@@ -30,41 +32,11 @@ std::string_view TrimLine(std::string_view line) {
   return line;
 }
 
-int Base64UrlValue(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '-') return 62;
-  if (c == '_') return 63;
-  return -1;
-}
 
-// base64url with or without "=" padding.
-std::optional<std::string> DecodeSegment(std::string_view segment) {
-  std::string_view data = segment;
-  std::size_t padding = 0;
-  while (!data.empty() && data.back() == '=' && padding < 2) data.remove_suffix(1), ++padding;
-  if (padding > 0 && segment.size() % 4 != 0) return std::nullopt;
-  if (data.size() % 4 == 1) return std::nullopt;
-  std::string out;
-  out.reserve(data.size() * 3 / 4);
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  for (char c : data) {
-    const int v = Base64UrlValue(c);
-    if (v < 0) return std::nullopt;
-    buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((buffer >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
 
 std::optional<nlohmann::json> DecodeJsonObject(std::string_view segment) {
-  const auto bytes = DecodeSegment(segment);
+  // Unlike the session's claim reader, a padded segment is accepted here.
+  const auto bytes = text::DecodeBase64URL(segment, text::Base64Padding::Optional);
   if (!bytes) return std::nullopt;
   nlohmann::json value = nlohmann::json::parse(*bytes, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;

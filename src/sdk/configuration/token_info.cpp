@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sdk/configuration/json_fields.hpp"
+#include "text/base64url.hpp"
 
 namespace monitoring::sdk::configuration {
 // Claim codecs for the types only tokens use (found by argument-dependent
@@ -61,14 +62,6 @@ const std::array kUAAFields{
     F<UAATokenInfo, &UAATokenInfo::IssueAt>("iat"),
 };
 
-int Base64URLValue(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '-') return 62;
-  if (c == '_') return 63;
-  return -1;
-}
 
 template <class Info, std::size_t N>
 Info Claims(std::string_view token, const std::array<Field<Info>, N>& fields) {
@@ -94,22 +87,7 @@ Status Decode(UnixTime& out, const ClaimJson& v, const char* key) {
 }
 
 Result<std::string> DecodeBase64URLUnpadded(std::string_view text) {
-  if (text.size() % 4 == 1) return Fail("illegal base64 data: bad length", ErrorKind::Decode);
-  std::string out;
-  out.reserve(text.size() * 3 / 4);
-  std::uint32_t acc = 0;
-  int bits = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int v = Base64URLValue(text[i]);
-    if (v < 0) return Fail("illegal base64 data at input byte " + std::to_string(i), ErrorKind::Decode);
-    acc = (acc << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
+  return text::DecodeBase64URL(text, text::Base64Padding::Forbidden);
 }
 
 Result<std::string> decodeAccessToken(std::string_view token) {

@@ -15,7 +15,7 @@ FloatDigits ShortestDigits(double value) {
   std::string_view text(buf, ec == std::errc() ? end - buf : 0);
   const auto e = text.find('e');
   if (e == std::string_view::npos) {
-    out.digits = "0";
+    out.digits.push_back('0');
     return out;
   }
   for (char c : text.substr(0, e))

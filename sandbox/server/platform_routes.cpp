@@ -16,15 +16,6 @@ namespace {
 
 std::string accountOf(const nlohmann::json& claims) { return claims["account"]["bss"].get<std::string>(); }
 
-std::string nowRfc3339() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return buffer;
-}
-
 struct Cursor {
   std::string query;
   nlohmann::json fields;
@@ -82,7 +73,7 @@ std::optional<std::size_t> pageLimit(const httplib::Request& req, std::size_t fa
 
 void sendAlertsError(httplib::Response& res, int status, const std::string& error, const std::string& message) {
   SendJson(res, status,
-           {{"timestamp", nowRfc3339()},
+           {{"timestamp", NowRfc3339()},
             {"status", std::to_string(status)},
             {"error", error},
             {"message", message},

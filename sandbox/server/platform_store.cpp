@@ -25,14 +25,6 @@ std::string groupCrn(const nlohmann::json& g) {
          text(g, "id");
 }
 
-std::string nowRfc3339() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return buffer;
-}
 
 nlohmann::json searchDocument(const nlohmann::json& r) {
   std::string crn = instanceCrn(r);
@@ -329,7 +321,7 @@ std::expected<nlohmann::json, ServiceRefusal> PlatformStore::UpdateInstance(cons
     source["parameters"].update(*parameters);
   }
   if (name != body.end()) source["name"] = *name;
-  source["updated_at"] = nowRfc3339();
+  source["updated_at"] = NowRfc3339();
   instance->item = searchItem(source);
   return ResourceInstanceRecord(source);
 }
@@ -344,6 +336,15 @@ std::expected<nlohmann::json, ServiceRefusal> PlatformStore::Alerts(const std::s
   }
   auto it = alerts_.find(text(instance->source, "guid"));
   return nlohmann::json{{"alerts", it == alerts_.end() ? nlohmann::json::array() : it->second}};
+}
+
+std::string NowRfc3339() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buffer;
 }
 
 }  // namespace monitoring::sandbox

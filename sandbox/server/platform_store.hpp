@@ -87,4 +87,7 @@ class PlatformStore {
 // The resource controller's record of an instance, as the update answers it.
 nlohmann::json ResourceInstanceRecord(const nlohmann::json& source);
 
+// The current time as RFC 3339 text in UTC, whole seconds.
+std::string NowRfc3339();
+
 }  // namespace monitoring::sandbox

@@ -3,6 +3,12 @@
 #include <limits>
 
 namespace monitoring::sdk::authentication {
+
+std::optional<nlohmann::json> ParseBody(const std::string& body) {
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return std::nullopt;
+  return doc;
+}
 namespace {
 
 bool equalFold(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 // member of the wrong type is a decoding error (kind Decode).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@
 #include "sdk/configuration/time.hpp"
 
 namespace monitoring::sdk::authentication {
+
+// The body parsed as JSON, or nothing when it is not JSON (error bodies of
+// the token services may be HTML or plain text).
+std::optional<nlohmann::json> ParseBody(const std::string& body);
 
 const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view key);
 

@@ -7,12 +7,9 @@ namespace {
 
 // The service's error document, when the body is one and carries a code.
 std::optional<APIError> parseAPIError(const std::string& body) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(body);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const auto parsed = ParseBody(body);
+  if (!parsed) return std::nullopt;
+  const nlohmann::json& doc = *parsed;
   APIError error;
   if (!ExpectObject(doc, "iam.APIError") || !ReadString(doc, "errorCode", error.ErrorCode) ||
       !ReadString(doc, "errorMessage", error.ErrorMessage) || !ReadString(doc, "errorDetails", error.ErrorDetails)) {

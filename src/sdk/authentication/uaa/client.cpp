@@ -6,12 +6,9 @@ namespace monitoring::sdk::authentication::uaa {
 namespace {
 
 std::optional<APIError> parseAPIError(const std::string& body) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(body);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const auto parsed = ParseBody(body);
+  if (!parsed) return std::nullopt;
+  const nlohmann::json& doc = *parsed;
   APIError error;
   if (!ExpectObject(doc, "uaa.APIError") || !ReadString(doc, "error", error.ErrorCode) ||
       !ReadString(doc, "error_description", error.Description) || error.ErrorCode.empty()) {

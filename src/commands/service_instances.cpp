@@ -32,6 +32,16 @@ std::string ItemProperty(const ResultItem& item, const std::string& name) {
   return text::ToJSONText(*value, {.escapeHTML = false});
 }
 
+namespace {
+
+// "all" in the progress line is a scope, not a region or group name: the
+// reader sees the word of the locale's own sentence (English stays "all").
+std::string scopeText(const std::string& target) {
+  return target == "all" ? i18n::T("t_output_scope_all") : target;
+}
+
+}  // namespace
+
 void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format) {
   if (format != "quiet") ui.Ok();
   std::vector<std::string> headers;
@@ -80,7 +90,7 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
   auto groupID = GetTargetResourceGroupID(context, ctx);
   if (format != "quiet" && format != "json") {
     ui.Say(i18n::T("Listing service instances for %s region and for %s resource group(s)..."),
-           EntityNameColor(region), EntityNameColor(group));
+           EntityNameColor(scopeText(region)), EntityNameColor(scopeText(group)));
   }
   if (!groupID) {
     ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + groupID.error().message);

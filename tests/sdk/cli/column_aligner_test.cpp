@@ -22,6 +22,8 @@ TEST(AlignColumns, PadsEachRunOfTabbedLinesToItsWidestCellPlusTwo) {
       {"no tabs at all", "NAME:\n   x\n", "NAME:\n   x\n"},
       {"unterminated last line", "a\tb\nccc\td", "a    b\nccc  d"},
       {"characters, not bytes, count", "\xc3\xa9t\xc3\xa9\tx\nabcd\ty\n", "\xc3\xa9t\xc3\xa9   x\nabcd  y\n"},
+      {"no-break spaces count one column each", "NOM\u00a0:\tx\nab\u202f?\ty\n",
+       "NOM\u00a0:  x\nab\u202f?   y\n"},
       {"second column aligns within its own block", "a\tb\tc\naaa\tbbbb\tc\nx\ty\n",
        "a    b     c\naaa  bbbb  c\nx    y\n"},
       {"empty cells", "\tx\n\t\n", "  x\n  \n"},

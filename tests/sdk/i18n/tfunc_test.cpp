@@ -18,15 +18,15 @@ TEST(Tfunc, ChoosesTheRuntimeCatalogueFromTheHostLocale) {
   } cases[] = {
       {"empty stays English", "", "OK", "FAILED"},
       {"German", "de_DE", "OK", "FEHLGESCHLAGEN"},
-      {"Traditional Chinese from zh_TW", "zh_TW", "確定", "失敗"},
-      {"Simplified Chinese from zh_CN", "zh_CN", "确定", "失败"},
+      {"Traditional Chinese from zh_TW", "zh_TW", "成功", "失敗"},
+      {"Simplified Chinese from zh_CN", "zh_CN", "成功", "失败"},
       {"Brazilian Portuguese from pt_PT", "pt_PT", "OK", "FALHA"},
       {"English from en_GB", "en_GB", "OK", "FAILED"},
       {"unknown language", "xx_YY", "OK", "FAILED"},
-      {"codeset ignored", "fr_FR.UTF-8", "OK", "ECHEC"},
-      {"script subtag", "zh-Hant-HK", "確定", "失敗"},
-      {"bare zh takes the first key", "zh", "确定", "失败"},
-      {"first usable entry of a list", "xx, es-ES;q=0.9", "Correcto", "ERROR"},
+      {"codeset ignored", "fr_FR.UTF-8", "OK", "ÉCHEC"},
+      {"script subtag", "zh-Hant-HK", "成功", "失敗"},
+      {"bare zh takes the first key", "zh", "成功", "失败"},
+      {"first usable entry of a list", "xx, es-ES;q=0.9", "CORRECTO", "ERROR"},
       {"nl has no catalogue", "nl_NL", "OK", "FAILED"},
   };
   for (const auto& c : cases) {
@@ -38,7 +38,7 @@ TEST(Tfunc, ChoosesTheRuntimeCatalogueFromTheHostLocale) {
 }
 
 TEST(Tfunc, TakesTheFirstSourceThatMatchesAndStopsAtEnglish) {
-  EXPECT_EQ(Tfunc({"", "xx", "ko_KR"})("OK", nullptr), "확인");
+  EXPECT_EQ(Tfunc({"", "xx", "ko_KR"})("OK", nullptr), "성공");
   EXPECT_EQ(Tfunc({"en_US", "ko_KR"})("OK", nullptr), "OK");
 }
 

@@ -33,6 +33,8 @@ TEST(DisplayWidth, CountsClustersByTheirFirstVisibleCodePoint) {
       {"ambiguous combining mark stays zero", "a\u0300", 1, 1},
       {"invalid bytes count one each", "a\xff\xfe", 3, 3},
       {"accented Latin is ambiguous", "José", 4, 5},
+      {"no-break space is narrow", "NOM\u00a0:", 5, 5},
+      {"narrow no-break space is narrow", "stop\u202f?", 6, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

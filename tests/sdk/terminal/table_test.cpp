@@ -66,6 +66,11 @@ TEST_F(TableTest, PrintsAlignedLinesEndingInThreeBlanks) {
        "N      M   \n"
        "\x1b[36;1mab\x1b[0m     x   \n"
        "abcd   y   \n"},
+      {"no-break spaces of French punctuation count one column each", {"NOM\u00a0:", "B"},
+       {{"ab\u202f?", "x"}, {"a", "y"}},
+       "NOM\u00a0:   B   \n"
+       "ab\u202f?    x   \n"
+       "a       y   \n"},
       {"short row gives a shorter line", {"A", "B", "C"}, {{"a"}},
        "A   B   C   \n"
        "a   \n"},

@@ -1,0 +1,214 @@
+// Texts that a language review corrected, checked in all ten locales against
+// the embedded catalogues: each row is what a user of that locale must read.
+// The English row guards that scripts and the host's users keep their texts.
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "i18n/assets.hpp"
+#include "sdk/i18n/resources.hpp"
+#include "sdk/i18n/translation_store.hpp"
+
+namespace monitoring::i18n {
+namespace {
+
+using Catalogue = std::map<std::string, std::string>;
+
+Catalogue parse(const Result<std::string>& bytes) {
+  Catalogue out;
+  if (!bytes) {
+    ADD_FAILURE() << bytes.error().message;
+    return out;
+  }
+  auto messages = sdk::i18n::ParseCatalogue(*bytes);
+  if (!messages) {
+    ADD_FAILURE() << messages.error().message;
+    return out;
+  }
+  for (auto& m : *messages) out.emplace(m.id, m.translation);
+  return out;
+}
+
+Catalogue pluginCatalogue(const std::string& locale) {
+  return parse(Asset("i18n/locales/" + locale + ".all.json"));
+}
+
+Catalogue runtimeCatalogue(const std::string& locale) {
+  return parse(sdk::i18n::Asset("i18n/resources/" + locale + ".all.json"));
+}
+
+std::string text(const Catalogue& catalogue, const std::string& id) {
+  auto it = catalogue.find(id);
+  return it == catalogue.end() ? "<missing " + id + ">" : it->second;
+}
+
+constexpr const char* kPromptId = "t_output_prompt_message";
+
+struct Reviewed {
+  const char* locale;
+  // Runtime catalogue.
+  const char* ok;
+  const char* failed;
+  const char* enterNumber;  // followed by " (n)> " on the terminal
+  const char* elapsed;      // HTTP trace
+  const char* response;     // HTTP trace
+  // Plugin catalogue.
+  const char* state;        // table header
+  const char* enabledFlag;  // help of `alert list --enabled`
+  const char* all;          // progress line of `service-instances`
+  const char* prompt;       // receiver confirmation
+};
+
+const Reviewed kReviewed[] = {
+    {.locale = "en_US",
+     .ok = "OK",
+     .failed = "FAILED",
+     .enterNumber = "\nEnter a number",
+     .elapsed = "Elapsed:",
+     .response = "RESPONSE:",
+     .state = "State",
+     .enabledFlag = "Boolean value if a instance is enabled or not.",
+     .all = "all",
+     .prompt = "You already have %s configured to receive platform metrics. Do you confirm to stop it?"},
+    {.locale = "de_DE",
+     .ok = "OK",
+     .failed = "FEHLGESCHLAGEN",
+     .enterNumber = "\nGeben Sie eine Zahl ein",
+     .elapsed = "Verstrichene Zeit:",
+     .response = "ANTWORT:",
+     .state = "Status",
+     .enabledFlag = "Boolescher Wert, der angibt, ob ein Alert aktiviert ist oder nicht.",
+     .all = "alle",
+     .prompt = "Für den Empfang von Plattformmetriken ist bereits %s konfiguriert. Möchten Sie wirklich, dass diese "
+               "Instanz keine Plattformmetriken mehr empfängt?"},
+    {.locale = "es_ES",
+     .ok = "CORRECTO",
+     .failed = "ERROR",
+     .enterNumber = "\nEspecifique un número",
+     .elapsed = "Transcurrido:",
+     .response = "RESPUESTA:",
+     .state = "Estado",
+     .enabledFlag = "Valor booleano que indica si una alerta está habilitada o no.",
+     .all = "todos",
+     .prompt = "Ya tiene %s configurada para recibir las métricas de plataforma. ¿Confirma que desea que deje de "
+               "recibirlas?"},
+    {.locale = "fr_FR",
+     .ok = "OK",
+     .failed = "ÉCHEC",
+     .enterNumber = "\nEntrez un nombre",
+     .elapsed = "Temps écoulé\u00a0:",
+     .response = "RÉPONSE\u00a0:",
+     .state = "État",
+     .enabledFlag = "Valeur booléenne indiquant si une alerte est activée ou non.",
+     .all = "tous",
+     .prompt = "%s est déjà configurée pour recevoir les métriques de plateforme. Confirmez-vous l'arrêt de cette "
+               "réception\u202f?"},
+    {.locale = "it_IT",
+     .ok = "OK",
+     .failed = "NON RIUSCITO",
+     .enterNumber = "\nImmettere un numero",
+     .elapsed = "Tempo trascorso:",
+     .response = "RISPOSTA:",
+     .state = "Stato",
+     .enabledFlag = "Valore booleano che indica se un avviso è abilitato o meno.",
+     .all = "tutti",
+     .prompt = "%s è già configurata per ricevere le metriche della piattaforma. Confermare che questa istanza smetta "
+               "di riceverle?"},
+    {.locale = "ja_JP",
+     .ok = "OK",
+     .failed = "失敗",
+     .enterNumber = "\n数値を入力してください",
+     .elapsed = "経過時間:",
+     .response = "応答:",
+     .state = "状態",
+     .enabledFlag = "アラートが有効かどうかを示すブール値。",
+     .all = "すべて",
+     .prompt = "プラットフォーム・メトリックを受信するように既に %s が構成されています。その受信を停止してもよろしいですか?"},
+    {.locale = "ko_KR",
+     .ok = "성공",
+     .failed = "실패",
+     .enterNumber = "\n숫자를 입력하십시오",
+     .elapsed = "경과 시간:",
+     .response = "응답:",
+     .state = "상태",
+     .enabledFlag = "경보의 사용 여부를 나타내는 부울 값입니다.",
+     .all = "전체",
+     .prompt = "플랫폼 메트릭을 수신하도록 이미 %s이(가) 구성되어 있습니다. 이 인스턴스의 플랫폼 메트릭 수신을 "
+               "중지하시겠습니까?"},
+    {.locale = "pt_BR",
+     .ok = "OK",
+     .failed = "FALHA",
+     .enterNumber = "\nInsira um número",
+     .elapsed = "Decorrido:",
+     .response = "RESPOSTA:",
+     .state = "Estado",
+     .enabledFlag = "Valor booleano que indica se um alerta está ativado ou não.",
+     .all = "todos",
+     .prompt = "Você já tem %s configurada para receber as métricas da plataforma. Confirma que deseja que ela deixe "
+               "de recebê-las?"},
+    {.locale = "zh_Hans",
+     .ok = "成功",
+     .failed = "失败",
+     .enterNumber = "\n输入数字",
+     .elapsed = "耗时：",
+     .response = "响应：",
+     .state = "状态",
+     .enabledFlag = "表示警报是否已启用的布尔值。",
+     .all = "所有",
+     .prompt = "您已将 %s 配置为接收平台指标。是否确认让该实例停止接收平台指标？"},
+    {.locale = "zh_Hant",
+     .ok = "成功",
+     .failed = "失敗",
+     .enterNumber = "\n輸入數字",
+     .elapsed = "經歷時間：",
+     .response = "回應：",
+     .state = "狀態",
+     .enabledFlag = "表示警示是否已啟用的布林值。",
+     .all = "所有",
+     .prompt = "您已將 %s 配置為接收平台度量值。是否確認讓該實例停止接收平台度量值？"},
+};
+
+TEST(ReviewedTranslations, EachLocaleReadsTheCorrectedTexts) {
+  ASSERT_EQ(std::size(kReviewed), 10u);
+  for (const Reviewed& r : kReviewed) {
+    SCOPED_TRACE(r.locale);
+    const Catalogue runtime = runtimeCatalogue(r.locale);
+    const Catalogue plugin = pluginCatalogue(r.locale);
+    EXPECT_EQ(text(runtime, "OK"), r.ok);
+    EXPECT_EQ(text(runtime, "FAILED"), r.failed);
+    EXPECT_EQ(text(runtime, "\nEnter a number"), r.enterNumber);
+    EXPECT_EQ(text(runtime, "Elapsed:"), r.elapsed);
+    EXPECT_EQ(text(runtime, "RESPONSE:"), r.response);
+    EXPECT_EQ(text(plugin, "State"), r.state);
+    EXPECT_EQ(text(plugin, "t_flag_enabled"), r.enabledFlag);
+    EXPECT_EQ(text(plugin, "t_output_scope_all"), r.all);
+    EXPECT_EQ(text(plugin, kPromptId), r.prompt);
+  }
+}
+
+// French puts a blank before ":" and "?"; it must be the no-break kind (U+00A0
+// before ":", the narrow U+202F before "?") so that a terminal never wraps the
+// sign alone onto the next line.
+TEST(ReviewedTranslations, FrenchPunctuationNeverFollowsABreakingBlank) {
+  const std::string nbsp = "\u00a0";
+  const std::string narrow = "\u202f";
+  for (const auto& [set, catalogue] : {std::pair{"plugin", pluginCatalogue("fr_FR")},
+                                       std::pair{"runtime", runtimeCatalogue("fr_FR")}}) {
+    for (const auto& [id, translation] : catalogue) {
+      SCOPED_TRACE(std::string(set) + ": " + id);
+      for (std::size_t i = 1; i < translation.size(); ++i) {
+        const std::string before = translation.substr(0, i);
+        if (translation[i] == ':') {
+          EXPECT_FALSE(before.ends_with(" ") || before.ends_with(narrow)) << translation;
+        } else if (translation[i] == '?') {
+          EXPECT_FALSE(before.ends_with(" ") || before.ends_with(nbsp)) << translation;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace monitoring::i18n

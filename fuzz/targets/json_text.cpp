@@ -1,0 +1,72 @@
+// The JSON text writer on arbitrary JSON: whatever it writes, in every form
+// (compact or indented, HTML escaping on or off, sorted or ordered maps), is
+// valid UTF-8 and reads back to the value it was given. Strings of arbitrary
+// bytes are written too: those must come out as valid UTF-8 JSON strings
+// that read back to the same text when it was valid UTF-8 to begin with.
+
+#include <cmath>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "support/fuzz_support.hpp"
+#include "text/json_text.hpp"
+
+namespace {
+
+using monitoring::fuzz::Check;
+using monitoring::text::JsonTextOptions;
+using monitoring::text::ToJSONText;
+
+// The writer spells infinities and NaN as null, as a value cannot round-trip
+// through JSON text; such documents are left out of the equality check.
+template <class Json>
+bool AllFinite(const Json& value) {
+  if (value.is_number_float()) return std::isfinite(value.template get<double>());
+  if (value.is_structured()) {
+    for (const auto& element : value) {
+      if (!AllFinite(element)) return false;
+    }
+  }
+  return true;
+}
+
+template <class Json>
+void CheckRoundTrip(const Json& value) {
+  const bool comparable = AllFinite(value);
+  for (const bool indent : {false, true}) {
+    for (const bool escapeHTML : {true, false}) {
+      const JsonTextOptions options{.indent = indent, .escapeHTML = escapeHTML, .trailingNewline = indent};
+      std::string text;
+      monitoring::fuzz::NoThrow("ToJSONText", [&] { text = ToJSONText(value, options); });
+      Check(monitoring::fuzz::IsValidUTF8(text), "written JSON is valid UTF-8", text);
+      if (escapeHTML) {
+        Check(text.find_first_of("<>&") == std::string::npos, "no raw <, > or & with HTML escaping", text);
+      }
+      const Json back = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+      Check(!back.is_discarded(), "written JSON parses back", text);
+      if (comparable) Check(back == value, "written JSON reads back to the same value", text);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto input = monitoring::fuzz::AsText(data, size);
+
+  const auto sorted = nlohmann::json::parse(input, nullptr, /*allow_exceptions=*/false);
+  if (!sorted.is_discarded()) CheckRoundTrip(sorted);
+  const auto ordered = nlohmann::ordered_json::parse(input, nullptr, /*allow_exceptions=*/false);
+  if (!ordered.is_discarded()) CheckRoundTrip(ordered);
+
+  // The raw bytes as one string value.
+  const nlohmann::json text = std::string(input);
+  std::string written;
+  monitoring::fuzz::NoThrow("ToJSONText", [&] { written = ToJSONText(text); });
+  Check(monitoring::fuzz::IsValidUTF8(written), "written string is valid UTF-8", written);
+  const auto back = nlohmann::json::parse(written, nullptr, /*allow_exceptions=*/false);
+  Check(back.is_string(), "written string parses back as a string", written);
+  if (monitoring::fuzz::IsValidUTF8(input)) Check(back == text, "valid UTF-8 text reads back unchanged", written);
+  return 0;
+}

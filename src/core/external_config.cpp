@@ -1,4 +1,5 @@
 #include "core/external_config.hpp"
+#include "text/json_parse.hpp"
 
 #include <unistd.h>
 
@@ -154,8 +155,9 @@ ServiceProperties ReadEnvironmentProperties(const std::string& serviceName) {
 ServiceProperties ReadVCAPServicesProperties(const std::string& serviceName) {
   std::string text = Env("VCAP_SERVICES");
   if (text.empty()) return {};
-  nlohmann::json vcap = nlohmann::json::parse(text, nullptr, false);
-  if (vcap.is_discarded() || !IsServiceDocument(vcap)) return {};
+  auto parsed = text::ParseJSON(text);
+  if (!parsed || !IsServiceDocument(*parsed)) return {};
+  const nlohmann::json& vcap = *parsed;
   const nlohmann::json* credentials = FindCredentials(vcap, serviceName);
   if (!credentials || !credentials->is_object()) return {};
   ServiceProperties props;

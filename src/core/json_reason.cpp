@@ -1,6 +1,6 @@
 #include "core/json_reason.hpp"
+#include "text/json_parse.hpp"
 
-#include <sstream>
 
 namespace monitoring::core {
 
@@ -14,14 +14,7 @@ std::string JSONFailureReason(const std::exception& failure) {
 
 Result<nlohmann::json> ReadFirstJSONValue(const std::string& text) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return Fail("EOF", ErrorKind::Decode);
-  try {
-    std::istringstream in(text);
-    nlohmann::json value;
-    in >> value;
-    return value;
-  } catch (const std::exception& e) {
-    return Fail(JSONFailureReason(e), ErrorKind::Decode);
-  }
+  return text::ParseJSON(text, {.firstValueOnly = true});
 }
 
 }  // namespace monitoring::core

@@ -1,4 +1,5 @@
 #include "models/monitoring_records.hpp"
+#include "text/json_parse.hpp"
 
 namespace monitoring::models {
 namespace {
@@ -23,7 +24,8 @@ const json* member(const json& obj, const char* key) {
 }
 
 json parseOrNull(std::string_view body) {
-  return json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  auto value = text::ParseJSON(body);
+  return value ? std::move(*value) : json(json::value_t::discarded);
 }
 
 Alert decodeAlert(const json& obj) {

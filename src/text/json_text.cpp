@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "text/float_digits.hpp"
+#include "text/json_parse.hpp"
 #include "text/utf8_decode.hpp"
 
 namespace monitoring::text {
@@ -74,6 +75,11 @@ class Writer {
       case nlohmann::json::value_t::number_integer: out_ += std::to_string(v.template get<std::int64_t>()); break;
       case nlohmann::json::value_t::number_unsigned: out_ += std::to_string(v.template get<std::uint64_t>()); break;
       case nlohmann::json::value_t::number_float: out_ += FormatJSONNumber(v.template get<double>()); break;
+      case nlohmann::json::value_t::binary:
+        // A number kept as the text it was read from; anything else binary has no JSON text.
+        if (IsNumberText(v)) out_.append(v.get_binary().begin(), v.get_binary().end());
+        else out_ += "null";
+        break;
       default: out_ += "null"; break;
     }
   }

@@ -1,4 +1,5 @@
 #include "utils/access_token.hpp"
+#include "text/json_parse.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -38,9 +39,9 @@ std::optional<nlohmann::json> DecodeJsonObject(std::string_view segment) {
   // Unlike the session's claim reader, a padded segment is accepted here.
   const auto bytes = text::DecodeBase64URL(segment, text::Base64Padding::Optional);
   if (!bytes) return std::nullopt;
-  nlohmann::json value = nlohmann::json::parse(*bytes, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  return value;
+  auto value = text::ParseJSON(*bytes);
+  if (!value || !value->is_object()) return std::nullopt;
+  return std::move(*value);
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {

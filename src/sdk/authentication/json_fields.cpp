@@ -1,13 +1,14 @@
 #include "sdk/authentication/json_fields.hpp"
+#include "text/json_parse.hpp"
 
 #include <limits>
 
 namespace monitoring::sdk::authentication {
 
 std::optional<nlohmann::json> ParseBody(const std::string& body) {
-  nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return std::nullopt;
-  return doc;
+  auto doc = text::ParseJSON(body);
+  if (!doc) return std::nullopt;
+  return std::move(*doc);
 }
 namespace {
 

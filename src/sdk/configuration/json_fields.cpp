@@ -1,4 +1,5 @@
 #include "sdk/configuration/json_fields.hpp"
+#include "text/json_parse.hpp"
 
 #include <array>
 #include <limits>
@@ -209,11 +210,7 @@ Status Decode(PluginRepoList& out, const OJson& v, const char* key) {
 }
 
 Result<OJson> ParseDocument(std::string_view bytes) {
-  try {
-    return OJson::parse(bytes.begin(), bytes.end());
-  } catch (const nlohmann::json::exception& e) {
-    return Fail(std::string("invalid JSON: ") + e.what(), ErrorKind::Decode);
-  }
+  return text::ParseOrderedJSON(bytes);
 }
 
 }  // namespace monitoring::sdk::configuration::json_fields

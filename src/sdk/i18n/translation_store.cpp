@@ -1,4 +1,5 @@
 #include "sdk/i18n/translation_store.hpp"
+#include "text/json_parse.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -24,12 +25,9 @@ Result<Message> messageOf(const nlohmann::json& entry, std::size_t index) {
 }  // namespace
 
 Result<std::vector<Message>> ParseCatalogue(std::string_view json) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(json);
-  } catch (const nlohmann::json::exception& e) {
-    return Fail(e.what(), ErrorKind::Decode);
-  }
+  auto parsed = text::ParseJSON(json);
+  if (!parsed) return Fail(std::move(parsed.error()));
+  nlohmann::json doc = std::move(*parsed);
   if (!doc.is_array()) return Fail("catalogue is not a JSON array", ErrorKind::Decode);
   std::vector<Message> messages;
   messages.reserve(doc.size());

@@ -1,4 +1,5 @@
 #include "sdk/plugin/metadata.hpp"
+#include "text/json_parse.hpp"
 
 #include "text/json_text.hpp"
 
@@ -162,8 +163,9 @@ nlohmann::ordered_json ToJSON(const PluginMetadata& m) {
 std::string EncodeMetadataJSON(const PluginMetadata& metadata) { return text::ToJSONText(ToJSON(metadata)); }
 
 Result<PluginMetadata> DecodeMetadataJSON(std::string_view text) {
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return Fail("plugin metadata is not a JSON object", ErrorKind::Decode);
+  const auto parsed = text::ParseJSON(text);
+  if (!parsed || !parsed->is_object()) return Fail("plugin metadata is not a JSON object", ErrorKind::Decode);
+  const nlohmann::json& j = *parsed;
   try {
     PluginMetadata m;
     Read(j, "Name", m.Name);

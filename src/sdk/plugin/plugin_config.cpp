@@ -1,4 +1,5 @@
 #include "sdk/plugin/plugin_config.hpp"
+#include "text/json_parse.hpp"
 
 #include "sdk/configuration/persistor.hpp"
 #include "sdk/i18n/i18n.hpp"
@@ -21,14 +22,11 @@ class pd final : public configuration::DataInterface {
     }
   }
   Status Unmarshal(std::string_view bytes) override {
-    try {
-      auto doc = nlohmann::json::parse(bytes);
-      if (!doc.is_object()) return Fail("plugin config: the file does not hold a JSON object", ErrorKind::Decode);
-      for (auto& [key, value] : doc.items()) data_[key] = std::move(value);
-      return {};
-    } catch (const std::exception& e) {
-      return Fail(e.what(), ErrorKind::Decode);
-    }
+    auto doc = text::ParseJSON(bytes);
+    if (!doc) return Fail(std::move(doc.error()));
+    if (!doc->is_object()) return Fail("plugin config: the file does not hold a JSON object", ErrorKind::Decode);
+    for (auto& [key, value] : doc->items()) data_[key] = std::move(value);
+    return {};
   }
 
  private:

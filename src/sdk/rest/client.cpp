@@ -1,6 +1,6 @@
 #include "sdk/rest/client.hpp"
+#include "text/json_parse.hpp"
 
-#include <sstream>
 
 #include "http/curl_transport.hpp"
 
@@ -48,14 +48,8 @@ Client NewClient() { return Client{}; }
 
 Result<nlohmann::json> DecodeFirstValue(const std::string& body) {
   if (onlyWhitespace(body)) return Fail(ErrEmptyResponseBody());
-  try {
-    std::istringstream stream(body);
-    nlohmann::json value;
-    stream >> value;  // reads one value and leaves whatever follows
-    return value;
-  } catch (const std::exception& e) {
-    return Fail(e.what(), ErrorKind::Decode);
-  }
+  // Reads one value and leaves whatever follows, as a stream decoder does.
+  return text::ParseJSON(body, {.firstValueOnly = true});
 }
 
 Result<http::Response> Client::Do(Request& request, const ResultTarget& result,

@@ -62,6 +62,11 @@ Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, con
   if (utils::IsTokenExpired(context.IAMToken())) {
     // Whatever the renewal's own failure, the way out for the user is a new login.
     if (auto renewed = context.RefreshIAMToken(); !renewed) {
+      if (sdk::plugin::IsSessionEnded(renewed.error())) {
+        // The user logged out (or in as someone else) while the token was renewed.
+        ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
+        return {};
+      }
       ui.Failed(i18n::T("t_invalid_refresh_token"), CommandColor("corvancloud login"));
       return {};
     }

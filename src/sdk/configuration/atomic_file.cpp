@@ -1,11 +1,14 @@
 #include "sdk/configuration/atomic_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace monitoring::sdk::configuration {
@@ -43,6 +46,43 @@ Result<std::string> ResolveLinks(std::string path) {
   return Fail(IoError("open", path, ELOOP));
 }
 
+std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The temporary name of a save of target: ".<name>.tmp-" and six characters.
+std::string TempPrefix(const std::string& target) { return "." + BaseOf(target) + ".tmp-"; }
+
+bool IsOurLeftover(std::string_view entry, std::string_view prefix) {
+  if (!entry.starts_with(prefix) || entry.size() != prefix.size() + 6) return false;
+  for (char c : entry.substr(prefix.size())) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// A save killed between creating its temporary file and the rename leaves
+// that file behind, holding whatever the save wrote (tokens, for the host
+// file). Such leftovers of this target's own saves are removed once they are
+// older than a minute, so that a save running right now in another process
+// keeps its file. Files of any other name are never touched.
+void RemoveLeftovers(const std::string& target) {
+  const std::string dir = DirOf(target);
+  const std::string prefix = TempPrefix(target);
+  DIR* stream = ::opendir(dir.c_str());
+  if (stream == nullptr) return;  // best effort: the save itself reports real trouble
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(stream)) {
+    if (!IsOurLeftover(entry->d_name, prefix)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+    if (now - modified < std::chrono::minutes(1)) continue;
+    (void)::unlinkat(::dirfd(stream), entry->d_name, 0);  // best effort, as above
+  }
+  ::closedir(stream);
+}
+
 class TempFile {
  public:
   ~TempFile() {
@@ -50,7 +90,7 @@ class TempFile {
     if (!name_.empty()) ::unlink(name_.c_str());
   }
   Status Create(const std::string& target) {
-    std::string templ = DirOf(target) + "/." + target.substr(target.rfind('/') + 1) + ".tmp-XXXXXX";
+    std::string templ = DirOf(target) + "/" + TempPrefix(target) + "XXXXXX";
     fd_ = ::mkstemp(templ.data());
     if (fd_ < 0) return Fail(IoError("open", templ, errno));
     name_ = templ;
@@ -102,6 +142,7 @@ Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned
     if (S_ISDIR(st.st_mode)) return Fail(IoError("open", path, EISDIR));
     mode = st.st_mode & 07777;
   }
+  RemoveLeftovers(*target);
   TempFile temp;
   if (auto s = temp.Create(*target); !s) return s;
   if (auto s = temp.Write(bytes); !s) return s;

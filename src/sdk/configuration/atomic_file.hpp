@@ -12,7 +12,9 @@ namespace monitoring::sdk::configuration {
 
 // Writes bytes to path atomically. A symlinked path is followed, so the link
 // stays and its target is replaced. A new file gets `mode`; an existing one
-// keeps its permission bits. The directory must exist.
+// keeps its permission bits. The directory must exist. Temporary files of
+// earlier saves of the same path that were interrupted before their rename
+// (".<name>.tmp-XXXXXX", older than a minute) are removed first.
 Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode);
 
 }  // namespace monitoring::sdk::configuration

@@ -61,8 +61,8 @@ Status CFConfigData::Unmarshal(std::string_view bytes) {
     *this = CFConfigData{};
     return {};
   }
-  raw = RawMap::FromDocument(doc->is_null() ? nlohmann::ordered_json::object() : *doc);
-  return {};
+  // The key map decodes the same bytes a second time, keeping numbers as written.
+  return raw.Unmarshal(bytes);
 }
 
 CFConfigData NewCFConfigData() {

@@ -50,6 +50,14 @@ void cfConfigWrapper::SetLocale(const std::string& v) { Set(*cf_, &C::Locale, v)
 void cfConfigWrapper::SetTrace(const std::string& v) { Set(*cf_, &C::Trace, v); }
 
 void cfConfigWrapper::SetUAAToken(const std::string& v) { SetKeepingKeys(*cf_, &C::AccessToken, "AccessToken", v); }
+RenewedSession cfConfigWrapper::StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+                                                     const std::string& refreshToken) {
+  return file_access::StoreRenewed(*cf_, &C::AccessToken, "AccessToken", &C::RefreshToken, "RefreshToken",
+                                   renewedFrom, token, refreshToken, [](const std::string& a, const std::string& b) {
+                                     const std::string user = NewUAATokenInfo(a).UserGUID;
+                                     return !user.empty() && user == NewUAATokenInfo(b).UserGUID;
+                                   });
+}
 void cfConfigWrapper::SetUAARefreshToken(const std::string& v) {
   SetKeepingKeys(*cf_, &C::RefreshToken, "RefreshToken", v);
 }

@@ -8,6 +8,13 @@
 // the wrong type) is never written over by this object: its changes stay in
 // memory and every save attempt is reported to the handler instead, so the
 // user's file survives for them to repair.
+//
+// The file belongs to the host as much as to this process: the host may log
+// out, log in or change targets while a command runs. So a save never writes
+// back the image loaded at the start: it reads the file again (under the
+// persistor's writer lock), applies the same change to what is on disk now,
+// and writes that. The record in memory keeps the view this run started with,
+// plus its own changes.
 
 #include <functional>
 #include <memory>
@@ -28,7 +35,7 @@ template <class Data>
 class ConfigFile {
  public:
   ConfigFile(Data defaults, std::shared_ptr<Persistor> persistor, ErrorHandler onError)
-      : data_(std::move(defaults)), persistor_(std::move(persistor)), onError_(std::move(onError)) {}
+      : data_(defaults), defaults_(std::move(defaults)), persistor_(std::move(persistor)), onError_(std::move(onError)) {}
 
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
@@ -41,29 +48,63 @@ class ConfigFile {
     return std::forward<Fn>(fn)(std::as_const(data_));
   }
 
-  // Runs fn(Data&) with exclusive access, then saves the whole record; the
-  // key map becomes the document just written, so keys the record does not
-  // know are dropped.
+  // Runs fn(Data&) with exclusive access, then saves the whole record as
+  // the file holds it now with fn applied; the key map becomes the document
+  // written, so keys the record does not know are dropped.
   template <class Fn>
   void write(Fn&& fn) {
     std::unique_lock lock(lock_);
     init();
-    std::forward<Fn>(fn)(data_);
+    fn(data_);
     data_.StampForTypedWrite();
     auto document = data_.Document();
     if (!document) return report(document.error());
     data_.raw = RawMap::FromDocument(*document);
-    save(data_);
+    update([&](Data& fresh) -> Result<const DataInterface*> {
+      fn(fresh);
+      fresh.StampForTypedWrite();
+      return &fresh;
+    });
   }
 
   // Runs fn(Data&) with exclusive access; fn changes a field and the same key
-  // in data.raw. Then saves the key map, keeping every key of the file.
+  // in data.raw. Then saves the key map of the file as it is now with fn
+  // applied, keeping every other key as the file holds it.
   template <class Fn>
   void writeRaw(Fn&& fn) {
+    writeRawIf([](const Data&) { return true; }, std::forward<Fn>(fn));
+  }
+
+  // Like writeRaw, but only when proceed(const Data& onDisk) agrees, judging
+  // the file as it is at the moment of the save; otherwise nothing changes,
+  // neither on disk nor in memory. Returns whether fn was applied. A save
+  // that fails is reported to the handler and counts as applied (the change
+  // stays in memory, as for every setter).
+  template <class Proceed, class Fn>
+  bool writeRawIf(Proceed&& proceed, Fn&& fn) {
+    std::unique_lock lock(lock_);
+    init();
+    bool declined = false;
+    update([&](Data& fresh) -> Result<const DataInterface*> {
+      if (!proceed(std::as_const(fresh))) {
+        declined = true;
+        return nullptr;
+      }
+      fn(fresh);
+      return &fresh.raw;
+    });
+    if (declined) return false;
+    fn(data_);
+    return true;
+  }
+
+  // Runs fn(Data&) on the record in memory only: a value for this run that
+  // must not reach the file.
+  template <class Fn>
+  void changeInMemory(Fn&& fn) {
     std::unique_lock lock(lock_);
     init();
     std::forward<Fn>(fn)(data_);
-    save(data_.raw);
   }
 
  private:
@@ -83,12 +124,21 @@ class ConfigFile {
     if (ranHere && failure) report(*failure);
   }
 
-  void save(const DataInterface& document) {
+  // Reads the file again into a fresh record and saves what change returns.
+  void update(const std::function<Result<const DataInterface*>(Data&)>& change) {
     if (loadFailure_) {
       return report(Error("not saving the configuration, because loading it failed: " + loadFailure_->message,
                           ErrorKind::Config));
     }
-    if (auto s = persistor_->Save(document); !s) report(s.error());
+    Data fresh = defaults_;
+    auto saved = persistor_->Update(fresh, [&](bool exists) -> Result<const DataInterface*> {
+      if (!exists) {
+        // As at a first access: a missing file starts from the defaults.
+        if (auto document = fresh.Document()) fresh.raw = RawMap::FromDocument(*document);
+      }
+      return change(fresh);
+    });
+    if (!saved) report(saved.error());
   }
 
   void report(const Error& error) {
@@ -96,6 +146,7 @@ class ConfigFile {
   }
 
   Data data_;
+  const Data defaults_;  // what a re-read starts from
   std::shared_ptr<Persistor> persistor_;
   ErrorHandler onError_;
   std::once_flag initOnce_;

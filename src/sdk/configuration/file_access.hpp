@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sdk/configuration/config_file.hpp"
+#include "sdk/configuration/read_writer.hpp"
 
 namespace monitoring::sdk::configuration::file_access {
 
@@ -14,10 +15,11 @@ T Get(ConfigFile<Data>& file, T Data::*member) {
   return file.read([member](const Data& d) { return d.*member; });
 }
 
-// One typed write of one field.
+// One typed write of one field. (The change runs twice: on the record in
+// memory and on the file as it is on disk, so the value is copied.)
 template <class Data, class T, class V>
-void Set(ConfigFile<Data>& file, T Data::*member, V&& value) {
-  file.write([&](Data& d) { d.*member = std::forward<V>(value); });
+void Set(ConfigFile<Data>& file, T Data::*member, const V& value) {
+  file.write([&](Data& d) { d.*member = value; });
 }
 
 // One key-preserving write: the field and the same key of the key map.
@@ -27,6 +29,37 @@ void SetKeepingKeys(ConfigFile<Data>& file, std::string Data::*member, const cha
     d.*member = value;
     d.raw.values[key] = value;
   });
+}
+
+// A renewed pair of tokens, stored in one key-preserving save onto the login
+// it was renewed from (see RenewedSession). The two members and keys name the
+// access and the refresh token of the file; sameLogin(storedToken,
+// renewedToken) tells whether two access tokens belong to the same user and
+// account.
+template <class Data, class SameLogin>
+RenewedSession StoreRenewed(ConfigFile<Data>& file, std::string Data::*token, const char* tokenKey,
+                            std::string Data::*refresh, const char* refreshKey, const std::string& renewedFrom,
+                            const std::string& newToken, const std::string& newRefresh, SameLogin&& sameLogin) {
+  auto apply = [&](Data& d) {
+    d.*token = newToken;
+    d.*refresh = newRefresh;
+    d.raw.values[tokenKey] = newToken;
+    d.raw.values[refreshKey] = newRefresh;
+  };
+  std::string storedToken;
+  const bool written = file.writeRawIf(
+      [&](const Data& onDisk) {
+        storedToken = onDisk.*token;
+        return onDisk.*refresh == renewedFrom;
+      },
+      apply);
+  if (written) return RenewedSession::Stored;
+  if (storedToken.empty() || !sameLogin(storedToken, newToken)) return RenewedSession::LoggedOut;
+  file.changeInMemory([&](Data& d) {
+    d.*token = newToken;
+    d.*refresh = newRefresh;
+  });
+  return RenewedSession::UsedForThisRun;
 }
 
 }  // namespace monitoring::sdk::configuration::file_access

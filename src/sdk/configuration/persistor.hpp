@@ -2,6 +2,8 @@
 // Persistence of one configuration document in one place. Records and key
 // maps implement DataInterface; DiskPersistor stores them in a file.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,13 +25,27 @@ class DataInterface {
 // created from the data's current (default) content.
 enum class LoadOutcome { Read, Created };
 
+// Given what the place holds now (decoded into a fresh record, or nothing
+// when it is missing), says what to store: a document, or nullptr to leave
+// the place as it is.
+using Rewrite = std::function<Result<const DataInterface*>(bool exists)>;
+
 class Persistor {
  public:
   virtual ~Persistor() = default;
   virtual bool Exists() const = 0;
   virtual Result<LoadOutcome> Load(DataInterface& data) = 0;
   virtual Status Save(const DataInterface& data) = 0;
+  // Reads the place again into fresh (a record with its defaults) and stores
+  // what rewrite returns, with no other writer of this program in between.
+  // Returns whether something was stored. This default suits places that
+  // only this object writes.
+  virtual Result<bool> Update(DataInterface& fresh, const Rewrite& rewrite);
 };
+
+// A host file larger than this is not a configuration file; it is refused
+// before anything is read.
+inline constexpr std::size_t kMaxConfigFileBytes = 16u << 20;
 
 class DiskPersistor : public Persistor {
  public:
@@ -39,11 +55,19 @@ class DiskPersistor : public Persistor {
 
   bool Exists() const override;
   // Creates the directory (0700) when missing, reads and decodes the file; a
-  // missing file is created from data. A file that does not decode is left
-  // untouched and its error returned.
+  // missing file is created from data (under the lock of Update, unless
+  // another writer created it meanwhile). A file that does not decode, is
+  // not a regular file or is larger than kMaxConfigFileBytes is left
+  // untouched and its error returned; errors never quote the file's content.
   Result<LoadOutcome> Load(DataInterface& data) override;
   // Replaces the file atomically with data.Marshal() (new files get 0600).
   Status Save(const DataInterface& data) override;
+  // Holds an advisory lock on the file "<path>.lock" beside it (flock, waited
+  // for a short while at most: a lock held by a stuck process must not hang
+  // the command, so after the wait the update goes ahead unlocked), reads the
+  // file again, and replaces it with what rewrite returns. A file that cannot
+  // be read or decoded now is an error and is not written over.
+  Result<bool> Update(DataInterface& fresh, const Rewrite& rewrite) override;
 
  private:
   std::string path_;

@@ -55,8 +55,8 @@ Status QVConfigData::Unmarshal(std::string_view bytes) {
   auto doc = json_fields::ParseDocument(bytes);
   if (!doc) return std::unexpected(doc.error());
   if (auto s = json_fields::DecodeObject<Q>(*this, *doc, kFields, "QVConfigData"); !s) return s;
-  raw = RawMap::FromDocument(doc->is_null() ? nlohmann::ordered_json::object() : *doc);
-  return {};
+  // The key map decodes the same bytes a second time, keeping numbers as written.
+  return raw.Unmarshal(bytes);
 }
 
 void QVConfigData::StampForTypedWrite() { SDKVersion = Version.String(); }

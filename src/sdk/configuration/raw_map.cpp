@@ -1,15 +1,15 @@
 #include "sdk/configuration/raw_map.hpp"
 
 #include "sdk/configuration/json_fields.hpp"
+#include "text/json_parse.hpp"
 #include "text/json_text.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
 
-// Maps lose the order of keys and hold every number as a double, as a generic
-// decoder does; nested objects are converted the same way.
-template <class Source>
-nlohmann::json ToMapValue(const Source& v) {
+// Maps lose the order of keys, as a generic decoder's maps do; values keep
+// their type, so integers keep every digit.
+nlohmann::json ToMapValue(const nlohmann::ordered_json& v) {
   switch (v.type()) {
     case nlohmann::json::value_t::object: {
       nlohmann::json out = nlohmann::json::object();
@@ -21,11 +21,12 @@ nlohmann::json ToMapValue(const Source& v) {
       for (const auto& item : v) out.push_back(ToMapValue(item));
       return out;
     }
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return v.template get<double>();
-    case nlohmann::json::value_t::string: return v.template get<std::string>();
-    case nlohmann::json::value_t::boolean: return v.template get<bool>();
+    case nlohmann::json::value_t::number_integer: return v.get<std::int64_t>();
+    case nlohmann::json::value_t::number_unsigned: return v.get<std::uint64_t>();
+    case nlohmann::json::value_t::number_float: return v.get<double>();
+    case nlohmann::json::value_t::string: return v.get<std::string>();
+    case nlohmann::json::value_t::boolean: return v.get<bool>();
+    case nlohmann::json::value_t::binary: return nlohmann::json(v.get_binary());
     default: return nullptr;
   }
 }
@@ -41,14 +42,15 @@ Result<std::string> RawMap::Marshal() const {
 }
 
 Status RawMap::Unmarshal(std::string_view bytes) {
-  auto doc = json_fields::ParseDocument(bytes);
+  // Numbers this program does not interpret go back to the file as they came.
+  auto doc = text::ParseJSON(bytes, {.keepNumberText = true});
   if (!doc) return std::unexpected(doc.error());
   if (doc->is_null()) {
     values = nlohmann::json::object();
     return {};
   }
   if (!doc->is_object()) return Fail(json_fields::TypeError(*doc, "document", "object"));
-  values = ToMapValue(*doc);
+  values = std::move(*doc);
   return {};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The key map of a configuration record: every top-level key of the file with
 // its value, known to the record or not. Written with keys sorted by byte
-// value (nested maps too); numbers are held as double-precision values.
+// value (nested maps too). Numbers keep the text they were read with, so an
+// integer beyond the precision of a double keeps every digit.
 
 #include <string>
 #include <string_view>

@@ -21,6 +21,22 @@
 
 namespace monitoring::sdk::configuration {
 
+// What became of a renewed session when it was stored (StoreRenewedIAMTokens,
+// StoreRenewedUAATokens).
+enum class RenewedSession {
+  // The file still held the login the renewal started from: both tokens
+  // were written in one save, every other key as the file holds it.
+  Stored,
+  // The file holds another session of the same user and account now (another
+  // run renewed first, or the user logged in again): nothing was written and
+  // the new token serves this run only.
+  UsedForThisRun,
+  // The file holds no login of that user and account any more (the user
+  // logged out, or in as someone else): nothing was written and the run must
+  // stop as not logged in.
+  LoggedOut,
+};
+
 class CFConfig {
  public:
   virtual ~CFConfig() = default;
@@ -58,6 +74,9 @@ class CFConfig {
   // Token writes keep every key of the file, also those this program does not know.
   virtual void SetUAARefreshToken(const std::string& token) = 0;
   virtual void SetUAAToken(const std::string& token) = 0;
+  // The Cloud Foundry counterpart of ReadWriter::StoreRenewedIAMTokens.
+  virtual RenewedSession StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+                                               const std::string& refreshToken) = 0;
   virtual std::string UAAEndpoint() = 0;      // UaaEndpoint
   virtual std::string UAARefreshToken() = 0;  // RefreshToken
   virtual std::string UAAToken() = 0;         // AccessToken
@@ -125,6 +144,11 @@ class ReadWriter {
   // Token writes keep every key of the file, also those this program does not know.
   virtual void SetIAMRefreshToken(const std::string& token) = 0;
   virtual void SetIAMToken(const std::string& token) = 0;
+  // Stores a renewed IAM session onto the login it was renewed from:
+  // renewedFrom is the refresh token the renewal used. The file is read
+  // again just before the save and judged as it is then (RenewedSession).
+  virtual RenewedSession StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
+                                               const std::string& refreshToken) = 0;
   virtual void SetLocale(const std::string& locale) = 0;
   virtual void SetLoginAt(const Time& loginAt) = 0;
   // Appends; an entry of the same name is not replaced.

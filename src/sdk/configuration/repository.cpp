@@ -1,6 +1,8 @@
 #include "sdk/configuration/repository.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "sdk/configuration/file_access.hpp"
 #include "sdk/configuration/fold_case.hpp"
@@ -56,7 +58,12 @@ std::string repository::ColorEnabled() { return Get(*qv_, &Q::ColorEnabled); }
 std::string repository::ConsoleEndpoint() { return Get(*qv_, &Q::ConsoleEndpoint); }
 Account repository::CurrentAccount() { return Get(*qv_, &Q::Account); }
 ResourceGroup repository::CurrentResourceGroup() { return Get(*qv_, &Q::ResourceGroup); }
-int repository::HTTPTimeout() { return static_cast<int>(Get(*qv_, &Q::HTTPTimeout)); }
+// A value beyond what an int holds is clamped to its end, never wrapped:
+// 4294967299 seconds must not become 3.
+int repository::HTTPTimeout() {
+  return static_cast<int>(std::clamp<std::int64_t>(Get(*qv_, &Q::HTTPTimeout), std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
 std::string repository::IAMEndpoint() { return Get(*qv_, &Q::IAMEndpoint); }
 std::string repository::IAMRefreshToken() { return Get(*qv_, &Q::IAMRefreshToken); }
 std::string repository::IAMToken() { return Get(*qv_, &Q::IAMToken); }
@@ -101,6 +108,17 @@ void repository::SetUsageStatsDisabled(bool v) { Set(*qv_, &Q::UsageStatsDisable
 void repository::SetIAMToken(const std::string& v) { SetKeepingKeys(*qv_, &Q::IAMToken, "IAMToken", v); }
 void repository::SetIAMRefreshToken(const std::string& v) {
   SetKeepingKeys(*qv_, &Q::IAMRefreshToken, "IAMRefreshToken", v);
+}
+
+RenewedSession repository::StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
+                                                 const std::string& refreshToken) {
+  return file_access::StoreRenewed(*qv_, &Q::IAMToken, "IAMToken", &Q::IAMRefreshToken, "IAMRefreshToken",
+                                   renewedFrom, token, refreshToken, [](const std::string& a, const std::string& b) {
+                                     const IAMTokenInfo x = NewIAMTokenInfo(a);
+                                     const IAMTokenInfo y = NewIAMTokenInfo(b);
+                                     return !x.IAMID.empty() && x.IAMID == y.IAMID &&
+                                            x.Accounts.AccountID == y.Accounts.AccountID;
+                                   });
 }
 
 // Settings both files carry: host first, then the Cloud Foundry file.

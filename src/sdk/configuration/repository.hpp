@@ -55,6 +55,8 @@ class cfConfigWrapper final : public CFConfig {
   void SetUAAEndpoint(const std::string& endpoint) override;
   void SetUAARefreshToken(const std::string& token) override;
   void SetUAAToken(const std::string& token) override;
+  RenewedSession StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+                                       const std::string& refreshToken) override;
   std::string UAAEndpoint() override;
   std::string UAARefreshToken() override;
   std::string UAAToken() override;
@@ -131,6 +133,8 @@ class repository final : public ReadWriter {
   void SetIAMEndpoint(const std::string& endpoint) override;
   void SetIAMRefreshToken(const std::string& token) override;
   void SetIAMToken(const std::string& token) override;
+  RenewedSession StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
+                                       const std::string& refreshToken) override;
   void SetLocale(const std::string& locale) override;
   void SetLoginAt(const Time& loginAt) override;
   void SetPluginRepo(const configuration::PluginRepo& repo) override;

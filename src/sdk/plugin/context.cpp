@@ -49,11 +49,13 @@ class cfConfigWrapper final : public CFContext {
     if (!cf_.HasAPIEndpoint()) return Fail("CloudFoundry API endpoint is not set");
     auto client = authentication::uaa::NewClient(authentication::uaa::DefaultConfig(cf_.AuthenticationEndpoint()),
                                                  rest::NewClient());
-    auto token = client->GetToken(authentication::uaa::RefreshTokenRequest(cf_.UAARefreshToken()));
+    const std::string renewedFrom = cf_.UAARefreshToken();
+    auto token = client->GetToken(authentication::uaa::RefreshTokenRequest(renewedFrom));
     if (!token) return Fail(token.error());
     std::string text = token->TokenType + " " + token->AccessToken;
-    cf_.SetUAAToken(text);
-    cf_.SetUAARefreshToken(token->RefreshToken);
+    if (cf_.StoreRenewedUAATokens(renewedFrom, text, token->RefreshToken) == configuration::RenewedSession::LoggedOut) {
+      return Fail(SessionEndedError());
+    }
     return text;
   }
 
@@ -112,11 +114,16 @@ class pluginContext final : public PluginContext {
     std::string endpoint = fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : repository_->IAMEndpoint();
     if (endpoint.empty()) return Fail("IAM endpoint is not set");
     auto client = authentication::iam::NewClient(authentication::iam::DefaultConfig(endpoint), rest::NewClient());
-    auto token = client->GetToken(authentication::iam::RefreshTokenRequest(repository_->IAMRefreshToken()));
+    // The renewal may take a while; the host can log out or in meanwhile.
+    // The new tokens are stored only onto the login they were renewed from.
+    const std::string renewedFrom = repository_->IAMRefreshToken();
+    auto token = client->GetToken(authentication::iam::RefreshTokenRequest(renewedFrom));
     if (!token) return Fail(token.error());
     std::string text = token->TokenType + " " + token->AccessToken;
-    repository_->SetIAMToken(text);
-    repository_->SetIAMRefreshToken(token->RefreshToken);
+    if (repository_->StoreRenewedIAMTokens(renewedFrom, text, token->RefreshToken) ==
+        configuration::RenewedSession::LoggedOut) {
+      return Fail(SessionEndedError());
+    }
     return text;
   }
 
@@ -149,6 +156,12 @@ std::vector<std::string_view> splitDots(std::string_view text) {
 }
 
 }  // namespace
+
+Error SessionEndedError() {
+  return Error("the session ended while its token was renewed", ErrorKind::Authentication, SessionEnded{});
+}
+
+bool IsSessionEnded(const Error& error) { return std::any_cast<SessionEnded>(&error.payload) != nullptr; }
 
 int compareVersion(std::string_view a, std::string_view b) {
   auto left = splitDots(a);

@@ -81,7 +81,10 @@ class PluginContext {
   virtual plugin::PluginConfig& PluginConfig() = 0;
   virtual std::string PluginDirectory() = 0;
   // Renews the IAM token with the stored refresh token, stores the new
-  // tokens in the host file and returns "<type> <token>".
+  // tokens in the host file (in one save, and only while the file still holds
+  // the login they were renewed from) and returns "<type> <token>". When the
+  // host's session ended meanwhile, nothing is stored and the error is a
+  // SessionEndedError.
   virtual Result<std::string> RefreshIAMToken() = 0;
   virtual std::string Trace() = 0;
   virtual std::string UserEmail() = 0;
@@ -105,6 +108,13 @@ std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,
 
 // The handler InitPluginContext installs: prints and exits with status 2.
 [[noreturn]] void configurationErrorHandler(const Error& error);
+
+// The payload of the error RefreshIAMToken returns when the host's session
+// ended while the token was renewed (a logout, or a login of someone else):
+// the command must stop as not logged in, not as a failed renewal.
+struct SessionEnded {};
+Error SessionEndedError();
+bool IsSessionEnded(const Error& error);
 
 // Compares dotted versions piece by piece; a missing or non-decimal piece
 // counts as 0. Returns -1, 0 or 1.

@@ -74,6 +74,44 @@ TEST(WriteFileAtomic, FailuresLeaveTheTargetAlone) {
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
+void SetAge(const std::string& path, std::chrono::seconds age) {
+  const auto when = std::filesystem::file_time_type::clock::now() - age;
+  std::filesystem::last_write_time(path, when);
+}
+
+// Interrupted saves leave temporary files with tokens in them; the next save
+// clears its own old ones and nothing else.
+TEST(WriteFileAtomic, RemovesOnlyItsOwnOldLeftovers) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::chrono::seconds age;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"own leftover older than a minute", ".config.json.tmp-Ab12Zz", std::chrono::seconds(120), true},
+      {"own leftover of a save that may still run", ".config.json.tmp-Qw34er", std::chrono::seconds(5), false},
+      {"leftover of another file", ".other.json.tmp-Ab12Zz", std::chrono::seconds(120), false},
+      {"a longer name", ".config.json.tmp-Ab12Zz.bak", std::chrono::seconds(120), false},
+      {"a shorter name", ".config.json.tmp-Ab12", std::chrono::seconds(120), false},
+      {"not from mkstemp", ".config.json.tmp-Ab-2Zz", std::chrono::seconds(120), false},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / c.file, "{\"IAMRefreshToken\": \"secret\"}");
+    SetAge(dir / c.file, c.age);
+  }
+  std::filesystem::create_directory(dir / ".config.json.tmp-Dir123");
+  SetAge(dir / ".config.json.tmp-Dir123", std::chrono::seconds(120));
+
+  ASSERT_TRUE(WriteFileAtomic(dir / "config.json", "{}", 0600).has_value());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(std::filesystem::exists(dir / c.file), !c.removed);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / ".config.json.tmp-Dir123")) << "only regular files go";
+}
+
 // A process killed at any moment while saving leaves either the old or the
 // new document, never an empty or partial file.
 TEST(WriteFileAtomic, KilledWriterLeavesOldOrNewDocument) {

@@ -15,9 +15,21 @@ namespace sb = monitoring::sandbox;
 
 namespace {
 
+// The data installed beside the program (<prefix>/share/monitoring/sandbox)
+// when there is one, else the data of the source tree it was built from.
+std::string defaultData() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    auto installed = self.parent_path().parent_path() / SANDBOX_INSTALLED_DATA;
+    if (std::filesystem::is_regular_file(installed, ec)) return installed.string();
+  }
+  return SANDBOX_DEFAULT_DATA;
+}
+
 struct Flags {
   sb::SandboxOptions options;
-  std::string data = SANDBOX_DEFAULT_DATA;
+  std::string data = defaultData();
   std::size_t generate = 0;
   std::string env_file;
 };

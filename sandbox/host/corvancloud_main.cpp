@@ -13,14 +13,21 @@ int main(int argc, char** argv) {
   if (command == "login") return host::Login(rest);
   if (command == "target") return host::Target(rest);
   if (command == "logout") return host::Logout(rest);
-  if (command == "plugin" && !rest.empty() && rest.front() == "show") {
-    return host::PluginShow(host::Args(rest.begin() + 1, rest.end()));
+  if (command == "plugin" && !rest.empty()) {
+    std::string action = rest.front();
+    host::Args more(rest.begin() + 1, rest.end());
+    if (action == "install") return host::PluginInstall(more);
+    if (action == "list") return host::PluginList(more);
+    if (action == "uninstall") return host::PluginUninstall(more);
+    if (action == "show") return host::PluginShow(more);
   }
-  if (command == "monitoring") return host::RunPlugin(rest);
+  bool help = command.empty() || command == "help" || command == "--help";
+  if (!help && command != "plugin" && !command.starts_with("-")) return host::RunPlugin(command, rest);
   std::cerr << "usage: corvancloud login [--apikey KEY] [-a ENDPOINT] [-r REGION] [-g GROUP]\n"
                "       corvancloud target [-r REGION] [-g GROUP]\n"
                "       corvancloud logout\n"
-               "       corvancloud plugin show monitoring\n"
-               "       corvancloud monitoring COMMAND [ARGS...]\n";
-  return command.empty() || command == "help" || command == "--help" ? 0 : 1;
+               "       corvancloud plugin install [-f] PATH | plugin list | plugin uninstall NAME | plugin show NAME\n"
+               "       corvancloud monitoring COMMAND [ARGS...]   (the installed plugin; CORVANCLOUD_PLUGIN_PATH\n"
+               "                                                   runs a development build instead)\n";
+  return help ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 
 #include "host_config.hpp"
 #include "platform_client.hpp"
+#include "plugin_registry.hpp"
 
 namespace monitoring::sandbox::host {
 namespace {
@@ -123,20 +124,16 @@ void fillSession(nlohmann::ordered_json& record, const std::string& endpoint, co
   record["SDKVersion"] = "0.3.0";
 }
 
-std::string metadataText(const nlohmann::json& meta) {
-  auto version = [](const nlohmann::json& v) {
-    if (!v.is_object()) return std::string("?");
-    return std::to_string(v.value("Major", 0)) + "." + std::to_string(v.value("Minor", 0)) + "." +
-           std::to_string(v.value("Build", 0));
-  };
+std::string metadataText(const nlohmann::ordered_json& meta) {
+  auto version = [](const nlohmann::ordered_json& v) { return VersionText(v); };
   std::string out = "Plugin Name:                  " + meta.value("Name", "") + "\n";
-  out += "Plugin Version:               " + version(meta.value("Version", nlohmann::json())) + "\n";
-  out += "Plugin SDK Version:           " + version(meta.value("SDKVersion", nlohmann::json())) + "\n";
-  out += "Minimal CLI version required: " + version(meta.value("MinCliVersion", nlohmann::json())) + "\n";
+  out += "Plugin Version:               " + version(meta.value("Version", nlohmann::ordered_json())) + "\n";
+  out += "Plugin SDK Version:           " + version(meta.value("SDKVersion", nlohmann::ordered_json())) + "\n";
+  out += "Minimal CLI version required: " + version(meta.value("MinCliVersion", nlohmann::ordered_json())) + "\n";
   out += "Commands:\n";
   std::vector<std::pair<std::string, std::string>> rows;
   std::size_t width = 0;
-  for (const auto& c : meta.value("Commands", nlohmann::json::array())) {
+  for (const auto& c : meta.value("Commands", nlohmann::ordered_json::array())) {
     if (!c.is_object() || c.value("Hidden", false)) continue;
     std::string name = c.value("Namespace", "") + " " + c.value("Name", "");
     width = std::max(width, name.size());
@@ -148,38 +145,9 @@ std::string metadataText(const nlohmann::json& meta) {
   return out;
 }
 
-// Runs the plugin with one argument and answers its standard output.
-Result<std::string> capture(const std::string& program, const std::string& arg) {
-  int fds[2];
-  if (pipe(fds) != 0) return Fail("cannot create a pipe");
-  pid_t pid = fork();
-  if (pid < 0) return Fail("cannot start " + program);
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execl(program.c_str(), program.c_str(), arg.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, (std::size_t)n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail(program + " " + arg + " failed");
-  return out;
-}
-
 }  // namespace
 
-std::string PluginPath() {
-  if (!env("CORVANCLOUD_PLUGIN_PATH").empty()) return env("CORVANCLOUD_PLUGIN_PATH");
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? "monitoring" : (self.parent_path() / "monitoring").string();
-}
+std::string DevelopmentPluginPath() { return env("CORVANCLOUD_PLUGIN_PATH"); }
 
 int Login(const Args& args) {
   std::map<std::string, std::string> options;
@@ -246,21 +214,91 @@ int Logout(const Args&) {
   return 0;
 }
 
+int PluginInstall(const Args& args) {
+  bool replace = !args.empty() && args.front() == "-f";
+  Args rest(args.begin() + (replace ? 1 : 0), args.end());
+  if (rest.size() != 1) {
+    std::cerr << "Incorrect usage: corvancloud plugin install [-f] PATH\n";
+    return 1;
+  }
+  std::cout << "Installing binary...\n";
+  auto plugin = InstallPlugin(rest[0], replace);
+  if (!plugin) return failed(plugin.error().message);
+  std::cout << "OK\nPlugin " << plugin->name << " " << VersionText(plugin->metadata.value("Version", nlohmann::ordered_json()))
+            << " was successfully installed into " << std::filesystem::path(plugin->location).parent_path().string()
+            << ". Use 'corvancloud plugin show " << plugin->name << "' to show its details.\n";
+  return 0;
+}
+
+int PluginList(const Args& args) {
+  if (!args.empty()) {
+    std::cerr << "Incorrect usage: corvancloud plugin list\n";
+    return 1;
+  }
+  auto plugins = InstalledPlugins();
+  if (!plugins) return failed(plugins.error().message);
+  std::cout << "Listing installed plugins...\n\n";
+  if (plugins->empty()) {
+    std::cout << "No plugins installed.\n";
+    return 0;
+  }
+  std::size_t width = std::string("Plugin Name").size();
+  for (const auto& p : *plugins) width = std::max(width, p.name.size());
+  auto row = [width](const std::string& name, const std::string& version) {
+    return name + std::string(width - name.size() + 3, ' ') + version + "\n";
+  };
+  std::cout << row("Plugin Name", "Version");
+  for (const auto& p : *plugins) std::cout << row(p.name, VersionText(p.metadata.value("Version", nlohmann::ordered_json())));
+  return 0;
+}
+
+int PluginUninstall(const Args& args) {
+  if (args.size() != 1) {
+    std::cerr << "Incorrect usage: corvancloud plugin uninstall NAME\n";
+    return 1;
+  }
+  std::cout << "Uninstalling plugin '" << args[0] << "'...\n";
+  auto plugin = UninstallPlugin(args[0]);
+  if (!plugin) return failed(plugin.error().message);
+  std::cout << "OK\nPlugin " << plugin->name << " " << VersionText(plugin->metadata.value("Version", nlohmann::ordered_json()))
+            << " was successfully uninstalled.\n";
+  return 0;
+}
+
 int PluginShow(const Args& args) {
-  if (args.size() != 1 || args[0] != "monitoring") return failed("Plugin " + (args.empty() ? "" : args[0]) + " not found");
-  auto out = capture(PluginPath(), "SendMetadata");
-  if (!out) return failed(out.error().message);
-  auto meta = nlohmann::json::parse(*out, nullptr, false);
-  if (!meta.is_object()) return failed("The plugin did not answer with its metadata.");
+  std::string name = args.size() == 1 ? args[0] : "";
+  nlohmann::ordered_json meta;
+  if (name == "monitoring" && !DevelopmentPluginPath().empty()) {
+    auto out = CaptureOutput(DevelopmentPluginPath(), "SendMetadata");
+    if (!out) return failed(out.error().message);
+    meta = nlohmann::ordered_json::parse(*out, nullptr, false);
+    if (!meta.is_object()) return failed("The plugin did not answer with its metadata.");
+  } else {
+    auto plugins = InstalledPlugins();
+    if (!plugins) return failed(plugins.error().message);
+    auto it = std::find_if(plugins->begin(), plugins->end(), [&](const auto& p) { return p.name == name; });
+    if (it == plugins->end()) return failed("Plugin " + name + " not found");
+    meta = it->metadata;
+  }
   std::cout << metadataText(meta);
   return 0;
 }
 
-int RunPlugin(const Args& args) {
+int RunPlugin(const std::string& word, const Args& args) {
+  std::string program;
+  if (word == "monitoring" && !DevelopmentPluginPath().empty()) {
+    program = DevelopmentPluginPath();
+  } else {
+    auto plugin = FindPluginFor(word);
+    if (!plugin) return failed(plugin.error().message);
+    if (!*plugin) {
+      return failed("'" + word + "' is not a registered command. Install its plugin with 'corvancloud plugin install PATH'.");
+    }
+    program = (*plugin)->location;
+  }
   if (auto entries = LoadSandboxEnv()) {
     for (const auto& [name, value] : *entries) setenv(name.c_str(), value.c_str(), 1);
   }
-  std::string program = PluginPath();
   std::vector<char*> argv;
   argv.push_back(program.data());
   std::vector<std::string> copy = args;

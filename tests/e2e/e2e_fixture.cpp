@@ -51,6 +51,12 @@ ProgramResult E2ETest::RunHost(const std::vector<std::string>& args, const std::
   return RunProgram(E2E_HOST_PROGRAM, args, env, input);
 }
 
+ProgramResult E2ETest::RunInstalledHost(const std::vector<std::string>& args) const {
+  auto env = Environment();
+  env["CORVANCLOUD_PLUGIN_PATH"] = "";  // empty counts as unset, whatever the caller's environment holds
+  return RunProgram(E2E_HOST_PROGRAM, args, env);
+}
+
 std::string E2ETest::ReadConfigFile(const std::string& name) const {
   std::ifstream in(config_home_ / name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});

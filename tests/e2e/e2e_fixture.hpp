@@ -23,6 +23,9 @@ class E2ETest : public ::testing::Test {
   std::map<std::string, std::string> Environment() const;
   ProgramResult RunPlugin(const std::vector<std::string>& args, const std::string& input = "") const;
   ProgramResult RunHost(const std::vector<std::string>& args, const std::string& input = "") const;
+  // The host as its users run it: commands go to the installed plugins, not
+  // to the development build that RunHost names.
+  ProgramResult RunInstalledHost(const std::vector<std::string>& args) const;
   std::string ReadConfigFile(const std::string& name = "config.json") const;
   // Whether build/monitoring answers the metadata request yet.
   static bool PluginAnswersMetadata();

@@ -1,0 +1,57 @@
+# How the plugin leaves the build tree.
+#
+# cmake --install build --prefix DIR        the plugin (bin/monitoring) and its
+#                                           README and licence (share/doc/monitoring)
+# cmake --install build --component sandbox the sandbox platform and the host
+#                                           stand-in as well (never by default)
+# cmake --build build --target monitoring_shipped
+#                                           build/shipped/monitoring: the binary
+#                                           without debug information, with its
+#                                           debug information beside it in
+#                                           monitoring.debug (found by gdb
+#                                           through the debug link)
+# cpack --config build/CPackConfig.cmake    monitoring-<version>-linux-<arch>.tar.gz
+#                                           and a .deb of the default install
+#
+# scripts/release builds all of this in Release mode into dist/.
+
+install(TARGETS monitoring RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plugin)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plugin)
+
+# Users get the stripped file; the debug information stays in a file of its
+# own so that a crash report from a shipped binary can still be read.
+set(MONITORING_SHIPPED_PROGRAM ${CMAKE_BINARY_DIR}/shipped/monitoring)
+add_custom_command(
+  OUTPUT ${MONITORING_SHIPPED_PROGRAM} ${MONITORING_SHIPPED_PROGRAM}.debug
+  COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${CMAKE_OBJCOPY} -DPROGRAM=$<TARGET_FILE:monitoring>
+          -DSHIPPED=${MONITORING_SHIPPED_PROGRAM} -P ${CMAKE_SOURCE_DIR}/cmake/SplitDebug.cmake
+  DEPENDS monitoring ${CMAKE_SOURCE_DIR}/cmake/SplitDebug.cmake
+  COMMENT "Splitting the debug information off the plugin binary"
+  VERBATIM)
+add_custom_target(monitoring_shipped DEPENDS ${MONITORING_SHIPPED_PROGRAM})
+
+# Release names use the Debian spelling of the machine (amd64, arm64).
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" MONITORING_ARCH)
+if(MONITORING_ARCH STREQUAL "x86_64")
+  set(MONITORING_ARCH amd64)
+elseif(MONITORING_ARCH STREQUAL "aarch64")
+  set(MONITORING_ARCH arm64)
+endif()
+
+set(CPACK_PACKAGE_NAME monitoring)
+set(CPACK_PACKAGE_VENDOR "Corvan Cloud")
+set(CPACK_PACKAGE_CONTACT "Corvan Cloud monitoring plugin team")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "monitoring plugin of the Corvan Cloud command line (corvancloud)")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME monitoring-${PROJECT_VERSION}-linux-${MONITORING_ARCH})
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The library dependencies (libcurl, OpenSSL, zlib, utf8proc) come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

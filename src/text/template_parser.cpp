@@ -121,6 +121,13 @@ class Parser {
   }
 
  private:
+  static constexpr int kMaxControlDepth = 1000;
+  struct DepthGuard {
+    explicit DepthGuard(int& counter) : depth(counter) { ++depth; }
+    ~DepthGuard() { --depth; }
+    int& depth;
+  };
+
   enum class Marker { None, End, Else };
   struct Item {
     std::unique_ptr<TemplateNode> node;
@@ -218,6 +225,13 @@ class Parser {
   }
 
   std::unique_ptr<TemplateNode> Control(TemplateNode::Kind kind, std::string_view context) {
+    // Blocks (and "else if" chains) nest by recursion here, and again when
+    // the tree is executed and destroyed: a bound keeps a template from
+    // exhausting the stack. The catalogues and help layouts nest a few levels.
+    const DepthGuard guard(depth_);
+    if (depth_ > kMaxControlDepth) {
+      Errorf("control structures nested deeper than " + std::to_string(kMaxControlDepth) + " levels");
+    }
     auto node = std::make_unique<TemplateNode>();
     node->kind = kind;
     node->pipe = ParsePipeline(context);
@@ -377,6 +391,7 @@ class Parser {
   std::size_t index_ = 0;
   std::size_t last_ = 0;
   std::size_t actionStart_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -289,6 +289,27 @@ TEST(TemplateErrors, EveryCutOfALayoutParsesOrFailsCleanly) {
   }
 }
 
+TEST(TemplateErrors, NestingIsBoundedBeforeItExhaustsTheStack) {
+  const auto nested = [](std::size_t depth, std::string_view open, std::string_view close) {
+    std::string source;
+    for (std::size_t i = 0; i < depth; ++i) source += open;
+    source += "x";
+    for (std::size_t i = 0; i < depth; ++i) source += close;
+    return source;
+  };
+  // A thousand levels still work; what lies beyond is refused, even far
+  // beyond, where recursion without a bound would crash.
+  auto deepest = Template::Parse("t", nested(1000, "{{if .A}}", "{{end}}"));
+  ASSERT_TRUE(deepest) << deepest.error().message;
+  EXPECT_EQ(*deepest->Execute(json{{"A", true}}), "x");
+  for (const auto& source : {nested(1001, "{{if .A}}", "{{end}}"), nested(50000, "{{range .A}}", "{{end}}"),
+                             "{{if .A}}" + nested(50000, "{{else if .A}}", "") + "{{end}}"}) {
+    auto parsed = Template::Parse("t", source);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().message, "template: t:1: control structures nested deeper than 1000 levels");
+  }
+}
+
 TEST(Template, ParsedOnceRunsManyTimes) {
   auto t = Template::Parse("greeting", "Hello {{.Name}}!");
   ASSERT_TRUE(t);

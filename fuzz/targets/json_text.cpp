@@ -1,15 +1,19 @@
-// The JSON text writer on arbitrary JSON: whatever it writes, in every form
-// (compact or indented, HTML escaping on or off, sorted or ordered maps), is
-// valid UTF-8 and reads back to the value it was given. Strings of arbitrary
-// bytes are written too: those must come out as valid UTF-8 JSON strings
-// that read back to the same text when it was valid UTF-8 to begin with.
+// The JSON text writer on arbitrary JSON, read by the program's own JSON
+// reader: whatever it writes, in every form (compact or indented, HTML
+// escaping on or off, sorted or ordered maps, numbers kept as their source
+// text or not), is valid UTF-8 and reads back to the value it was given.
+// Strings of arbitrary bytes are written too: those must come out as valid
+// UTF-8 JSON strings that read back to the same text when it was valid UTF-8
+// to begin with.
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "support/fuzz_support.hpp"
+#include "text/json_parse.hpp"
 #include "text/json_text.hpp"
 
 namespace {
@@ -32,7 +36,21 @@ bool AllFinite(const Json& value) {
 }
 
 template <class Json>
-void CheckRoundTrip(const Json& value) {
+Json ReadBack(const std::string& text, bool keepNumberText) {
+  const monitoring::text::JsonParseOptions options{.keepNumberText = keepNumberText};
+  if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
+    auto back = monitoring::text::ParseOrderedJSON(text, options);
+    Check(back.has_value(), "written JSON parses back", text);
+    return *back;
+  } else {
+    auto back = monitoring::text::ParseJSON(text, options);
+    Check(back.has_value(), "written JSON parses back", text);
+    return *back;
+  }
+}
+
+template <class Json>
+void CheckRoundTrip(const Json& value, bool keepNumberText) {
   const bool comparable = AllFinite(value);
   for (const bool indent : {false, true}) {
     for (const bool escapeHTML : {true, false}) {
@@ -43,8 +61,7 @@ void CheckRoundTrip(const Json& value) {
       if (escapeHTML) {
         Check(text.find_first_of("<>&") == std::string::npos, "no raw <, > or & with HTML escaping", text);
       }
-      const Json back = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-      Check(!back.is_discarded(), "written JSON parses back", text);
+      const Json back = ReadBack<Json>(text, keepNumberText);
       if (comparable) Check(back == value, "written JSON reads back to the same value", text);
     }
   }
@@ -55,17 +72,20 @@ void CheckRoundTrip(const Json& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = monitoring::fuzz::AsText(data, size);
 
-  const auto sorted = nlohmann::json::parse(input, nullptr, /*allow_exceptions=*/false);
-  if (!sorted.is_discarded()) CheckRoundTrip(sorted);
-  const auto ordered = nlohmann::ordered_json::parse(input, nullptr, /*allow_exceptions=*/false);
-  if (!ordered.is_discarded()) CheckRoundTrip(ordered);
+  for (const bool keepNumberText : {false, true}) {
+    const monitoring::text::JsonParseOptions options{.keepNumberText = keepNumberText};
+    auto sorted = monitoring::text::ParseJSON(input, options);
+    if (sorted) CheckRoundTrip(*sorted, keepNumberText);
+    auto ordered = monitoring::text::ParseOrderedJSON(input, options);
+    if (ordered) CheckRoundTrip(*ordered, keepNumberText);
+  }
 
   // The raw bytes as one string value.
   const nlohmann::json text = std::string(input);
   std::string written;
   monitoring::fuzz::NoThrow("ToJSONText", [&] { written = ToJSONText(text); });
   Check(monitoring::fuzz::IsValidUTF8(written), "written string is valid UTF-8", written);
-  const auto back = nlohmann::json::parse(written, nullptr, /*allow_exceptions=*/false);
+  const auto back = ReadBack<nlohmann::json>(written, false);
   Check(back.is_string(), "written string parses back as a string", written);
   if (monitoring::fuzz::IsValidUTF8(input)) Check(back == text, "valid UTF-8 text reads back unchanged", written);
   return 0;

@@ -1,5 +1,4 @@
 #include "core/external_config.hpp"
-#include "text/json_parse.hpp"
 
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "core/base_service.hpp"
 #include "core/utilities.hpp"
+#include "text/json_parse.hpp"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 #pragma once
-// Reasons of JSON reader failures as short texts for error messages.
+// The first JSON value of a service answer, read with the program's one JSON
+// reader (bounded nesting, errors that never quote the body).
 
-#include <exception>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,8 +10,6 @@
 
 namespace monitoring::core {
 
-// The reader's message without its "[json.exception...] " tag.
-std::string JSONFailureReason(const std::exception& failure);
 // Reads the first JSON value of text (what follows it is ignored). An empty
 // or blank text fails with the reason "EOF".
 Result<nlohmann::json> ReadFirstJSONValue(const std::string& text);

@@ -1,4 +1,5 @@
 #include "models/monitoring_records.hpp"
+
 #include "text/json_parse.hpp"
 
 namespace monitoring::models {

@@ -1,5 +1,4 @@
 #include "utils/access_token.hpp"
-#include "text/json_parse.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "text/base64url.hpp"
+#include "text/json_parse.hpp"
 
 namespace monitoring::utils {
 namespace {

@@ -1,7 +1,8 @@
 #include "sdk/authentication/json_fields.hpp"
-#include "text/json_parse.hpp"
 
 #include <limits>
+
+#include "text/json_parse.hpp"
 
 namespace monitoring::sdk::authentication {
 

@@ -1,8 +1,9 @@
 #include "sdk/configuration/json_fields.hpp"
-#include "text/json_parse.hpp"
 
 #include <array>
 #include <limits>
+
+#include "text/json_parse.hpp"
 
 namespace monitoring::sdk::configuration::json_fields {
 namespace {

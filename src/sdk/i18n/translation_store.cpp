@@ -1,11 +1,12 @@
 #include "sdk/i18n/translation_store.hpp"
-#include "text/json_parse.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
+
+#include "text/json_parse.hpp"
 
 namespace monitoring::sdk::i18n {
 namespace {

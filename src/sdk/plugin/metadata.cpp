@@ -1,6 +1,6 @@
 #include "sdk/plugin/metadata.hpp"
-#include "text/json_parse.hpp"
 
+#include "text/json_parse.hpp"
 #include "text/json_text.hpp"
 
 namespace monitoring::sdk::plugin {

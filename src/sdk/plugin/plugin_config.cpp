@@ -1,10 +1,10 @@
 #include "sdk/plugin/plugin_config.hpp"
-#include "text/json_parse.hpp"
 
 #include "sdk/configuration/persistor.hpp"
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/plugin/value_conversion.hpp"
 #include "text/go_format.hpp"
+#include "text/json_parse.hpp"
 #include "text/json_text.hpp"
 
 namespace monitoring::sdk::plugin {

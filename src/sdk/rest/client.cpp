@@ -1,8 +1,7 @@
 #include "sdk/rest/client.hpp"
-#include "text/json_parse.hpp"
-
 
 #include "http/curl_transport.hpp"
+#include "text/json_parse.hpp"
 
 namespace monitoring::sdk::rest {
 namespace {

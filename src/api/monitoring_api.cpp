@@ -6,6 +6,7 @@
 #include "api/queries.hpp"
 #include "core/url.hpp"
 #include "http/curl_transport.hpp"
+#include "http/unexpected_answer.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "text/go_format.hpp"
 #include "utils/access_token.hpp"
@@ -121,6 +122,24 @@ std::string AlertsDomain() {
 
 namespace {
 
+// The alerts of a 200 answer. Anything but a JSON object with an "alerts"
+// list is not an answer of the alert API (an HTML page of a proxy, a captive
+// portal, another document): reading it as "no alerts" would be a lie.
+Result<models::Alerts> decodeAlertsAnswer(const std::string& url, const http::Response& response) {
+  const std::string contentType = http::HeaderGet(response.headers, "Content-Type");
+  auto unexpected = [&](std::string reason) {
+    return Fail(http::NewUnexpectedAnswerError(url, response.statusCode, contentType, std::move(reason)));
+  };
+  if (!http::IsJSONContentType(contentType)) return unexpected("the body is not JSON");
+  const auto value = nlohmann::json::parse(response.body, nullptr, false);
+  if (value.is_discarded()) return unexpected("the body is not valid JSON");
+  const auto alerts = value.is_object() ? value.find("alerts") : value.end();
+  if (!value.is_object() || alerts == value.end() || !alerts->is_array()) {
+    return unexpected("the answer has no \"alerts\" list");
+  }
+  return models::DecodeAlerts(value);
+}
+
 // The first character of the region that cannot stand in a host name.
 char firstBadHostCharacter(const std::string& region) {
   for (char c : region) {
@@ -158,8 +177,12 @@ Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const s
 
   auto response = http::DefaultTransport()->Send(http::Context::Background(), request);
   if (!response) return Fail(response.error());
-  if (response->statusCode == 200) return models::DecodeAlerts(std::string_view(response->body));
-  return Fail(models::DecodeAlertsError(response->body).Error, ErrorKind::HttpStatus);
+  if (response->statusCode == 200) return decodeAlertsAnswer(request.url, *response);
+  // An error answer without the API's "error" text (a proxy's HTML page, an
+  // empty body) is still named by its status line, never by nothing.
+  std::string text = models::DecodeAlertsError(response->body).Error;
+  if (text.empty()) text = http::StatusLine(response->statusCode);
+  return Fail(std::move(text), ErrorKind::HttpStatus);
 }
 
 }  // namespace monitoring::api

@@ -1,11 +1,12 @@
 // alert list: the alerts of one instance, found by name in one region,
 // filtered by enabled state and severity.
-#include <iostream>
+#include <algorithm>
 
 #include "api/monitoring_api.hpp"
 #include "commands/actions.hpp"
 #include "commands/alert_output.hpp"
 #include "commands/case_folding.hpp"
+#include "commands/failure_text.hpp"
 #include "commands/service_instances.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/configuration/records.hpp"
@@ -18,14 +19,17 @@ using sdk::terminal::EntityNameColor;
 
 namespace {
 
-// Split at every ","; pieces are neither trimmed nor dropped when empty.
+// The pieces between commas, trimmed of blanks, empty ones dropped: "high, low"
+// means the labels high and low.
 std::vector<std::string> splitSeverities(const std::string& value) {
   std::vector<std::string> pieces;
   std::size_t start = 0;
-  while (true) {
+  while (start <= value.size()) {
     std::size_t comma = value.find(',', start);
-    pieces.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
+    if (comma == std::string::npos) comma = value.size();
+    std::string piece = value.substr(start, comma - start);
+    const auto first = piece.find_first_not_of(" \t");
+    if (first != std::string::npos) pieces.push_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
     start = comma + 1;
   }
   return pieces;
@@ -36,10 +40,10 @@ std::vector<std::string> splitSeverities(const std::string& value) {
 Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
   auto& ui = *commands.ui;
   auto& context = *commands.qv;
+  // --name is required and not empty, --region not empty when given, --output
+  // and --enabled arrive checked and in lower case: the framework refused the
+  // rest before the session was even looked at.
   const std::string name = ctx.String("name");
-  if (name.empty()) {
-    return commands.OnUsageError(ctx, Error("the name of the instance is required", ErrorKind::Usage), true);
-  }
   const std::string region = ctx.IsSet("region") ? ctx.String("region") : context.CurrentRegion().Name;
 
   // A region that cannot form the alert API's host is reported as the
@@ -50,37 +54,36 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   }
   auto found = api::GetServiceInstanceByName(context, name, region);
   if (!found) {
-    ui.Failed("%s", found.error().message);
+    ui.Failed("%s", FailureText(found.error()));
     return Fail(found.error());
   }
   if (!found->result || found->result->Items.empty()) {
     ui.Failed(i18n::T("t_output_no_instance_found"), EntityNameColor(name), EntityNameColor(region),
               CommandColor("corvancloud monitoring service-instances"));
-    return {};
+    return Fail("no instance named " + name, ErrorKind::NotFound);
   }
   const models::JSONDoc doc = ItemDocument(found->result->Items.front());
 
-  const bool outputGiven = ctx.IsSet("output");
   const std::string output = ctx.String("output");
-  if (outputGiven && output != "json") {
+  if (ctx.IsSet("output") && output != "json") {
     ui.Say(i18n::T("t_output_alert_list_inprogress"), EntityNameColor(name), EntityNameColor(region));
   }
 
   auto alerts = api::GetAllAlerts(context, region, doc.GUID, {}, ui.Writer());
   if (!alerts) {
-    ui.Failed("%s", alerts.error().message);
+    ui.Failed("%s", FailureText(alerts.error()));
     return Fail(alerts.error());
   }
 
-  const std::string enabledFlag = ctx.String("enabled");
-  const std::string enabled = (enabledFlag == "true" || enabledFlag == "false") ? enabledFlag : "all";
+  const std::string enabled = ctx.IsSet("enabled") ? ctx.String("enabled") : std::string("all");
   models::Alerts byEnabled = FilterAlertsByEnabled(alerts->alerts, enabled);
 
-  std::vector<std::string> severity{"all"};
-  if (ctx.IsSet("severity") && !ctx.String("severity").empty()) severity = splitSeverities(ToLower(ctx.String("severity")));
+  // "all" anywhere in the list means every severity.
+  std::vector<std::string> severity = splitSeverities(ToLower(ctx.String("severity")));
+  if (severity.empty() || std::ranges::find(severity, std::string("all")) != severity.end()) severity = {"all"};
   models::Alerts filtered = FilterAlertsBySeverity(byEnabled.alerts, severity);
 
-  if (outputGiven && output == "json") {
+  if (output == "json") {
     auto printed = PrintAlertListJSON(filtered, ui);
     if (!printed) ui.Failed("%s", printed.error().message);
     return printed;

@@ -53,7 +53,10 @@ void PrintAlertListTable(const AlertList& alerts, sdk::terminal::UI& ui) {
 Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui) {
   // The records hold only texts and booleans, so encoding cannot fail; the
   // writer leaves "<", ">" and "&" as they are instead of escaping and undoing it.
-  ui.Say(text::ToJSONText(models::ToJSON(alerts.alerts), {.indent = true, .escapeHTML = false}));
+  // No alert is an empty list, whether the service sent none or a filter
+  // removed them all: scripts read [] and never null.
+  const auto list = alerts.alerts ? models::ToJSON(alerts.alerts) : nlohmann::ordered_json::array();
+  ui.Say(text::ToJSONText(list, {.indent = true, .escapeHTML = false}));
   return {};
 }
 

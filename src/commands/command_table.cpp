@@ -76,10 +76,21 @@ Command MonitoringCommands::GetAlertMetadata() const {
   return command;
 }
 
-Status MonitoringCommands::OnUsageError(Context& context, const Error&, bool) const {
+Status MonitoringCommands::OnUsageError(Context& context, const Error& err, bool) const {
   if (ui) ui->Say(i18n::T("t_incorrect_usage"));
-  if (const Command* command = context.GetCommand()) return sdk::cli::ShowCommandHelp(context, command->Name);
-  return sdk::cli::ShowAppHelp(context);
+  if (const Command* command = context.GetCommand()) {
+    (void)sdk::cli::ShowCommandHelp(context, command->Name);  // the usage error is the outcome
+  } else {
+    (void)sdk::cli::ShowAppHelp(context);
+  }
+  // Standard output keeps the sentence and the help people know; the parser's
+  // own reason goes to the error stream, one line, for whoever wants to know
+  // what exactly was wrong.
+  if (ui) {
+    ui->ErrWriter() << err.message << '\n';
+    ui->ErrWriter().flush();
+  }
+  return Fail(Error(err.message, ErrorKind::Usage));
 }
 
 std::vector<Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* qv) {

@@ -25,7 +25,8 @@ struct MonitoringCommands {
   sdk::cli::Command GetServiceInstancesPlatformMetadata() const;
   sdk::cli::Command GetAlertMetadata() const;
 
-  // "Incorrect usage. ..." and the help of the running command; no error.
+  // "Incorrect usage. ..." and the help of the running command on standard
+  // output, the reason on standard error; answers a usage error.
   // The framework calls it for flags it cannot parse, the actions for missing
   // or invalid values.
   Status OnUsageError(sdk::cli::Context& context, const Error& err, bool isSubcommand) const;

@@ -2,6 +2,7 @@
 
 #include "api/monitoring_api.hpp"
 #include "commands/actions.hpp"
+#include "commands/failure_text.hpp"
 #include "commands/targeting.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
@@ -42,8 +43,9 @@ std::string scopeText(const std::string& target) {
 
 }  // namespace
 
-void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format) {
-  if (format != "quiet") ui.Ok();
+void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format,
+                               bool quiet) {
+  if (format != "quiet" && !quiet) ui.Ok();
   std::vector<std::string> headers;
   const bool wide = format == "wide";
   if (wide) headers = {i18n::T("t_table_col_id"), i18n::T("t_table_col_guid"), i18n::T("t_table_col_resource_id")};
@@ -78,22 +80,20 @@ void PrintServiceInstanceJSON(sdk::terminal::UI& ui, const ScanResult& result, c
 Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
   auto& ui = *commands.ui;
   auto& context = *commands.qv;
-  if (ctx.IsSet("output")) {
-    const std::string output = ctx.String("output");
-    if (output != "json" && output != "wide") {
-      return commands.OnUsageError(ctx, Error("invalid output format " + output, ErrorKind::Usage), false);
-    }
-  }
-  const std::string format = ctx.IsSet("quiet") ? std::string("quiet") : ctx.String("output");
+  // --output arrives checked and in lower case. Quiet drops the progress line
+  // and "OK", nothing else: with --output json the JSON is still printed.
+  const std::string output = ctx.String("output");
+  const bool quiet = ctx.Bool("quiet");
+  const std::string format = quiet && output != "json" ? std::string("quiet") : output;
   const std::string region = GetTargetRegion(context, ctx);
   const std::string group = GetTargetResourceGroup(context, ctx);
   auto groupID = GetTargetResourceGroupID(context, ctx);
-  if (format != "quiet" && format != "json") {
+  if (!quiet && output != "json") {
     ui.Say(i18n::T("Listing service instances for %s region and for %s resource group(s)..."),
            EntityNameColor(scopeText(region)), EntityNameColor(scopeText(group)));
   }
   if (!groupID) {
-    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + groupID.error().message);
+    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + FailureText(groupID.error()));
     return Fail(groupID.error());
   }
   models::ListingOptions options{.Type = "SI",
@@ -104,15 +104,15 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
                                  .Output = format};
   auto found = api::GetAllServiceInstances(context, options);
   if (!found) {
-    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + found.error().message);
+    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + FailureText(found.error()));
     return Fail(found.error());
   }
   static const ScanResult kEmpty;
   const ScanResult& result = found->result ? *found->result : kEmpty;
-  if (format == "json") {
-    PrintServiceInstanceJSON(ui, result, format);
+  if (output == "json") {
+    PrintServiceInstanceJSON(ui, result, output);
   } else {
-    PrintServiceInstanceTable(ui, result, format);
+    PrintServiceInstanceTable(ui, result, output, quiet);
   }
   return {};
 }

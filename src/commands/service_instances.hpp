@@ -23,8 +23,10 @@ std::string ItemProperty(const ResultItem& item, const std::string& name);
 // The property when it is a text, else nothing.
 const std::string* ItemTextProperty(const ResultItem& item, const std::string& name);
 
-// format: "quiet", "json", "wide" or empty (plain table).
-void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format);
+// format: "quiet", "json", "wide" or empty (plain table). Quiet drops only
+// the "OK": a quiet wide listing is still wide.
+void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format,
+                               bool quiet = false);
 void PrintServiceInstanceJSON(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format);
 
 }  // namespace monitoring::commands

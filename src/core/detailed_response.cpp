@@ -1,5 +1,6 @@
 #include "core/detailed_response.hpp"
 
+#include "http/unexpected_answer.hpp"
 #include "text/json_text.hpp"
 
 namespace monitoring::core {
@@ -80,6 +81,9 @@ std::string DetailedResponse::String() const {
 
 std::shared_ptr<DetailedResponse> ResponseOf(const Error& error) {
   if (const auto* response = std::any_cast<std::shared_ptr<DetailedResponse>>(&error.payload)) return *response;
+  if (const auto* answer = http::AsUnexpectedAnswer(error)) {
+    if (const auto* response = std::any_cast<std::shared_ptr<DetailedResponse>>(&answer->response)) return *response;
+  }
   return nullptr;
 }
 

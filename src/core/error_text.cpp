@@ -1,5 +1,6 @@
 // The error text of a service's error body.
 #include "core/base_service.hpp"
+#include "http/unexpected_answer.hpp"
 
 namespace monitoring::core {
 namespace {
@@ -42,7 +43,7 @@ std::string ErrorTextOf(const nlohmann::json& body, int statusCode) {
       if (auto text = TextUnder(body, key)) return *text;
     }
   }
-  return http::StatusText(statusCode);
+  return http::StatusLine(statusCode);
 }
 
 }  // namespace monitoring::core

@@ -1,6 +1,7 @@
 #include "core/operation.hpp"
 
 #include "core/user_agent.hpp"
+#include "http/unexpected_answer.hpp"
 
 namespace monitoring::core {
 
@@ -45,6 +46,32 @@ Operation& Operation::JSONBody(nlohmann::json body) {
   return *this;
 }
 
+Operation& Operation::RequireMember(std::string name) {
+  required_.push_back(std::move(name));
+  return *this;
+}
+
+Status Operation::CheckRequired(const nlohmann::json& raw, const std::shared_ptr<DetailedResponse>& response) const {
+  for (const auto& name : required_) {
+    const auto member = raw.find(name);
+    if (member != raw.end() && !member->is_null()) continue;
+    Error error = http::NewUnexpectedAnswerError(url_, response->StatusCode,
+                                                 http::HeaderGet(response->Headers, "Content-Type"),
+                                                 "the answer has no \"" + name + "\" member");
+    std::any_cast<http::UnexpectedAnswer&>(error.payload).response = response;
+    return Fail(std::move(error));
+  }
+  return {};
+}
+
+Error Operation::UnexpectedDocument(const Error& decoding, const std::shared_ptr<DetailedResponse>& response) const {
+  Error error = http::NewUnexpectedAnswerError(url_, response->StatusCode,
+                                               http::HeaderGet(response->Headers, "Content-Type"), decoding.message);
+  error.message = decoding.message;
+  std::any_cast<http::UnexpectedAnswer&>(error.payload).response = response;
+  return error;
+}
+
 Result<std::shared_ptr<DetailedResponse>> Operation::Send() {
   RequestBuilder builder(method_);
   builder.WithContext(context_);
@@ -63,6 +90,7 @@ Result<std::shared_ptr<DetailedResponse>> Operation::Send() {
   }
   auto built = builder.Build();
   if (!built) return Fail(built.error());
+  url_ = built->request.url;
   return service_.Request(std::move(*built), ResultKind::RawObject);
 }
 

@@ -40,6 +40,9 @@ class Operation {
   Operation& QueryParam(const std::string& name, const std::optional<std::vector<std::string>>& value);
   // The body object; put only the fields that are present into it.
   Operation& JSONBody(nlohmann::json body);
+  // A member the answer must have (not absent, not null): without it the
+  // answer is another document, not an empty one.
+  Operation& RequireMember(std::string name);
 
   // Builds and sends; the raw object of the answer (an empty one when the
   // answer was not JSON) is decoded with the record decoder.
@@ -50,11 +53,10 @@ class Operation {
     if (!response) return Fail(response.error());
     const auto* raw = std::any_cast<nlohmann::json>(&(*response)->Result);
     static const nlohmann::json kEmpty = nlohmann::json::object();
+    if (auto present = CheckRequired(raw ? *raw : kEmpty, *response); !present) return Fail(present.error());
     std::shared_ptr<T> record;
     if (auto decoded = UnmarshalModel(raw ? *raw : kEmpty, "", record, decoder); !decoded) {
-      Error error = decoded.error();
-      error.payload = *response;
-      return Fail(std::move(error));
+      return Fail(UnexpectedDocument(decoded.error(), *response));
     }
     (*response)->SetResult(record);
     return Reply<T>{std::move(record), std::move(*response)};
@@ -65,6 +67,11 @@ class Operation {
   }
 
  private:
+  Status CheckRequired(const nlohmann::json& raw, const std::shared_ptr<DetailedResponse>& response) const;
+  // A record that does not decode: the answer was JSON of another shape. The
+  // error keeps the decoder's text and the response.
+  Error UnexpectedDocument(const Error& decoding, const std::shared_ptr<DetailedResponse>& response) const;
+
   BaseService& service_;
   http::Context context_;
   std::string method_;
@@ -74,6 +81,8 @@ class Operation {
   std::vector<std::pair<std::string, std::string>> headerParams_;
   std::vector<std::pair<std::string, std::string>> queryParams_;
   std::optional<nlohmann::json> body_;
+  std::vector<std::string> required_;
+  std::string url_;  // of the request sent
 };
 
 }  // namespace monitoring::core

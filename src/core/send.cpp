@@ -7,6 +7,7 @@
 #include "core/json_reason.hpp"
 #include "core/logger.hpp"
 #include "core/utilities.hpp"
+#include "http/unexpected_answer.hpp"
 #include "text/go_format.hpp"
 
 namespace monitoring::core {
@@ -54,19 +55,41 @@ Error TransportFailure(Error failure) {
   return failure;
 }
 
+// A success status whose body is not the document asked for. The error keeps
+// the response for callers that look at it; `text` replaces the generic text
+// where the decoding failure has its own.
+std::unexpected<Error> Unexpected(const std::string& url, std::shared_ptr<DetailedResponse> detailed,
+                                  const std::string& contentType, std::string reason, std::string text = {}) {
+  Error error = http::NewUnexpectedAnswerError(url, detailed->StatusCode, contentType, std::move(reason));
+  if (!text.empty()) error.message = std::move(text);
+  std::any_cast<http::UnexpectedAnswer&>(error.payload).response = std::move(detailed);
+  return Fail(std::move(error));
+}
+
 Result<std::shared_ptr<DetailedResponse>> HandleSuccess(std::shared_ptr<DetailedResponse> detailed,
                                                         std::string body, ResultKind kind,
-                                                        const std::string& contentType) {
+                                                        const std::string& contentType, const std::string& url) {
   if (kind == ResultKind::None) return detailed;
+  // A raw object is a document the caller relies on: an HTML page of a proxy
+  // or a captive portal, or any other body that is not a JSON object, must not
+  // pass for an empty one.
+  if (kind == ResultKind::RawObject && !IsJSONMimeType(contentType)) {
+    detailed->RawResult = std::move(body);
+    return Unexpected(url, std::move(detailed), contentType, "the body is not JSON");
+  }
   if ((kind == ResultKind::JSON || kind == ResultKind::RawObject) && IsJSONMimeType(contentType)) {
     auto value = ReadFirstJSONValue(body);
-    if (value && kind == ResultKind::RawObject && !value->is_object() && !value->is_null()) {
+    if (value && kind == ResultKind::RawObject && !value->is_object()) {
       value = Fail(std::string("cannot unmarshal ") + value->type_name() + " into a raw object", ErrorKind::Decode);
     }
     if (!value) {
       detailed->RawResult = std::move(body);
-      return FailWith(text::Format("An error occurred while unmarshalling the response body: %s", value.error().message),
-                      ErrorKind::Decode, detailed);
+      std::string text =
+          text::Format("An error occurred while unmarshalling the response body: %s", value.error().message);
+      if (kind == ResultKind::RawObject) {
+        return Unexpected(url, std::move(detailed), contentType, value.error().message, std::move(text));
+      }
+      return FailWith(std::move(text), ErrorKind::Decode, detailed);
     }
     detailed->Result = std::move(*value);
     return detailed;
@@ -77,7 +100,9 @@ Result<std::shared_ptr<DetailedResponse>> HandleSuccess(std::shared_ptr<Detailed
 
 Result<std::shared_ptr<DetailedResponse>> HandleErrorStatus(std::shared_ptr<DetailedResponse> detailed,
                                                             std::string body, const std::string& contentType) {
-  std::string text = http::StatusText(detailed->StatusCode);
+  // A body that is not the service's error document still leaves the status
+  // line, so the user never sees an empty message.
+  std::string text = http::StatusLine(detailed->StatusCode);
   if (!body.empty()) {
     std::optional<nlohmann::json> object;
     if (IsJSONMimeType(contentType)) {
@@ -116,7 +141,7 @@ Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest buil
   detailed->Headers = std::move(sent->headers);
   const std::string contentType = http::HeaderGet(detailed->Headers, "Content-Type");
   if (detailed->StatusCode >= 200 && detailed->StatusCode <= 299) {
-    return HandleSuccess(std::move(detailed), std::move(sent->body), result, contentType);
+    return HandleSuccess(std::move(detailed), std::move(sent->body), result, contentType, request.url);
   }
   return HandleErrorStatus(std::move(detailed), std::move(sent->body), contentType);
 }

@@ -1,10 +1,16 @@
 #include "plugin/monitoring.hpp"
 
+#include <any>
 #include <cstdlib>
 
 #include "commands/command_table.hpp"
+#include "commands/failure_text.hpp"
 #include "commands/get_commands.hpp"
+#include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
+#include "sdk/authentication/errors.hpp"
+#include "sdk/cli/help.hpp"
+#include "sdk/rest/errors.hpp"
 #include "plugin/help_layouts.hpp"
 #include "plugin/plugin_values.hpp"
 #include "sdk/terminal/colors.hpp"
@@ -16,15 +22,69 @@ namespace {
 
 using sdk::terminal::CommandColor;
 
+// The mark of a run that needs `corvancloud login` before anything else.
+struct LoginRequired {};
+
 // Said for a name that matches no command (also after "help" and in a group).
+// A near command name is suggested on the error stream, so that the standard
+// output stays what scripts already know.
 sdk::cli::CommandNotFoundFunc unknownCommandHandler(sdk::terminal::UI& ui) {
-  return [&ui](const sdk::cli::Context&, const std::string& command) {
+  return [&ui](const sdk::cli::Context& context, const std::string& command) {
     Help()["Command"] = command;
     ui.Say(i18n::T("t_command_not_found", Help()));
+    const std::string closest = sdk::cli::ClosestCommandName(context.GetApp(), command);
+    if (!closest.empty()) {
+      ui.ErrWriter() << i18n::T("t_command_did_you_mean", {{"Command", closest}}) << '\n';
+      ui.ErrWriter().flush();
+    }
   };
 }
 
+// What stands after "could not be renewed": an error answer that is not the
+// token service's JSON is named by its status line, not by its raw body.
+std::string renewalCause(const Error& error) {
+  if (const auto* response = sdk::rest::AsErrorResponse(error)) {
+    const auto document = nlohmann::json::parse(response->Message, nullptr, false);
+    if (!document.is_object()) return http::StatusLine(response->StatusCode);
+  }
+  return commands::FailureText(error);
+}
+
+// The session a command needs: a login, and an access token that does not
+// expire within the next ten minutes. Runs only when a command's action is
+// about to run, so help, version and usage errors work without a session
+// and without the network.
+Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) {
+  if (!context.IsLoggedIn()) {
+    ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
+    return Fail("not logged in", ErrorKind::Authentication, LoginRequired{});
+  }
+  if (!utils::IsTokenExpired(context.IAMToken())) return {};
+  auto renewed = context.RefreshIAMToken();
+  if (renewed) return {};
+  if (sdk::plugin::IsSessionEnded(renewed.error())) {
+    // The user logged out (or in as someone else) while the token was renewed.
+    ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
+    return Fail(renewed.error().message, ErrorKind::Authentication, LoginRequired{});
+  }
+  // Only a refusal spends the stored login; a service that could not be
+  // reached or answered nonsense leaves it as good as it was.
+  if (sdk::authentication::IsRefusal(renewed.error())) {
+    ui.Failed(i18n::T("t_invalid_refresh_token"), CommandColor("corvancloud login"));
+    return Fail(renewed.error().message, ErrorKind::Authentication, LoginRequired{});
+  }
+  ui.Failed("%s", i18n::T("t_token_renewal_failed", {{"Cause", renewalCause(renewed.error())}}));
+  return Fail(renewed.error());
+}
+
 }  // namespace
+
+int ExitStatus(const Status& outcome) {
+  if (outcome) return 0;
+  if (outcome.error().is(ErrorKind::Usage)) return 2;
+  if (std::any_cast<LoginRequired>(&outcome.error().payload)) return 4;
+  return 1;
+}
 
 sdk::plugin::PluginMetadata Monitoring::GetMetadata() {
   sdk::plugin::PluginMetadata metadata;
@@ -47,30 +107,15 @@ sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& co
   app.Version = PluginVersion();
   app.Commands = commands::GetCLICommands(&ui, &context);
   app.Writer = &ui.Writer();
-  app.ErrWriter = &ui.Writer();
+  app.ErrWriter = &ui.ErrWriter();
   app.CommandNotFound = unknownCommandHandler(ui);
+  app.BeforeAction = [&ui, &context](sdk::cli::Context&) { return checkSession(ui, context); };
   return app;
 }
 
 Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
   sdk::terminal::SetUserAskedForColors(context.ColorEnabled());
   sdk::terminal::InitColorSupport();
-  if (!context.IsLoggedIn()) {
-    ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
-    return {};
-  }
-  if (utils::IsTokenExpired(context.IAMToken())) {
-    // Whatever the renewal's own failure, the way out for the user is a new login.
-    if (auto renewed = context.RefreshIAMToken(); !renewed) {
-      if (sdk::plugin::IsSessionEnded(renewed.error())) {
-        // The user logged out (or in as someone else) while the token was renewed.
-        ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
-        return {};
-      }
-      ui.Failed(i18n::T("t_invalid_refresh_token"), CommandColor("corvancloud login"));
-      return {};
-    }
-  }
   auto app = createNewApp(ui, context);
   std::vector<std::string> arguments{std::string(PluginName)};
   arguments.insert(arguments.end(), args.begin(), args.end());
@@ -79,10 +124,10 @@ Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, con
 
 void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
   auto ui = sdk::terminal::NewStdUI();
-  const auto status = RunWithUI(*ui, context, args);
+  const int status = ExitStatus(RunWithUI(*ui, context, args));
   sdk::terminal::Output().flush();
   sdk::terminal::ErrOutput().flush();
-  if (!status) std::exit(1);
+  if (status != 0) std::exit(status);
 }
 
 }  // namespace monitoring::plugin

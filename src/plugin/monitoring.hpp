@@ -16,14 +16,23 @@ namespace monitoring::plugin {
 class Monitoring final : public sdk::plugin::Plugin {
  public:
   sdk::plugin::PluginMetadata GetMetadata() override;
-  // Runs with the console UI; ends the process with status 1 when the
-  // command's action failed.
+  // Runs with the console UI; ends the process with the status ExitStatus
+  // gives for the outcome when that is not 0.
   void Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) override;
 };
 
-// The work of Run over a given UI. An error means exit status 1; logged out,
-// a refused renewal, help, usage errors and unknown commands are no error.
+// The work of Run over a given UI. Help and version need no session; a
+// command's action runs only after the session check (login, renewal).
 Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, const std::vector<std::string>& args);
+
+// The exit status of a run's outcome, for people and scripts alike:
+//   0  done (also help, version, a declined confirmation)
+//   1  a command failed (its "FAILED" block is on standard error)
+//   2  a usage error or an unknown command (the reason is on standard error)
+//   4  not logged in, or the stored login was refused: run `corvancloud login`
+// An unreadable host configuration and an interrupted hidden read end the
+// process with 2 where they happen.
+int ExitStatus(const Status& outcome);
 
 // The application over the command table, the help layouts and the
 // unknown-command handler, writing to the UI's writer.

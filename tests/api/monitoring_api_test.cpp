@@ -1,4 +1,5 @@
 #include "api/monitoring_api.hpp"
+#include "http/unexpected_answer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,8 @@ std::vector<std::string> Names(const ScanResult& result) {
 
 class SearchCallsTest : public ::testing::Test {
  protected:
+  SearchCallsTest() { server.RespondAlways({200, R"({"items":[]})"}); }
+
   RecordingServer server;
   ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
   FakePluginContext context{std::string("Bearer ") + kJWT};
@@ -142,7 +145,6 @@ TEST_F(SearchCallsTest, APageThatIsNotFullOrHasNoCursorIsTheLast) {
       {"full page with an empty cursor", Page("a", 2, 2, ""), 2},
       {"full page without a limit", R"({"items":[{"crn":"a"}],"search_cursor":"c1"})", 1},
       {"empty page with limit 0", R"({"items":[],"limit":0,"search_cursor":"c1"})", 0},
-      {"no items at all", "{}", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,19 +331,29 @@ TEST_F(AlertsCallTest, ParametersBecomeASortedFormQuery) {
   EXPECT_EQ(requests[0].target, "/api/alerts?enabled=true+x&severity=high&severity=low");
 }
 
-TEST_F(AlertsCallTest, AnswersOtherThan200AreErrorsWithTheBodysErrorMember) {
+TEST_F(AlertsCallTest, OnlyA200WithAnAlertsListIsAnAnswer) {
   struct Case {
     const char* name;
     Answer answer;
     bool ok;
-    std::string error;
+    std::string error;  // for a 200: the reason the answer could not be read
   } cases[] = {
       {"401 with an error member", {401, R"({"error":"Unauthorized","message":"token","status":"401"})"}, false,
        "Unauthorized"},
-      {"500 not JSON", {500, "<html>Internal Server Error</html>", "text/html"}, false, ""},
-      {"404 without an error member", {404, R"({"message":"no such instance"})"}, false, ""},
-      {"403 with a mistyped error member", {403, R"({"error":5,"message":"m"})"}, false, ""},
-      {"200 not JSON", {200, "<html>maintenance</html>", "text/html"}, true, ""},
+      // Without the API's error text the status line still says what happened.
+      {"500 not JSON", {500, "<html>Internal Server Error</html>", "text/html"}, false, "500 Internal Server Error"},
+      {"502 of a proxy", {502, "<html>Bad Gateway</html>", "text/html"}, false, "502 Bad Gateway"},
+      {"404 without an error member", {404, R"({"message":"no such instance"})"}, false, "404 Not Found"},
+      {"403 with a mistyped error member", {403, R"({"error":5,"message":"m"})"}, false, "403 Forbidden"},
+      // A 200 that is not the alert API's document is never "no alerts".
+      {"200 HTML page", {200, "<html>maintenance</html>", "text/html"}, false, "the body is not JSON"},
+      {"200 JSON under another type", {200, R"({"alerts":[]})", "text/plain"}, false, "the body is not JSON"},
+      {"200 empty body", {200, "", "application/json"}, false, "the body is not valid JSON"},
+      {"200 invalid UTF-8", {200, "{\"alerts\":[{\"name\":\"\xff\"}]}", "application/json"}, false,
+       "the body is not valid JSON"},
+      {"200 another document", {200, R"({"items":[]})"}, false, "the answer has no \"alerts\" list"},
+      {"200 alerts of the wrong type", {200, R"({"alerts":{}})"}, false, "the answer has no \"alerts\" list"},
+      {"200 no alerts", {200, R"({"alerts":[]})", "application/json; charset=utf-8"}, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,9 +361,17 @@ TEST_F(AlertsCallTest, AnswersOtherThan200AreErrorsWithTheBodysErrorMember) {
     auto alerts = GetAllAlerts(context, "us-south", "guid-1", {}, out);
     ASSERT_EQ(alerts.has_value(), c.ok);
     if (c.ok) {
-      EXPECT_TRUE(!alerts->alerts || alerts->alerts->empty());
-    } else {
+      ASSERT_TRUE(alerts->alerts.has_value());
+      EXPECT_TRUE(alerts->alerts->empty());
+    } else if (c.answer.status != 200) {
       EXPECT_EQ(alerts.error().message, c.error);
+    } else {
+      const auto* answer = http::AsUnexpectedAnswer(alerts.error());
+      ASSERT_NE(answer, nullptr) << alerts.error().message;
+      EXPECT_EQ(answer->host, "us-south." + domain);
+      EXPECT_EQ(answer->status, 200);
+      EXPECT_EQ(answer->contentType, c.answer.contentType);
+      EXPECT_EQ(answer->reason, c.error);
     }
   }
   EXPECT_EQ(out.str(), "");

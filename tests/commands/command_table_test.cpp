@@ -160,23 +160,40 @@ class UsageErrorTest : public CommandTableTest {
   }
 };
 
-TEST_F(UsageErrorTest, UnparsableFlagsPrintIncorrectUsageAndTheRunningCommandsHelp) {
+// Standard output keeps the sentence and the help; the parser's reason goes to
+// standard error and the outcome is a usage error.
+TEST_F(UsageErrorTest, UnparsableOrInvalidFlagsAreUsageErrorsWithTheirReason) {
   const std::string incorrect = "Incorrect usage. Check the command syntax and retry your request.\n";
-  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"service-instances", "--output"}, incorrect + "HELP service-instances\n"},
-      {{"service-instances", "--bogus"}, incorrect + "HELP service-instances\n"},
-      {{"service-instances", "--region", "eu-gb", "-r", "us-south"}, incorrect + "HELP service-instances\n"},
-      {{"platform-metrics-receiver", "-n"}, incorrect + "HELP platform-metrics-receiver\n"},
-      {{"alert", "list", "--name", "a", "-n", "b"}, incorrect + "HELP list\n"},
-      {{"alert", "list", "--quiet"}, incorrect + "HELP list\n"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string help;
+    std::string reason;
+  } cases[] = {
+      {{"service-instances", "--output"}, "service-instances", "flag needs an argument: -output"},
+      {{"service-instances", "--bogus"}, "service-instances", "flag provided but not defined: -bogus"},
+      {{"service-instances", "--region", "eu-gb", "-r", "us-south"}, "service-instances",
+       "Cannot use two forms of the same flag: r region"},
+      {{"service-instances", "--output", "xml"}, "service-instances",
+       "invalid value \"xml\" for flag --output: use json or wide"},
+      {{"service-instances", "-r", ""}, "service-instances", "invalid value \"\" for flag -r: a value is needed"},
+      {{"platform-metrics-receiver", "-n"}, "platform-metrics-receiver", "flag needs an argument: -n"},
+      {{"platform-metrics-receiver", "--force"}, "platform-metrics-receiver", "required flag not given: --name"},
+      {{"alert", "list", "--name", "a", "-n", "b"}, "list", "Cannot use two forms of the same flag: n name"},
+      {{"alert", "list", "--quiet"}, "list", "flag provided but not defined: -quiet"},
+      {{"alert", "list", "-n", "a", "--enabled", "maybe"}, "list",
+       "invalid value \"maybe\" for flag --enabled: use true or false"},
+      {{"alert", "list", "-n", "a", "--output", "table"}, "list",
+       "invalid value \"table\" for flag --output: use json or wide"},
   };
-  for (const auto& [args, expected] : cases) {
-    SCOPED_TRACE(args[0] + " " + args[1]);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     out.str("");
-    const auto status = run(args);
-    EXPECT_TRUE(status) << status.error().message;
-    EXPECT_EQ(out.str(), expected);
-    EXPECT_EQ(err.str(), "");
+    err.str("");
+    const auto status = run(c.args);
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(status.error().is(ErrorKind::Usage));
+    EXPECT_EQ(out.str(), incorrect + "HELP " + c.help + "\n");
+    EXPECT_EQ(err.str(), c.reason + "\n");
   }
 }
 

@@ -243,11 +243,11 @@ TEST_F(ServiceResponseTest, ErrorStatusTextsComeFromTheBodyInOrder) {
       {"/error-message", "EM", 403, true, ""},
       {"/errors-empty", "fallback", 409, true, ""},
       {"/errors-no-message", "", 409, true, ""},
-      {"/no-key", "Bad Request", 400, true, ""},
+      {"/no-key", "400 Bad Request", 400, true, ""},
       {"/percent", "100% done %s %d", 400, true, ""},
-      {"/html", "Internal Server Error", 500, false, "<html>oops</html>"},
-      {"/unknown", "", 599, false, ""},
-      {"/json-array", "Bad Request", 400, false, "[1,2]"},
+      {"/html", "500 Internal Server Error", 500, false, "<html>oops</html>"},
+      {"/unknown", "599", 599, false, ""},
+      {"/json-array", "400 Bad Request", 400, false, "[1,2]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

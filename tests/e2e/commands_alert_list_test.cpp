@@ -29,6 +29,16 @@ constexpr const char* kDisabledHighOrLow =
     "Enabled   Severity   Name             Condition   \n"
     "False     LOW        Disk <10% free   min(fs.free.percent) < 10   \n"
     "False     High       応答時間の悪化   histogram_quantile(0.99, http_latency) > 2   \n";
+constexpr const char* kHighOrLow =
+    "Enabled   Severity   Name             Condition   \n"
+    "True      HIGH       CPU above 90%    avg(cpu.used.percent) > 90   \n"
+    "False     LOW        Disk <10% free   min(fs.free.percent) < 10   \n"
+    "False     High       応答時間の悪化   histogram_quantile(0.99, http_latency) > 2   \n";
+constexpr const char* kEnabled =
+    "Enabled   Severity   Name                        Condition   \n"
+    "True      HIGH       CPU above 90%               avg(cpu.used.percent) > 90   \n"
+    "True      MEDIUM     Memory & swap pressure      avg(memory.used.percent) > 80 && avg(swap.used.percent) > 10   \n"
+    "True      INFO       Neustart erkannt – Knoten   count(event.restart) > 0   \n";
 constexpr const char* kEnabledHighOrLow =
     "Enabled   Severity   Name            Condition   \n"
     "True      HIGH       CPU above 90%   avg(cpu.used.percent) > 90   \n";
@@ -69,17 +79,18 @@ TEST_F(AlertListCommand, FiltersAndOutputForms) {
   } cases[] = {
       {"no filters and no output flag", {}, std::string("OK\n") + kAllAlerts},
       {"wide prints the progress line", {"--output", "wide"}, progress + "OK\n" + kAllAlerts},
-      {"any other output prints the table", {"--output", "table"}, progress + "OK\n" + kAllAlerts},
-      {"TRUE does not filter", {"--enabled", "TRUE"}, std::string("OK\n") + kAllAlerts},
+      {"output in capitals", {"--output", "WIDE"}, progress + "OK\n" + kAllAlerts},
+      {"enabled in any letter case", {"--enabled", "TRUE"}, std::string("OK\n") + kEnabled},
       {"all first does not filter", {"--severity", "all,high"}, std::string("OK\n") + kAllAlerts},
-      {"all later is a plain label", {"-s", "high,all"}, std::string("OK\n") + kHighAlerts},
-      {"a blank after the comma is kept", {"--severity", "high, low"}, std::string("OK\n") + kHighAlerts},
+      {"all later does not filter either", {"-s", "high,ALL"}, std::string("OK\n") + kAllAlerts},
+      {"pieces are trimmed and empty ones dropped", {"--severity", " high, low,,"}, std::string("OK\n") + kHighOrLow},
+      {"only high", {"--severity", "high"}, std::string("OK\n") + kHighAlerts},
       {"enabled true with severities in any case", {"--enabled", "true", "--severity", "High,low"},
        std::string("OK\n") + kEnabledHighOrLow},
       {"enabled false with severities in any case", {"-e", "false", "-s", "HIGH,low"},
        std::string("OK\n") + kDisabledHighOrLow},
       {"filters leave nothing", {"--severity", "critical"}, "OK\nNo alerts found.\n"},
-      {"json of nothing left is null", {"--severity", "critical", "--output", "json"}, "null\n"},
+      {"json of nothing left is an empty list", {"--severity", "critical", "--output", "Json"}, "[]\n"},
       {"json keeps ampersands and angle brackets",
        {"--enabled", "true", "--severity", "medium", "--output", "json"},
        "[\n"
@@ -134,13 +145,21 @@ TEST_F(AlertListCommand, TheFirstOfTwoInstancesWithTheSameNameIsListed) {
   EXPECT_EQ(calls[0]["headers"].value("corvaninstanceid", ""), kProdGuid);
 }
 
-TEST_F(AlertListCommand, MissingOrEmptyNameIsAUsageError) {
-  for (auto flags : {std::vector<std::string>{}, std::vector<std::string>{"--name", ""},
-                     std::vector<std::string>{"--severity", "high"}}) {
-    SCOPED_TRACE(testing::PrintToString(flags));
+TEST_F(AlertListCommand, MissingOrInvalidValuesAreUsageErrors) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "required flag not given: --name"},
+      {{"--name", ""}, "invalid value \"\" for flag --name: a value is needed"},
+      {{"--severity", "high"}, "required flag not given: --name"},
+      {{"-n", "prod-monitor", "--region", ""}, "invalid value \"\" for flag --region: a value is needed"},
+      {{"-n", "prod-monitor", "--output", "xml"}, "invalid value \"xml\" for flag --output: use json or wide"},
+      {{"-n", "prod-monitor", "-e", "maybe"}, "invalid value \"maybe\" for flag -e: use true or false"},
+      {{"-n", "prod-monitor", "--enabled", "yes"}, "invalid value \"yes\" for flag --enabled: use true or false"},
+  };
+  for (const auto& [flags, reason] : cases) {
+    SCOPED_TRACE(reason);
     auto run = List(flags);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, reason + "\n");
     EXPECT_TRUE(run.out.starts_with(kUsageError)) << run.out;
     EXPECT_NE(run.out.find("corvancloud monitoring alert list --name NAME"), std::string::npos) << run.out;
   }
@@ -167,11 +186,11 @@ TEST_F(AlertListCommand, FailuresOfEachStep) {
   } cases[] = {
       {"no instance of that name", {}, {"--name", "nope"}, "",
        std::string("FAILED\nNo instance found with name nope for targeted region us-south. ") + kSeeInstances + "\n\n",
-       0, 0},
+       1, 0},
       {"the instance is in another region", {}, {"--name", "prod-monitor", "--region", "eu-de"}, "",
        std::string("FAILED\nNo instance found with name prod-monitor for targeted region eu-de. ") + kSeeInstances +
            "\n\n",
-       0, 0},
+       1, 0},
       {"the search fails",
        {{{"method", "POST"}, {"path", "/v3/resources/search"}, {"status", 500},
          {"body", R"({"errors":[{"message":"search broke"}]})"}}},
@@ -184,10 +203,13 @@ TEST_F(AlertListCommand, FailuresOfEachStep) {
        {"--name", "prod-monitor", "--output", "wide"}, progress, "FAILED\nUnauthorized\n\n", 1, 1},
       {"the alert API fails without a JSON body",
        {with(onAlerts, {{"action", "non_json"}, {"status", 500}})},
-       {"--name", "prod-monitor"}, "", "FAILED\n\n\n", 1, 1},
+       {"--name", "prod-monitor"}, "", "FAILED\n500 Internal Server Error\n\n", 1, 1},
       {"the alert API answers 200 without JSON",
        {with(onAlerts, {{"action", "non_json"}, {"status", 200}})},
-       {"--name", "prod-monitor"}, "OK\nNo alerts found.\n", "", 0, 1},
+       {"--name", "prod-monitor"}, "",
+       "FAILED\nUnexpected answer from \"us-south.localhost:" + port +
+           "\" (status 200, content type \"application/json\"): the body is not valid JSON\n\n",
+       1, 1},
       // The region ends up in the alert API's host name and in the search
       // query, so a name that could change either is refused before any request.
       {"a region that cannot be a host name", {},
@@ -215,7 +237,7 @@ TEST_F(AlertListCommand, WithoutATargetedRegionTheSearchAsksForAnEmptyRegion) {
   LogIn({"-r", ""});
   AddFault(SearchAnswer({}));
   auto run = List({"--name", "prod-monitor"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, std::string("FAILED\nNo instance found with name prod-monitor for targeted region . ") +
                          kSeeInstances + "\n\n");

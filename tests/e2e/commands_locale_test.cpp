@@ -26,6 +26,7 @@ TEST_F(GermanCommands, CommandsPrintGermanTexts) {
     std::string input;
     std::string out;
     std::string err;
+    int status = 0;
   } cases[] = {
       {"instance table", {"service-instances"}, "",
        "Serviceinstanzen für die Region us-south und für die Ressourcengruppe(n) Default werden aufgelistet...\n"
@@ -46,21 +47,22 @@ TEST_F(GermanCommands, CommandsPrintGermanTexts) {
        ""},
       {"no alerts", {"alert", "list", "--name", "dev-monitor", "--severity", "high"}, "",
        "OK\nKeine Alerts gefunden.\n", ""},
-      {"no instance of that name", {"alert", "list", "--name", "nope"}, "", "", noInstance},
+      {"no instance of that name", {"alert", "list", "--name", "nope"}, "", "", noInstance, 1},
       {"receiver prompt", {"platform-metrics-receiver", "--name", "dev-monitor"}, "vielleicht\nn\n",
        "Für den Empfang von Plattformmetriken ist bereits prod-monitor konfiguriert. Möchten Sie wirklich, dass "
        "diese Instanz keine Plattformmetriken mehr empfängt? [y/N]> vielleicht\n"
        "Geben Sie 'y', 'n', 'yes' oder 'no' ein.\n"
        "Für den Empfang von Plattformmetriken ist bereits prod-monitor konfiguriert. Möchten Sie wirklich, dass "
-       "diese Instanz keine Plattformmetriken mehr empfängt? [y/N]> n\n",
-       ""},
+       "diese Instanz keine Plattformmetriken mehr empfängt? [y/N]> n\n"
+       "Es wurde nichts geändert.\n",
+       "", 0},
       {"receiver already set", {"platform-metrics-receiver", "--name", "prod-monitor"}, "",
        "OK\nPlattformmetriken sind für prod-monitor bereits festgelegt.\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto run = Monitoring(c.args, c.input);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
   }
@@ -96,14 +98,16 @@ TEST_F(TranslatedCommands, ListingEverythingAndTheReceiverQuestion) {
        "OK\n"
        "Name                Region     Status   Servicename      Plattformmetriken   \n" + rows,
        "Für den Empfang von Plattformmetriken ist bereits prod-monitor konfiguriert. Möchten Sie wirklich, dass "
-       "diese Instanz keine Plattformmetriken mehr empfängt? [y/N]> n\n"},
+       "diese Instanz keine Plattformmetriken mehr empfängt? [y/N]> n\n"
+       "Es wurde nichts geändert.\n"},
       {"fr_FR",
        "Affichage de la liste des instances de service pour la région tous et pour le ou les groupes de "
        "ressources tous...\n"
        "OK\n"
        "Nom                 Région     État     Nom du service   Métriques de plateforme   \n" + rows,
        "prod-monitor est déjà configurée pour recevoir les métriques de plateforme. Confirmez-vous l'arrêt de "
-       "cette réception\u202f? [y/N]> n\n"},
+       "cette réception\u202f? [y/N]> n\n"
+       "Rien n'a été modifié.\n"},
       {"es_ES",
        "Listando las instancias de servicio de la región todos y de los grupos de recursos todos...\n"
        "CORRECTO\n"
@@ -114,13 +118,15 @@ TEST_F(TranslatedCommands, ListingEverythingAndTheReceiverQuestion) {
        "Überwachung-café    eu-de      active   ostrex-monitor          \n"
        "監視インスタンス    jp-tok     active   ostrex-monitor          \n",
        "Ya tiene prod-monitor configurada para recibir las métricas de plataforma. ¿Confirma que desea que deje "
-       "de recibirlas? [y/N]> n\n"},
+       "de recibirlas? [y/N]> n\n"
+       "No se ha cambiado nada.\n"},
       {"ko_KR",
        "전체 지역 및 전체 리소스 그룹의 서비스 인스턴스를 나열하는 중...\n"
        "성공\n"
        "이름                지역       상태     서비스 이름      플랫폼 메트릭   \n" + rows,
        "플랫폼 메트릭을 수신하도록 이미 prod-monitor이(가) 구성되어 있습니다. 이 인스턴스의 플랫폼 메트릭 수신을 "
-       "중지하시겠습니까? [y/N]> n\n"},
+       "중지하시겠습니까? [y/N]> n\n"
+       "변경된 사항이 없습니다.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -147,8 +153,9 @@ TEST_F(GermanCommands, FailuresAndUsageErrorsAreGerman) {
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err, "FEHLGESCHLAGEN\nEs ist ein Fehler aufgetreten. search broke\n\n");
 
-  auto usage = Monitoring({"service-instances", "--output", "JSON"});
-  EXPECT_EQ(usage.status, 0);
+  auto usage = Monitoring({"service-instances", "--output", "XML"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err, "invalid value \"XML\" for flag --output: use json or wide\n");
   EXPECT_TRUE(usage.out.starts_with(
       "Falsche Verwendung. Überprüfen Sie die Befehlssyntax und wiederholen Sie Ihre Anforderung.\n"))
       << usage.out;

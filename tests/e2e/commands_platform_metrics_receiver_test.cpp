@@ -54,6 +54,8 @@ nlohmann::json platform(const std::vector<std::string>& receivers) {
             instance("other2", kOther2, "eu-gb", is("other2")), instance("all", kAll, "eu-gb", is("all"))}}};
 }
 
+constexpr const char* kNothingChanged = "Nothing was changed.\n";
+
 class PlatformMetricsReceiverCommand : public CommandsTest {
  protected:
   static void SetUpTestSuite() {
@@ -109,8 +111,10 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiverChoicesAndTheirUpdates) {
       {"already the receiver", {"target"}, {"--name", "target"}, "",
        "OK\nPlatform Metrics already set for target.\n", "", 0, {}},
       {"no receiver yet", {}, {"--name", "target"}, "", kEnabled, "", 0, {{kTarget, true}}},
-      {"another receiver, answer no", {"other"}, {"--name", "target"}, "n\n", askOther + "n\n", "", 0, {}},
-      {"another receiver, just Enter", {"other"}, {"--name", "target"}, "\n", askOther + "\n", "", 0, {}},
+      {"another receiver, answer no", {"other"}, {"--name", "target"}, "n\n", askOther + "n\n" + kNothingChanged,
+       "", 0, {}},
+      {"another receiver, just Enter", {"other"}, {"--name", "target"}, "\n", askOther + "\n" + kNothingChanged, "",
+       0, {}},
       {"another receiver, answer yes", {"other"}, {"-n", "target"}, "y\n", askOther + "y\n" + kEnabled, "", 0,
        {{kOther, false}, {kTarget, true}}},
       {"another receiver, forced", {"other"}, {"--name", "target", "--force"}, "", kEnabled, "", 0,
@@ -120,14 +124,14 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiverChoicesAndTheirUpdates) {
        {{kOther, false}, {kTarget, true}}},
       {"the answer cannot be read", {"other"}, {"--name", "target"}, "", askOther + "\n",
        "FAILED\nCould not read from input: EOF\n\n", 1, {}},
-      {"names compare exactly", {"other"}, {"--name", "Prod"}, "", "", notFound, 0, {}},
+      {"names compare exactly", {"other"}, {"--name", "Prod"}, "", "", notFound, 1, {}},
       {"another region is not searched", {}, {"--name", "other2"}, "", "",
        std::string("FAILED\nNo instance found with name other2 for targeted region us-south. ") + kSeeInstances +
            "\n\n",
-       0, {}},
+       1, {}},
       {"an explicit region", {}, {"--name", "other2", "-r", "eu-gb"}, "",
        "OK\nPlatform Metrics for instance other2 has been enabled.\n", "", 0, {{kOther2, true}}},
-      {"an empty name looks for all", {}, {"--name", "", "--region", "eu-gb"}, "",
+      {"an instance may be named all", {}, {"--name", "all", "--region", "eu-gb"}, "",
        "OK\nPlatform Metrics for instance all has been enabled.\n", "", 0, {{kAll, true}}},
   };
   for (const auto& c : cases) {
@@ -148,15 +152,28 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiverChoicesAndTheirUpdates) {
   }
 }
 
-TEST_F(PlatformMetricsReceiverCommand, MissingNameIsAUsageErrorWithoutAnyRequest) {
+TEST_F(PlatformMetricsReceiverCommand, MissingOrEmptyValuesAreUsageErrorsWithoutAnyRequest) {
   StartPlatform(platform({"other"}));
-  auto run = Monitoring({"platform-metrics-receiver", "--force"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out.starts_with(kUsageError)) << run.out;
-  EXPECT_NE(run.out.find("corvancloud monitoring platform-metrics-receiver --name NAME [--region REGION] [--force]"),
-            std::string::npos)
-      << run.out;
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"--force"}, "required flag not given: --name\n"},
+      {{"--name", ""}, "invalid value \"\" for flag --name: a value is needed\n"},
+      {{"--name", "target", "--region", ""}, "invalid value \"\" for flag --region: a value is needed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> args{"platform-metrics-receiver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = Monitoring(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.reason);
+    EXPECT_TRUE(run.out.starts_with(kUsageError)) << run.out;
+    EXPECT_NE(run.out.find("corvancloud monitoring platform-metrics-receiver --name NAME [--region REGION] [--force]"),
+              std::string::npos)
+        << run.out;
+  }
   EXPECT_TRUE(sandbox_->Requests().empty());
 }
 
@@ -180,24 +197,50 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiversInTwoRegionsAreAskedAboutInTurn)
   EXPECT_EQ(Updates(), (std::vector<Update>{{kOther, false}, {kTarget, true}}));
 }
 
-TEST_F(PlatformMetricsReceiverCommand, AFailedUpdateStopsAndKeepsTheEarlierOne) {
-  StartPlatform(platform({"other"}));
-  AddFault({{"method", "PATCH"},
-            {"path", std::string("/v2/resource_instances/") + kTarget},
-            {"status", 500},
-            {"body", R"({"errors":[{"message":"the update was refused"}]})"}});
-  auto run = Monitoring({"platform-metrics-receiver", "--name", "target", "--force"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "FAILED\nthe update was refused\n\n");
-  EXPECT_EQ(Updates(), (std::vector<Update>{{kOther, false}, {kTarget, true}}));
-
-  // The platform now has no receiver: the first update stayed in place.
-  auto list = Monitoring({"service-instances", "-g", "all", "--quiet"});
-  EXPECT_EQ(list.out,
-            "Name     Region     State    Service Name     Platform Metrics   \n"
-            "other    us-south   active   ostrex-monitor      \n"
-            "target   us-south   active   ostrex-monitor      \n");
+// The second update failing after the first took the role away: the old
+// receiver is put back, or the user learns that none is left.
+TEST_F(PlatformMetricsReceiverCommand, AFailedSecondUpdateRestoresOrNamesTheReceiver) {
+  const nlohmann::json refuseTarget = {{"method", "PATCH"},
+                                       {"path", std::string("/v2/resource_instances/") + kTarget},
+                                       {"status", 500},
+                                       {"body", R"({"errors":[{"message":"the update was refused"}]})"}};
+  const nlohmann::json refuseOtherLater = {{"method", "PATCH"},
+                                     {"path", std::string("/v2/resource_instances/") + kOther},
+                                     {"status", 503},
+                                     {"body", "<html>down</html>"},
+                                     {"content_type", "text/html"}};
+  const struct {
+    const char* name;
+    bool restoreFails;
+    std::string err;
+    std::vector<Update> updates;
+    const char* receivers;
+  } cases[] = {
+      {"restored", false, "FAILED\nthe update was refused\nother receives the platform metrics again.\n\n",
+       {{kOther, false}, {kTarget, true}, {kOther, true}}, "Enabled   \n"},
+      {"not restored", true,
+       "FAILED\nthe update was refused\nother could not be restored: 503 Service Unavailable. No instance receives "
+       "the platform metrics now.\n\n",
+       {{kOther, false}, {kTarget, true}, {kOther, true}}, "   \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartPlatform(platform({"other"}));
+    AddFault(refuseTarget);
+    // The restore is the second PATCH of other; the first one passes.
+    if (c.restoreFails) AddFault({{"method", "PATCH"}, {"path", std::string("/v2/resource_instances/") + kOther},
+                                  {"action", "delay"}, {"delay_ms", 0}});
+    if (c.restoreFails) AddFault(refuseOtherLater);
+    auto run = Monitoring({"platform-metrics-receiver", "--name", "target", "--force"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(Updates(), c.updates);
+    auto list = Monitoring({"service-instances", "-g", "all", "--quiet"});
+    EXPECT_NE(list.out.find(std::string("\nother    us-south   active   ostrex-monitor   ") + c.receivers),
+              std::string::npos)
+        << list.out;
+  }
 }
 
 TEST_F(PlatformMetricsReceiverCommand, SearchFailurePrintsSomethingWentWrong) {

@@ -65,9 +65,6 @@ TEST_F(ServiceInstancesCommand, FlagsChooseRegionAndGroupOfTheQuery) {
       {"all groups by switch over a group", {"--arg", "-g", "production"},
        "Listing service instances for us-south region and for all resource group(s)...\n",
        "service_name:ostrex-monitor AND region:us-south AND doc.resource_group_id:*", false},
-      {"empty region value keeps the target", {"--region="},
-       "Listing service instances for us-south region and for Default resource group(s)...\n",
-       "service_name:ostrex-monitor AND region:us-south AND " + defaultTerm, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,20 +90,21 @@ TEST_F(ServiceInstancesCommand, OutputFormsOfTheListing) {
   const std::string crn = crnOf("eu-de", kStagingGuid);
   const std::string idFill(crn.size() - 2, ' ');
   const std::string guidFill(std::string(kStagingGuid).size() - 4, ' ');
-  const std::string wide =
-      "Listing service instances for eu-de region and for all resource group(s)...\nOK\n"
+  const std::string wideTable =
       "ID" + idFill + "   GUID" + guidFill + "   Resource ID      Name                Region   State    Service Name     Platform Metrics   \n" +
       crn + "   " + kStagingGuid + "   ostrex-monitor   staging & qa <eu>   eu-de    active   ostrex-monitor      \n" +
       crnOf("eu-de", kCafeGuid) + "   " + kCafeGuid + "   ostrex-monitor   Überwachung-café    eu-de    active   ostrex-monitor      \n";
+  const std::string progress = "Listing service instances for eu-de region and for all resource group(s)...\n";
   struct Case {
     const char* name;
     std::vector<std::string> flags;
     std::string out;
   } cases[] = {
-      {"quiet wins over json", {"--quiet", "--output", "json"}, plain},
-      {"quiet wins over wide", {"--quiet", "--output", "wide"}, plain},
-      {"quiet given as false still counts", {"--quiet=false"}, plain},
-      {"wide prints eight columns", {"--output", "wide"}, wide},
+      {"quiet drops the progress line and OK", {"--quiet"}, plain},
+      {"quiet wide is still wide", {"--quiet", "--output", "wide"}, wideTable},
+      {"quiet false is not quiet", {"--quiet=false"}, progress + "OK\n" + plain},
+      {"wide prints eight columns", {"--output", "wide"}, progress + "OK\n" + wideTable},
+      {"output in any letter case", {"--output", "Wide"}, progress + "OK\n" + wideTable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +118,9 @@ TEST_F(ServiceInstancesCommand, OutputFormsOfTheListing) {
 }
 
 TEST_F(ServiceInstancesCommand, JsonListsWholeDocumentsWithSortedKeysAndPlainAmpersands) {
-  auto run = Monitoring({"service-instances", "-r", "eu-de", "-g", "all", "--output", "json"});
+  auto run = Monitoring({"service-instances", "-r", "eu-de", "-g", "all", "--output", "JSON"});
+  // Quiet only drops the progress line and "OK": the JSON is the same.
+  EXPECT_EQ(Monitoring({"service-instances", "-r", "eu-de", "-g", "all", "--quiet", "--output", "json"}).out, run.out);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   ASSERT_TRUE(run.out.starts_with("[\n  {\n    \"account_id\": \"")) << run.out;
@@ -142,13 +142,21 @@ TEST_F(ServiceInstancesCommand, JsonListsWholeDocumentsWithSortedKeysAndPlainAmp
   EXPECT_LT(run.out.find("\"account_url\"", doc), run.out.find("\"guid\"", doc));
 }
 
-TEST_F(ServiceInstancesCommand, InvalidOutputIsAUsageErrorWithoutAnyRequest) {
-  for (const char* value : {"JSON", "Wide", "", "table"}) {
-    SCOPED_TRACE(value);
+TEST_F(ServiceInstancesCommand, InvalidValuesAreUsageErrorsWithoutAnyRequest) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--output", ""}, "invalid value \"\" for flag --output: use json or wide"},
+      {{"--output", "table"}, "invalid value \"table\" for flag --output: use json or wide"},
+      {{"--region="}, "invalid value \"\" for flag --region: a value is needed"},
+      {{"-regoin", "eu-de"}, "flag provided but not defined: -regoin"},
+  };
+  for (const auto& [flags, reason] : cases) {
+    SCOPED_TRACE(reason);
     ASSERT_TRUE(sandbox_->ClearRequests());
-    auto run = Monitoring({"service-instances", "--output", value});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    std::vector<std::string> args{"service-instances"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    auto run = Monitoring(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, reason + "\n");
     EXPECT_TRUE(run.out.starts_with(kUsageError)) << run.out;
     EXPECT_NE(run.out.find("corvancloud monitoring service-instances [--region REGION]"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Listing"), std::string::npos);

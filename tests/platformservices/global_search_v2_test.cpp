@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "http/unexpected_answer.hpp"
+
 #include "platformservices/recording_server.hpp"
 
 namespace monitoring::platformservices::globalsearchv2 {
@@ -14,6 +16,8 @@ using monitoring::testing::SeenRequest;
 
 class GlobalSearchTest : public ::testing::Test {
  protected:
+  GlobalSearchTest() { server.RespondAlways({200, R"({"items":[]})"}); }
+
   std::shared_ptr<GlobalSearchV2> Client(const std::string& token = "tok.en") {
     auto authenticator = core::NewBearerTokenAuthenticator(token);
     EXPECT_TRUE(authenticator.has_value());
@@ -102,9 +106,7 @@ TEST_F(GlobalSearchTest, ScanResultShapes) {
     std::optional<std::int64_t> limit;
     std::size_t items;
   } cases[] = {
-      {"no items member", R"({"search_cursor":"c1","limit":10})", "c1", 10, 0},
-      {"null items", R"({"items":null})", std::nullopt, std::nullopt, 0},
-      {"empty object", "{}", std::nullopt, std::nullopt, 0},
+      {"no items", R"({"items":[],"search_cursor":"c1","limit":10})", "c1", 10, 0},
       {"two items", R"({"items":[{"crn":"a"},{"crn":"b"}],"limit":2})", std::nullopt, 2, 2},
   };
   for (const auto& c : cases) {
@@ -173,13 +175,42 @@ TEST_F(GlobalSearchTest, MalformedAnswersFailNamingTheProperty) {
   } cases[] = {
       {"item crn not a text", R"({"items":[{"crn":5}]})", {"items", "globalsearchv2.ResultItem"}},
       {"items not a list", R"({"items":{"crn":"a"}})", {"items"}},
-      {"limit not an integer", R"({"limit":"ten"})", {"limit"}},
+      {"limit not an integer", R"({"items":[],"limit":"ten"})", {"limit"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto reply = SearchAnswering(c.body);
     ASSERT_FALSE(reply.has_value());
     for (const auto& word : c.mentions) EXPECT_NE(reply.error().message.find(word), std::string::npos) << word;
+  }
+}
+
+// A 200 that is not a search answer must not read as "nothing found".
+TEST_F(GlobalSearchTest, SuccessAnswersThatAreNoSearchResultFail) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::string reason;
+  } cases[] = {
+      {"HTML page", {200, "<html>captive portal</html>", "text/html"}, "the body is not JSON"},
+      {"empty body", {200, "", "application/json"}, "EOF"},
+      {"no items member", {200, R"({"search_cursor":"c1","limit":10})"}, "the answer has no \"items\" member"},
+      {"null items", {200, R"({"items":null})"}, "the answer has no \"items\" member"},
+      {"not an object", {200, "[]"}, "cannot unmarshal array into a raw object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.RespondAlways(c.answer);
+    auto options = NewSearchOptions().SetQuery("q").SetFields({"*"});
+    auto reply = Client()->Search(&options);
+    ASSERT_FALSE(reply.has_value());
+    const auto* answer = http::AsUnexpectedAnswer(reply.error());
+    ASSERT_NE(answer, nullptr) << reply.error().message;
+    EXPECT_EQ(answer->host, http::HostOf(server.Url()));
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->contentType, c.answer.contentType);
+    EXPECT_EQ(answer->reason, c.reason);
+    ASSERT_NE(core::ResponseOf(reply.error()), nullptr);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "http/unexpected_answer.hpp"
+
 #include "platformservices/recording_server.hpp"
 
 namespace monitoring::platformservices::resourcemanagerv2 {
@@ -12,6 +14,8 @@ using monitoring::testing::ScopedEnv;
 
 class ResourceManagerTest : public ::testing::Test {
  protected:
+  ResourceManagerTest() { server.RespondAlways({200, R"({"resources":[]})"}); }
+
   Result<core::Reply<ResourceGroupList>> List(const ListResourceGroupsOptions* options) {
     auto authenticator = core::NewBearerTokenAuthenticator("tok.en");
     EXPECT_TRUE(authenticator.has_value());
@@ -80,13 +84,22 @@ TEST_F(ResourceManagerTest, GroupsDecodeInOrderWithOptionalFieldsAndDates) {
   EXPECT_EQ(groups[1].CRN, "crn:only");
 }
 
-TEST_F(ResourceManagerTest, AnswerWithoutResourcesIsAnEmptyList) {
+// A listing without "resources" is another document (a proxy's, a portal's),
+// not an account without groups.
+TEST_F(ResourceManagerTest, AnswerWithoutResourcesIsNotAnAnswer) {
   for (const char* body : {"{}", R"({"resources":null})", R"({"next":"x"})"}) {
     SCOPED_TRACE(body);
     auto reply = ListAnswering(body);
-    ASSERT_TRUE(reply.has_value()) << reply.error().message;
-    EXPECT_TRUE(reply->result->Resources.empty());
+    ASSERT_FALSE(reply.has_value());
+    const auto* answer = http::AsUnexpectedAnswer(reply.error());
+    ASSERT_NE(answer, nullptr) << reply.error().message;
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->reason, "the answer has no \"resources\" member");
+    ASSERT_NE(core::ResponseOf(reply.error()), nullptr);
   }
+  auto empty = ListAnswering(R"({"resources":[]})");
+  ASSERT_TRUE(empty.has_value()) << empty.error().message;
+  EXPECT_TRUE(empty->result->Resources.empty());
 }
 
 TEST_F(ResourceManagerTest, AMalformedGroupFailsTheWholeListNamingResources) {

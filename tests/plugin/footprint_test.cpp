@@ -57,11 +57,17 @@ bool canTrace() {
 TEST(PluginFootprint, MetadataAndHelpReadOnlyTheHostFilesAndOpenNoConnection) {
   if (!canTrace()) GTEST_SKIP() << "strace is not available or not permitted here";
   ConfigHome home;
-  home.WriteHostFile(LoggedInHostFile(MakeToken(3600)));
+  // A token that would need renewing before any command: help and version
+  // must not renew it, nor touch the network in any other way.
+  home.WriteHostFile(LoggedInHostFile(MakeToken(60), "refresh-1", "http://127.0.0.1:9"));
   const std::string hostFile = home.HostFile().string();
   const std::string cfFile = (home.Path() / ".cf" / "config.json").string();
-  for (const auto& args : std::vector<std::vector<std::string>>{{"SendMetadata"}, {"--help"},
-                                                                 {"platform-metrics-receiver", "--help"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"SendMetadata"},
+                                                                 {"--help"},
+                                                                 {"platform-metrics-receiver", "--help"},
+                                                                 {"help", "alert", "list"},
+                                                                 {"alert", "--help"},
+                                                                 {"--version"}}) {
     SCOPED_TRACE(args.back());
     const auto trace = traceRun(home, args);
     ASSERT_EQ(trace.status, 0) << trace.err;

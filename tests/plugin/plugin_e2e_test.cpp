@@ -131,7 +131,7 @@ TEST(PluginMetadataAnswer, OnlyTheExactSingleKeywordAsksForIt) {
   for (const auto& [args, expected] : cases) {
     SCOPED_TRACE(args.front() + std::to_string(args.size()));
     const auto result = RunPlugin(home, args);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, "");
   }
@@ -142,42 +142,48 @@ struct DispatchCase {
   std::vector<std::string> args;
   std::string out;
   int status = 0;
+  std::string err = "";
 };
 
 TEST(PluginDispatch, AnswersEveryKindOfCommandLine) {
   ConfigHome home;
   home.WriteHostFile(LoggedInHostFile(MakeToken(900)));
   const std::string undefined = "Incorrect Usage. flag provided but not defined: -bogus\n\n";
+  const std::string bogus = "flag provided but not defined: -bogus\n";
   const std::vector<DispatchCase> cases = {
       {"no arguments", {}, kAppHelp},
       {"help", {"help"}, kAppHelp},
       {"--help", {"--help"}, kAppHelp},
       {"help for a command", {"help", "service-instances"}, kServiceInstancesHelp},
+      {"help for a command of a group", {"help", "alert", "list"}, kAlertListHelp},
       {"command --help", {"platform-metrics-receiver", "--help"}, kPlatformHelp},
       {"command -h", {"platform-metrics-receiver", "-h"}, kPlatformHelp},
-      {"help for an unknown name", {"help", "frobnicate"}, notRegistered("frobnicate")},
-      {"unknown command", {"frobnicate"}, notRegistered("frobnicate")},
+      {"help for an unknown name", {"help", "frobnicate"}, notRegistered("frobnicate"), 2},
+      {"unknown command", {"frobnicate"}, notRegistered("frobnicate"), 2},
+      {"a near name is suggested", {"servce-instances"}, notRegistered("servce-instances"), 2,
+       "Did you mean 'service-instances'?\n"},
       {"alert alone", {"alert"}, kAlertHelp},
       {"alert --help", {"alert", "--help"}, kAlertHelp},
       {"alert list --help", {"alert", "list", "--help"}, kAlertListHelp},
-      {"alert with an unknown subcommand", {"alert", "frob"}, notRegistered("frob")},
+      {"alert with an unknown subcommand", {"alert", "lst"}, notRegistered("lst"), 2, "Did you mean 'list'?\n"},
       {"--version", {"--version"}, "corvancloud monitoring version 0.0.4\n"},
       {"-v", {"-v"}, "corvancloud monitoring version 0.0.4\n"},
-      {"unknown command flag", {"service-instances", "--bogus"}, kIncorrectUsage + kServiceInstancesHelp},
-      {"flag without its value", {"service-instances", "--region"}, kIncorrectUsage + kServiceInstancesHelp},
+      {"unknown command flag", {"service-instances", "--bogus"}, kIncorrectUsage + kServiceInstancesHelp, 2, bogus},
+      {"flag without its value", {"service-instances", "--region"}, kIncorrectUsage + kServiceInstancesHelp, 2,
+       "flag needs an argument: -region\n"},
       {"both forms of region", {"platform-metrics-receiver", "--region", "eu-gb", "-r", "us-south"},
-       kIncorrectUsage + kPlatformHelp},
+       kIncorrectUsage + kPlatformHelp, 2, "Cannot use two forms of the same flag: r region\n"},
       {"both forms of name in alert list", {"alert", "list", "-n", "a", "--name", "b"},
-       kIncorrectUsage + kAlertListHelp},
-      {"undefined flag before the command", {"--bogus", "service-instances"}, undefined + kAppHelp, 1},
-      {"undefined flag after alert", {"alert", "--bogus"}, undefined + kAlertHelp, 1},
+       kIncorrectUsage + kAlertListHelp, 2, "Cannot use two forms of the same flag: n name\n"},
+      {"undefined flag before the command", {"--bogus", "service-instances"}, undefined + kAppHelp, 2, bogus},
+      {"undefined flag after alert", {"alert", "--bogus"}, undefined + kAlertHelp, 2, bogus},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = RunPlugin(home, c.args);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
   }
 }
 
@@ -198,35 +204,44 @@ TEST(PluginDispatch, FailingActionEndsWithStatusOne) {
   EXPECT_TRUE(result.err.starts_with("FAILED\n")) << result.err;
 }
 
-TEST(PluginDispatch, InvalidOutputValueIsAUsageErrorWithStatusZero) {
+TEST(PluginDispatch, InvalidOutputValueIsAUsageErrorBeforeAnyRequest) {
   ConfigHome home;
-  home.WriteHostFile(LoggedInHostFile(MakeToken(900)));
-  const auto result = RunPlugin(home, {"service-instances", "--output", "JSON"}, unreachableServices());
-  if (result.err.find("not available yet") != std::string::npos) GTEST_SKIP() << "action not implemented yet";
-  EXPECT_EQ(result.status, 0);
+  home.WriteHostFile(LoggedInHostFile(MakeToken(60)));  // would need a renewal, which must not happen
+  const auto result = RunPlugin(home, {"service-instances", "--output", "xml"}, unreachableServices());
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kIncorrectUsage + kServiceInstancesHelp);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "invalid value \"xml\" for flag --output: use json or wide\n");
 }
 
-TEST(PluginSession, LoggedOutEveryCommandOnlyAsksToLogIn) {
+// Help, version and usage errors need no session; a command does.
+TEST(PluginSession, LoggedOutOnlyCommandsAskToLogIn) {
   ConfigHome home;  // no host file at all
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"help"}, {"--version"}, {"service-instances", "--output", "json"}, {"alert", "list"}, {"frob"}}) {
-    SCOPED_TRACE(args.empty() ? "(none)" : args.front());
-    const auto result = RunPlugin(home, args);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, kLoginFirst);
-    EXPECT_EQ(result.err, "");
+  const std::vector<DispatchCase> cases = {
+      {"no arguments", {}, kAppHelp},
+      {"help", {"help"}, kAppHelp},
+      {"help alert list", {"help", "alert", "list"}, kAlertListHelp},
+      {"--version", {"--version"}, "corvancloud monitoring version 0.0.4\n"},
+      {"a command", {"service-instances", "--output", "json"}, kLoginFirst, 4},
+      {"another command", {"alert", "list", "--name", "x"}, kLoginFirst, 4},
+      {"a usage error", {"alert", "list"}, kIncorrectUsage + kAlertListHelp, 2, "required flag not given: --name\n"},
+      {"an unknown command", {"frob"}, notRegistered("frob"), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunPlugin(home, c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
   }
 }
 
 TEST(PluginSession, HostColourSettingColoursTheCommandName) {
   ConfigHome home;
   home.WriteHostFile(R"({"ColorEnabled": "true"})");
-  const auto result = RunPlugin(home, {"help"});
-  EXPECT_EQ(result.status, 0);
+  const auto result = RunPlugin(home, {"service-instances"});
+  EXPECT_EQ(result.status, 4);
   EXPECT_EQ(result.out, "Log in to the Corvan Cloud CLI by running `\x1b[33;1mcorvancloud login\x1b[0m`.\n");
-  const auto off = RunPlugin(home, {"help"}, {{"CORVANCLOUD_COLOR", "false"}});
+  const auto off = RunPlugin(home, {"service-instances"}, {{"CORVANCLOUD_COLOR", "false"}});
   EXPECT_EQ(off.out, kLoginFirst);
 }
 
@@ -243,20 +258,29 @@ TEST(PluginSession, BrokenHostFileIsAConfigurationErrorWithStatusTwo) {
   EXPECT_EQ(metadata.out, kMetadata);
 }
 
+// What a loopback token service answers instead of new tokens.
+struct IamAnswer {
+  int status = 0;  // 0: new tokens
+  std::string body;
+  std::string contentType = "application/json";
+};
+
 // A loopback IAM token service that counts refresh requests.
 class IamServer {
  public:
-  explicit IamServer(bool refuse) {
-    server_.Post("/identity/token", [this, refuse](const httplib::Request& req, httplib::Response& res) {
+  explicit IamServer(bool refuse)
+      : IamServer(refuse ? IamAnswer{400, R"({"errorCode":"QVNIM0407E","errorMessage":"Provided refresh token is invalid"})"}
+                         : IamAnswer{}) {}
+  explicit IamServer(IamAnswer answer) {
+    server_.Post("/identity/token", [this, answer](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);
         refreshTokens_.push_back(req.get_param_value("refresh_token"));
         grantTypes_.push_back(req.get_param_value("grant_type"));
       }
-      if (refuse) {
-        res.status = 400;
-        res.set_content(R"({"errorCode":"QVNIM0407E","errorMessage":"Provided refresh token is invalid"})",
-                        "application/json");
+      if (answer.status != 0) {
+        res.status = answer.status;
+        res.set_content(answer.body, answer.contentType);
         return;
       }
       const nlohmann::json body = {{"access_token", newToken},
@@ -314,10 +338,15 @@ TEST(PluginSession, TokenExpiringSoonIsRenewedBeforeTheCommand) {
     IamServer iam(false);
     ConfigHome home;
     home.WriteHostFile(LoggedInHostFile(c.token, "refresh-1"));
-    const auto result = RunPlugin(home, {"--version"}, {{"IAM_ENDPOINT", iam.Endpoint()}});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "corvancloud monitoring version 0.0.4\n");
-    EXPECT_EQ(result.err, "");
+    // Help and version never renew; a command does, before its action (which
+    // then fails on the closed service port).
+    EXPECT_EQ(RunPlugin(home, {"--version"}, {{"IAM_ENDPOINT", iam.Endpoint()}}).status, 0);
+    EXPECT_TRUE(iam.RefreshTokens().empty());
+    auto env = unreachableServices();
+    env["IAM_ENDPOINT"] = iam.Endpoint();
+    const auto result = RunPlugin(home, {"service-instances", "-g", "all", "-r", "us-south"}, env);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with("FAILED\nSomething went wrong.")) << result.err;
     const auto file = hostJson(home);
     if (c.renewed) {
       EXPECT_EQ(iam.RefreshTokens(), std::vector<std::string>{"refresh-1"});
@@ -332,24 +361,54 @@ TEST(PluginSession, TokenExpiringSoonIsRenewedBeforeTheCommand) {
   }
 }
 
-TEST(PluginSession, RefusedRenewalAsksToLogInAgain) {
-  IamServer iam(true);
-  ConfigHome home;
-  home.WriteHostFile(LoggedInHostFile(MakeToken(60)));
-  const auto result = RunPlugin(home, {"service-instances"}, {{"IAM_ENDPOINT", iam.Endpoint()}});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kInvalidRefresh);
-  EXPECT_EQ(iam.RefreshTokens().size(), 1u);
+// Only a refusal of the stored login asks for a new one (4); a token service
+// that fails to answer properly is a failed command (1). Either way the
+// session file stays byte for byte what it was.
+TEST(PluginSession, RenewalRefusalsAndFailuresAreToldApart) {
+  const std::string renewalFailed = "FAILED\nThe access token could not be renewed: ";
+  struct Case {
+    std::string name;
+    IamAnswer answer;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"unknown refresh token", {400, R"({"errorCode":"QVNIM0407E","errorMessage":"Provided refresh token is invalid"})"},
+       4, kInvalidRefresh},
+      {"OAuth invalid_grant", {400, R"({"error":"invalid_grant"})"}, 4, kInvalidRefresh},
+      {"401 without a document", {401, "no", "text/plain"}, 4, kInvalidRefresh},
+      {"503 with an HTML page", {503, "<html>down</html>", "text/html"}, 1, renewalFailed + "503 Service Unavailable\n\n"},
+      {"200 with an HTML page", {200, "<html>portal</html>", "text/html"}, 1, ""},
+      {"200 with JSON of another shape", {200, R"({"access_token":42})"}, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IamServer iam(c.answer);
+    ConfigHome home;
+    const std::string session = LoggedInHostFile(MakeToken(60));
+    home.WriteHostFile(session);
+    const auto result = RunPlugin(home, {"service-instances"}, {{"IAM_ENDPOINT", iam.Endpoint()}});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, "");
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.err, c.err);
+    } else {
+      EXPECT_TRUE(result.err.starts_with(renewalFailed + "Unexpected answer from \"127.0.0.1:")) << result.err;
+      EXPECT_NE(result.err.find("(status 200, content type \"" + c.answer.contentType), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(iam.RefreshTokens().size(), 1u);
+    EXPECT_EQ(home.ReadHostFile(), session);
+  }
 }
 
-TEST(PluginSession, MissingIamEndpointAlsoAsksToLogInAgain) {
+TEST(PluginSession, MissingIamEndpointIsAFailedRenewal) {
   ConfigHome home;
   home.WriteHostFile(LoggedInHostFile(MakeToken(60)));
-  const auto result = RunPlugin(home, {"help"});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(RunPlugin(home, {"help"}).out, kAppHelp);
+  const auto result = RunPlugin(home, {"service-instances"});
+  EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kInvalidRefresh);
+  EXPECT_EQ(result.err, "FAILED\nThe access token could not be renewed: IAM endpoint is not set\n\n");
 }
 
 }  // namespace

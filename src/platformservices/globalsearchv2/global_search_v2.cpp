@@ -82,6 +82,7 @@ Result<core::Reply<ScanResult>> GlobalSearchV2::SearchWithContext(const http::Co
       .QueryParam("timeout", options->Timeout)
       .QueryParam("sort", options->Sort)
       .JSONBody(std::move(body))
+      .RequireMember("items")  // a search answer without items is no answer, not an empty result
       .Invoke(&UnmarshalScanResult);
 }
 

@@ -43,6 +43,7 @@ Result<core::Reply<ResourceGroupList>> ResourceManagerV2::ListResourceGroupsWith
       .OptionHeaders(options->Headers)
       .QueryParam("account_id", options->AccountID)
       .QueryParam("date", options->Date)
+      .RequireMember("resources")  // without it the listing is another document, not an empty one
       .Invoke(&UnmarshalResourceGroupList);
 }
 

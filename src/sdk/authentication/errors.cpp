@@ -1,8 +1,11 @@
 #include "sdk/authentication/errors.hpp"
 
+#include <any>
+
 #include <nlohmann/json.hpp>
 
 #include "sdk/i18n/i18n.hpp"
+#include "sdk/rest/errors.hpp"
 
 namespace monitoring::sdk::authentication {
 
@@ -36,6 +39,35 @@ Error NewExternalAuthenticationError(std::string errorCode, std::string errorMes
                        {{"ErrorCode", errorCode}, {"Message", errorMessage}});
   return Error(std::move(text), ErrorKind::ExternalAuthentication,
                ExternalAuthenticationError{std::move(errorCode), std::move(errorMessage)});
+}
+
+namespace {
+
+bool refusedStatus(int status) { return status == 400 || status == 401; }
+
+bool isOAuthInvalidGrant(const std::string& body) {
+  const auto document = nlohmann::json::parse(body, nullptr, false);
+  if (!document.is_object()) return false;
+  const auto error = document.find("error");
+  return error != document.end() && error->is_string() && error->get<std::string>() == "invalid_grant";
+}
+
+}  // namespace
+
+bool IsRefusal(const Error& error) {
+  switch (error.kind) {
+    case ErrorKind::InvalidToken:
+    case ErrorKind::RefreshTokenExpired:
+    case ErrorKind::ExternalAuthentication:
+      return true;
+    default:
+      break;
+  }
+  if (const auto* server = std::any_cast<ServerError>(&error.payload)) return refusedStatus(server->StatusCode);
+  if (const auto* response = rest::AsErrorResponse(error)) {
+    return refusedStatus(response->StatusCode) || isOAuthInvalidGrant(response->Message);
+  }
+  return false;
 }
 
 }  // namespace monitoring::sdk::authentication

@@ -34,4 +34,11 @@ Error NewInvalidGrantTypeError(std::string description);
 Error NewServerError(int statusCode, std::string errorCode, std::string description);
 Error NewExternalAuthenticationError(std::string errorCode, std::string errorMessage);
 
+// Whether a failed token request was the token service refusing the
+// credentials it was given (an unknown or expired refresh token, an OAuth
+// "invalid_grant", a 400 or 401 answer), as against failing to answer at all
+// (time-out, lost connection, TLS, 5xx, an unreadable answer). Only a refusal
+// means the stored login is spent and the user must log in again.
+bool IsRefusal(const Error& error);
+
 }  // namespace monitoring::sdk::authentication

@@ -15,10 +15,20 @@ std::vector<std::string> tailOf(const std::vector<std::string>& args) {
 Command groupHelpCommand() {
   Command help = HelpCommand();
   help.Action = [](Context& context) -> Status {
-    if (!context.Args().empty()) return ShowCommandHelp(context, context.Args().front());
+    if (!context.Args().empty()) return ShowCommandHelp(context, context.Args());
     return ShowGroupHelp(context.GetApp());
   };
   return help;
+}
+
+// "Incorrect Usage. <reason>" and the help on the writer, the reason alone on
+// the error writer, where scripts look for it.
+Status frameworkUsageError(const App& app, const Error& error, const std::string& lead, const std::function<void()>& help) {
+  *app.Writer << lead << error.message << "\n\n";
+  help();
+  *app.ErrWriter << error.message << "\n";
+  app.ErrWriter->flush();
+  return Fail(Error(error.message, ErrorKind::Usage));
 }
 
 // What a command without an action does: the help of the named command, or
@@ -36,14 +46,20 @@ Status runCommand(const Command& command, Context& parent) {
   auto parsed = set.Parse(ReorderArgs(flags, tailOf(parent.Args())));
   if (parsed) parsed = set.Normalize(flags);
   Context context(parent.GetApp(), std::move(set), &parent, &command);
+  if (parsed && !context.Bool("help")) parsed = context.Flags().CheckRequired(flags);
   if (!parsed) {
     if (command.OnUsageError) return command.OnUsageError(context, parsed.error(), false);
-    *context.GetApp().Writer << "Incorrect Usage: " << parsed.error().message << "\n\n";
-    (void)ShowCommandHelp(context, command.Name);  // the usage error is what the caller needs
-    return parsed;
+    // the usage error is what the caller needs, not the help's result
+    return frameworkUsageError(context.GetApp(), parsed.error(), "Incorrect Usage: ",
+                               [&] { (void)ShowCommandHelp(context, command.Name); });
   }
   if (context.Bool("help")) return ShowCommandHelp(context, command.Name);
-  if (command.Action) return command.Action(context);
+  if (command.Action) {
+    if (const auto& before = context.GetApp().BeforeAction; before && !command.Builtin) {
+      if (auto ready = before(context); !ready) return ready;
+    }
+    return command.Action(context);
+  }
   return helpAction(context);
 }
 
@@ -89,13 +105,12 @@ Status App::Run(const std::vector<std::string>& arguments) {
   if (!normalized) {
     *Writer << normalized.error().message << '\n';
     (void)ShowAppHelp(context);  // the usage error is what the caller needs
+    *ErrWriter << normalized.error().message << '\n';
     return normalized;
   }
   if (!parsed) {
     if (OnUsageError) return OnUsageError(context, parsed.error(), false);
-    *Writer << "Incorrect Usage. " << parsed.error().message << "\n\n";
-    (void)ShowAppHelp(context);
-    return parsed;
+    return frameworkUsageError(*this, parsed.error(), "Incorrect Usage. ", [&] { (void)ShowAppHelp(context); });
   }
   if (context.Bool("help")) return ShowAppHelp(context);
   if (context.Bool("version")) {
@@ -110,7 +125,7 @@ Status App::runParsed(Context& context) {
   if (!args.empty())
     if (const Command* command = FindCommand(args.front())) return runCommand(*command, context);
   if (Action) return Action(context);
-  if (!args.empty()) return ShowCommandHelp(context, args.front());
+  if (!args.empty()) return ShowCommandHelp(context, args);
   return isGroup_ ? ShowGroupHelp(*this) : ShowAppHelp(context);
 }
 
@@ -132,6 +147,7 @@ Status App::RunGroup(const Command& group, Context& parent) {
   app.Templates = outer.Templates;
   app.Action = group.Action;
   app.OnUsageError = group.OnUsageError;
+  app.BeforeAction = outer.BeforeAction;
 
   FlagSet set(app.Flags);
   const auto parsed = set.Parse(tailOf(parent.Args()));
@@ -140,13 +156,12 @@ Status App::RunGroup(const Command& group, Context& parent) {
   if (!normalized) {
     *app.Writer << normalized.error().message << "\n\n";
     (void)ShowGroupHelp(app);  // the usage error is what the caller needs
+    *app.ErrWriter << normalized.error().message << '\n';
     return normalized;
   }
   if (!parsed) {
     if (app.OnUsageError) return app.OnUsageError(context, parsed.error(), true);
-    *app.Writer << "Incorrect Usage. " << parsed.error().message << "\n\n";
-    (void)ShowGroupHelp(app);
-    return parsed;
+    return frameworkUsageError(app, parsed.error(), "Incorrect Usage. ", [&] { (void)ShowGroupHelp(app); });
   }
   if (context.Bool("help")) return ShowGroupHelp(app);
   return app.runParsed(context);

@@ -3,11 +3,11 @@
 // --version/-v), dispatches to a command (or a command group, which runs as
 // an application of its own), and answers help, version and unknown commands.
 //
-// Exit behaviour the caller builds on: Run returns an error when the
-// application flags cannot be parsed ("Incorrect Usage." and the help are
-// printed first) and when an action returns one; everything else, help,
-// version, unknown commands and usage errors handed to a command's handler
-// included, ends without error unless that handler says otherwise.
+// Exit behaviour the caller builds on: Run returns an error of kind Usage when
+// flags cannot be parsed, a required flag is missing or a command name is
+// unknown (after the messages are printed: the reason goes to ErrWriter), and
+// whatever error a hook or an action returns. Help and version never fail and
+// never run the BeforeAction hook, so they need nothing but the command table.
 
 #include <functional>
 #include <iostream>
@@ -48,6 +48,9 @@ class App {
   CommandNotFoundFunc CommandNotFound;
   ActionFunc Action;            // runs when no command is named; default: help
   UsageErrorFunc OnUsageError;  // for the application's own flags
+  // Runs after a command's flags are parsed and checked, right before its
+  // action; an error stops the run with that error (for example: not logged in).
+  ActionFunc BeforeAction;
   HelpTemplates Templates = DefaultHelpTemplates();
 
   // Runs on the full argument list; arguments[0] is the program's name.

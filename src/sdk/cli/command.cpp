@@ -25,8 +25,9 @@ Command HelpCommand() {
   help.Name = "help";
   help.Aliases = {"h"};
   help.Usage = "Shows a list of commands or help for one command";
+  help.Builtin = true;
   help.Action = [](Context& context) -> Status {
-    if (!context.Args().empty()) return ShowCommandHelp(context, context.Args().front());
+    if (!context.Args().empty()) return ShowCommandHelp(context, context.Args());
     return ShowAppHelp(context);
   };
   return help;

@@ -32,6 +32,9 @@ struct Command {
   ActionFunc Action;
   UsageErrorFunc OnUsageError;
   bool Hidden = false;
+  // The framework's own commands (help) run without the application's
+  // BeforeAction hook: they only read the command table.
+  bool Builtin = false;
 
   // Name, ShortName (when set) and Aliases.
   bool HasName(std::string_view name) const;

@@ -36,12 +36,14 @@ std::string Flag::HelpLine() const {
   return line + "\t" + Usage;
 }
 
+std::string Flag::DisplayName() const { return prefixed(Names().front()); }
+
 Flag StringFlag(std::string name, std::string usage) {
-  return Flag{FlagKind::String, std::move(name), std::move(usage), false};
+  return Flag{FlagKind::String, std::move(name), std::move(usage), false, false, {}};
 }
 
 Flag BoolFlag(std::string name, std::string usage) {
-  return Flag{FlagKind::Bool, std::move(name), std::move(usage), false};
+  return Flag{FlagKind::Bool, std::move(name), std::move(usage), false, false, {}};
 }
 
 Flag HelpFlag() { return BoolFlag("help, h", "show help"); }

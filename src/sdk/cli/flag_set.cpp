@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/go_format.hpp"
+
 namespace monitoring::sdk::cli {
 namespace {
 
@@ -23,7 +25,7 @@ FlagSet::FlagSet(const std::vector<Flag>& flags) {
   for (const auto& flag : flags)
     for (auto& name : flag.Names()) {
       const bool isBool = flag.Kind == FlagKind::Bool;
-      entries_[name] = Entry{isBool, isBool ? "false" : "", false};
+      entries_[name] = Entry{isBool, isBool ? "false" : "", false, flag.Check};
     }
 }
 
@@ -72,6 +74,14 @@ Result<bool> FlagSet::parseOne(std::vector<std::string>::const_iterator& it,
     if (it == end) return usageError("flag needs an argument: -" + name);
     value = *it++;
   }
+  if (entry->second.check) {
+    auto checked = entry->second.check(value);
+    if (!checked) {
+      const std::string shown = (name.size() == 1 ? "-" : "--") + name;
+      return usageError("invalid value " + text::Quote(value) + " for flag " + shown + ": " + checked.error().message);
+    }
+    value = std::move(*checked);
+  }
   entry->second.value = std::move(value);
   entry->second.visited = true;
   return true;
@@ -95,6 +105,13 @@ Status FlagSet::Normalize(const std::vector<Flag>& flags) {
         entry.value = value;
         entry.visited = true;
       }
+  }
+  return {};
+}
+
+Status FlagSet::CheckRequired(const std::vector<Flag>& flags) const {
+  for (const auto& flag : flags) {
+    if (flag.Required && !IsSet(flag.Names().front())) return usageError("required flag not given: " + flag.DisplayName());
   }
   return {};
 }

@@ -30,6 +30,10 @@ class FlagSet {
   // ("Cannot use two forms of the same flag: r region").
   Status Normalize(const std::vector<Flag>& flags);
 
+  // Fails for the first required flag that was not given
+  // ("required flag not given: --name").
+  Status CheckRequired(const std::vector<Flag>& flags) const;
+
   // Non-flag arguments left after parsing.
   const std::vector<std::string>& Args() const { return args_; }
 
@@ -47,6 +51,7 @@ class FlagSet {
     bool isBool = false;
     std::string value;
     bool visited = false;
+    FlagCheck check;
   };
   Result<bool> parseOne(std::vector<std::string>::const_iterator& it,
                         std::vector<std::string>::const_iterator end);

@@ -1,5 +1,7 @@
 #include "sdk/cli/help.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <ostream>
 
 #include "sdk/cli/column_aligner.hpp"
@@ -62,9 +64,61 @@ Status ShowCommandHelp(const Context& context, std::string_view name) {
   const App& app = context.GetApp();
   if (const Command* command = app.FindCommand(name))
     return print(app, app.Templates.Command, commandData(*command));
+  return UnknownCommand(context, name);
+}
+
+Status ShowCommandHelp(const Context& context, const std::vector<std::string>& path) {
+  const App& app = context.GetApp();
+  if (path.empty()) return ShowAppHelp(context);
+  const Command* command = app.FindCommand(path.front());
+  for (std::size_t i = 1; command && i < path.size() && !command->Subcommands.empty(); ++i) {
+    const auto& subcommands = command->Subcommands;
+    const auto it = std::ranges::find_if(subcommands, [&](const Command& c) { return c.HasName(path[i]); });
+    if (it == subcommands.end()) return UnknownCommand(context, path[i]);
+    command = &*it;
+  }
+  if (!command) return UnknownCommand(context, path.front());
+  return print(app, app.Templates.Command, commandData(*command));
+}
+
+Status UnknownCommand(const Context& context, std::string_view name) {
+  const App& app = context.GetApp();
   if (!app.CommandNotFound) return Fail("No help topic for '" + std::string(name) + "'", ErrorKind::Usage);
   app.CommandNotFound(context, std::string(name));
-  return {};
+  return Fail("'" + std::string(name) + "' is not a registered command", ErrorKind::Usage);
+}
+
+namespace {
+
+// Levenshtein distance over bytes: command names are ASCII.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  std::iota(row.begin(), row.end(), std::size_t{0});
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string ClosestCommandName(const App& app, std::string_view name, std::size_t maxDistance) {
+  std::string best;
+  std::size_t bestDistance = maxDistance + 1;
+  for (const Command* command : app.VisibleCommands()) {
+    const std::size_t distance = editDistance(name, command->Name);
+    if (distance < bestDistance) {
+      best = command->Name;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 Status ShowSubcommandHelp(const Context& context) {

@@ -45,6 +45,7 @@ void terminalUI::Failed(std::string_view format, Values values) {
 }
 
 std::ostream& terminalUI::Writer() { return Out; }
+std::ostream& terminalUI::ErrWriter() { return ErrOut; }
 
 std::unique_ptr<terminal::Table> terminalUI::Table(std::vector<std::string> headers) {
   return NewTable(Out, std::move(headers));

@@ -67,6 +67,8 @@ class UI {
   virtual std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) = 0;
   virtual void Warn(std::string_view format, Values values) = 0;
   virtual std::ostream& Writer() = 0;
+  // The error stream (where Failed writes): reasons for scripts, not results.
+  virtual std::ostream& ErrWriter() = 0;
 
   template <class... A>
   Result<std::string> Ask(std::string_view format, A&&... values) {
@@ -139,6 +141,7 @@ class terminalUI : public UI {
   std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override;
   void Warn(std::string_view format, Values values) override;
   std::ostream& Writer() override;
+  std::ostream& ErrWriter() override;
 
   // Like Say, on the error stream.
   void Error(std::string_view format, Values values);

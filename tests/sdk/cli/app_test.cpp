@@ -21,6 +21,7 @@ HelpTemplates testTemplates() {
 class AppTest : public ::testing::Test {
  protected:
   std::ostringstream out;
+  std::ostringstream err;
   std::vector<std::string> calls;  // what actions and handlers saw
 
   App makeApp() {
@@ -29,7 +30,7 @@ class AppTest : public ::testing::Test {
     app.Usage = "Does things.";
     app.Version = "1.2.3";
     app.Writer = &out;
-    app.ErrWriter = &out;
+    app.ErrWriter = &err;
     app.Templates = testTemplates();
     app.CommandNotFound = [this](const Context&, const std::string& name) { out << "unknown " << name << "\n"; };
     app.Commands = {listCommand(), failCommand(), groupCommand()};
@@ -115,8 +116,8 @@ TEST_F(AppTest, DispatchesEveryKindOfArgumentList) {
       {"help for a command", {"help", "items"}, itemsHelp, {}},
       {"command --help", {"items", "--help"}, itemsHelp, {}},
       {"command -h after other flags", {"items", "-g", "x", "-h"}, itemsHelp, {}},
-      {"help for an unknown name", {"help", "frobnicate"}, "unknown frobnicate\n", {}},
-      {"unknown command", {"frobnicate", "--x"}, "unknown frobnicate\n", {}},
+      {"help for an unknown name", {"help", "frobnicate"}, "unknown frobnicate\n", {}, true},
+      {"unknown command", {"frobnicate", "--x"}, "unknown frobnicate\n", {}, true},
       {"command with flags", {"items", "--region", "eu-gb", "-g", "G", "--quiet"}, "",
        {"items region=eu-gb set=1 g=G quiet=1 args="}},
       {"short form and equals", {"items", "-r=us-south"}, "", {"items region=us-south set=1 g= quiet=0 args="}},
@@ -140,7 +141,10 @@ TEST_F(AppTest, DispatchesEveryKindOfArgumentList) {
       {"group command --help", {"group", "list", "--help"},
        "CMD list - Lists members.\ntool group list --name NAME\n--name value, -n value  Name.\n", {}},
       {"group command", {"group", "list", "-n", "abc"}, "", {"list name=abc"}},
-      {"unknown group command", {"group", "frob"}, "unknown frob\n", {}},
+      {"unknown group command", {"group", "frob"}, "unknown frob\n", {}, true},
+      {"help for a command inside a group", {"help", "group", "list"},
+       "CMD list - Lists members.\ntool group list --name NAME\n--name value, -n value  Name.\n", {}},
+      {"help for an unknown command inside a group", {"help", "group", "frob"}, "unknown frob\n", {}, true},
       {"undefined flag after the group", {"group", "--bogus"},
        "Incorrect Usage. flag provided but not defined: -bogus\n\n" + groupHelp, {}, true},
       {"help for the group shows it as a command", {"help", "group"}, "CMD group - Group operations.\ntool group\n",
@@ -149,11 +153,84 @@ TEST_F(AppTest, DispatchesEveryKindOfArgumentList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     out.str("");
+    err.str("");
     calls.clear();
     const auto status = run(c.args);
     EXPECT_EQ(out.str(), c.output);
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(!status, c.fails) << (status ? "" : status.error().message);
+    // Every failure of the framework's own is a usage error; the action's is its own.
+    if (!status && c.name != std::string("failing action")) {
+      EXPECT_TRUE(status.error().is(ErrorKind::Usage));
+    }
+  }
+}
+
+TEST_F(AppTest, FrameworkUsageErrorsPutTheReasonOnTheErrorWriter) {
+  EXPECT_FALSE(run({"--bogus", "items"}));
+  EXPECT_EQ(err.str(), "flag provided but not defined: -bogus\n");
+  err.str("");
+  EXPECT_FALSE(run({"group", "--bogus"}));
+  EXPECT_EQ(err.str(), "flag provided but not defined: -bogus\n");
+}
+
+// Checked values and required flags fail in the parser, before the hook that
+// would need a session and before the action; help needs neither.
+TEST_F(AppTest, ChecksAndRequiredFlagsComeBeforeTheHookAndTheAction) {
+  App app = makeApp();
+  Command& items = app.Commands[0];
+  items.Flags[0].Check = [](std::string_view value) -> Result<std::string> {
+    if (value == "bad") return Fail("use a good one", ErrorKind::Usage);
+    return std::string(value) + "!";
+  };
+  items.Flags[1].Required = true;
+  app.BeforeAction = [this](Context& ctx) -> Status {
+    calls.push_back("before " + ctx.GetCommand()->Name);
+    return {};
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {{"items", "-g", "G", "-r", "x"}, {"before items", "items region=x! set=1 g=G quiet=0 args="}},
+      {{"items", "-g", "G", "--region", "bad"},
+       {"usage-error items invalid value \"bad\" for flag --region: use a good one"}},
+      {{"items", "-r", "x"}, {"usage-error items required flag not given: -g"}},
+      {{"items", "--help"}, {}},
+      {{"help", "items"}, {}},
+      {{"--version"}, {}},
+      {{"group", "list", "-n", "a"}, {"before list", "list name=a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    calls.clear();
+    auto args = c.args;
+    args.insert(args.begin(), "tool");
+    (void)app.Run(args);
+    EXPECT_EQ(calls, c.calls);
+  }
+  app.BeforeAction = [](Context&) -> Status { return Fail("log in first"); };
+  calls.clear();
+  auto refused = app.Run({"tool", "items", "-g", "G"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "log in first");
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST(ClosestCommandName, SuggestsOnlyNearVisibleNames) {
+  App app;
+  for (const char* name : {"service-instances", "platform-metrics-receiver", "alert"}) {
+    Command c;
+    c.Name = name;
+    app.Commands.push_back(c);
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"servce-instances", "service-instances"}, {"alret", "alert"}, {"alerts", "alert"},
+      {"frobnicate", ""},                        {"a", ""},          {"", ""},
+  };
+  for (const auto& [typed, expected] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(ClosestCommandName(app, typed), expected);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "sdk/authentication/errors.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/authentication/json_fields.hpp"
+#include "http/unexpected_answer.hpp"
 
 namespace monitoring::sdk::authentication::iam {
 namespace {
@@ -54,9 +55,15 @@ class client final : public Interface {
       }
     }
     if (request.ResponseTypes().empty()) values["response_type"] = {"cloud_iam"};
-    auto answer = post(config_.tokenEndpoint(), values);
+    Token token;
+    auto answer = post(config_.tokenEndpoint(), values, [&token](const nlohmann::json& value) -> Status {
+      auto decoded = DecodeToken(value);
+      if (!decoded) return Fail(decoded.error());
+      token = std::move(*decoded);
+      return {};
+    });
     if (!answer) return Fail(answer.error());
-    return DecodeToken(*answer);
+    return token;
   }
 
   Result<std::string> InitiateIMSPhoneFactor(const TokenRequest& request) override {
@@ -71,8 +78,9 @@ class client final : public Interface {
   }
 
   Result<Endpoint> GetEndpoint() override {
-    auto request = rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration");
-    auto answer = send(request);
+    const std::string url = config_.IAMEndpoint + "/identity/.well-known/openid-configuration";
+    auto request = rest::GetRequest(url);
+    auto answer = send(url, request);
     if (!answer) return Fail(answer.error());
     Endpoint endpoint;
     for (auto ok : {ExpectObject(*answer, "iam.Endpoint"),
@@ -85,20 +93,34 @@ class client final : public Interface {
   }
 
  private:
-  Result<nlohmann::json> post(const std::string& url, const rest::Values& values) {
+  using Check = std::function<Status(const nlohmann::json&)>;
+
+  Result<nlohmann::json> post(const std::string& url, const rest::Values& values, const Check& check = {}) {
     auto request = rest::PostRequest(url);
     request.Set("Authorization", BasicAuthorization(config_.ClientID, config_.ClientSecret));
     for (const auto& [key, list] : values) {
       for (const auto& value : list) request.Field(key, value);
     }
-    return send(request);
+    return send(url, request, check);
   }
 
-  Result<nlohmann::json> send(rest::Request& request) {
-    nlohmann::json answer;
-    auto response = rest_.Do(request, rest::IntoJson(answer));
+  // A success answer must be the service's JSON document: a proxy's or a
+  // captive portal's page, an empty body or JSON of another shape is an
+  // answer that could not be read, named by host, status and content type.
+  Result<nlohmann::json> send(const std::string& url, rest::Request& request, const Check& check = {}) {
+    auto response = rest_.Do(request);
     if (!response) return Fail(mapError(std::move(response.error())));
-    return answer;
+    const std::string contentType = http::HeaderGet(response->headers, "Content-Type");
+    auto unexpected = [&](std::string reason) {
+      return Fail(http::NewUnexpectedAnswerError(url, response->statusCode, contentType, std::move(reason)));
+    };
+    if (!http::IsJSONContentType(contentType)) return unexpected("the body is not JSON");
+    auto answer = rest::DecodeFirstValue(response->body);
+    if (!answer) return unexpected(answer.error().message);
+    if (check) {
+      if (auto fits = check(*answer); !fits) return unexpected(fits.error().message);
+    }
+    return std::move(*answer);
   }
 
   Config config_;

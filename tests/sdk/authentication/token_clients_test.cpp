@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "http/unexpected_answer.hpp"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -7,6 +9,7 @@
 #include "sdk/authentication/errors.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/authentication/uaa/uaa.hpp"
+#include "sdk/rest/errors.hpp"
 #include "sdk/i18n/i18n.hpp"
 
 namespace monitoring::sdk::authentication {
@@ -156,6 +159,12 @@ TEST_F(TokenServiceTest, IamSuccessBodyOfTheWrongShapeFailsToDecode) {
     auto token = iamClient()->GetToken(iam::RefreshTokenRequest("rt"));
     ASSERT_FALSE(token);
     EXPECT_EQ(token.error().kind, ErrorKind::Decode);
+    // Reported as an answer that could not be read, with who answered what.
+    const auto* unexpected = http::AsUnexpectedAnswer(token.error());
+    ASSERT_NE(unexpected, nullptr) << token.error().message;
+    EXPECT_EQ(unexpected->status, 200);
+    EXPECT_EQ(unexpected->contentType, "application/json");
+    EXPECT_TRUE(unexpected->host.starts_with("127.0.0.1:")) << unexpected->host;
   }
 }
 
@@ -258,6 +267,31 @@ TEST(TokenRequestValues, ParametersWinOverGrantAndResponseType) {
   rest::Values values;
   request.SetValue(values);
   EXPECT_EQ(values, (rest::Values{{"grant_type", {"other"}}, {"response_type", {"cloud_iam,uaa"}}, {"user", {"u"}}}));
+}
+
+// Only a refusal of the credentials spends the stored login; failing to get
+// an answer at all does not.
+TEST(TokenRefusal, RefusalsAreToldFromFailures) {
+  struct Case {
+    const char* name;
+    Error error;
+    bool refusal;
+  };
+  const Case cases[] = {
+      {"unknown refresh token", NewInvalidTokenError("x"), true},
+      {"expired refresh token", NewRefreshTokenExpiryError("x"), true},
+      {"server error 400", NewServerError(400, "QVNIM0415E", "bad"), true},
+      {"server error 503", NewServerError(503, "QVNIM0500E", "down"), false},
+      {"plain 401", rest::NewErrorResponseError({401, ""}), true},
+      {"OAuth invalid_grant", rest::NewErrorResponseError({500, R"({"error":"invalid_grant"})"}), true},
+      {"503 page", rest::NewErrorResponseError({503, "<html>down</html>"}), false},
+      {"time-out", Error("timed out", ErrorKind::Timeout), false},
+      {"unreadable answer", Error("not JSON", ErrorKind::Decode), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsRefusal(c.error), c.refusal);
+  }
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   monitoring::fuzz::NoThrow("command line", [&] {
     auto app = monitoring::plugin::createNewApp(*ui, context);
     StubActions(app.Commands);
+    app.BeforeAction = {};  // the session check would stop every stub before it reads its flags
     (void)app.Run(arguments);
   });
   return 0;

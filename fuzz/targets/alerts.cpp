@@ -32,7 +32,9 @@ void Print(const models::Alerts& alerts) {
   if (!monitoring::commands::PrintAlertListJSON(alerts, *ui)) return;
   const auto printed = nlohmann::ordered_json::parse(out.str(), nullptr, /*allow_exceptions=*/false);
   Check(!printed.is_discarded(), "printed JSON parses", out.str());
-  Check(printed == models::ToJSON(alerts.alerts), "printed JSON reads back to the alerts", out.str());
+  // No alert at all prints as [], never null.
+  const auto expected = alerts.alerts ? models::ToJSON(alerts.alerts) : nlohmann::ordered_json::array();
+  Check(printed == expected, "printed JSON reads back to the alerts", out.str());
 }
 
 }  // namespace

@@ -138,7 +138,6 @@ TEST_F(TokenServiceTest, IamRefusalsBecomeTypedErrors) {
        "Error response from server. Status code: 502; message: <html>bad gateway</html>"},
       {"a document without a code stays the REST error", 400, R"({"errorMessage":"x"})", ErrorKind::HttpStatus,
        R"(Error response from server. Status code: 400; message: {"errorMessage":"x"})"},
-      {"an empty success body", 200, "", ErrorKind::EmptyResponseBody, "empty response body"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,7 +151,7 @@ TEST_F(TokenServiceTest, IamRefusalsBecomeTypedErrors) {
 
 TEST_F(TokenServiceTest, IamSuccessBodyOfTheWrongShapeFailsToDecode) {
   const char* bodies[] = {R"({"access_token":"a","expiration":1.5})", R"({"access_token":"a","expiration":"1"})",
-                          R"({"access_token":7})", R"([1,2])"};
+                          R"({"access_token":7})", R"([1,2])", ""};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
     answer(200, body);

@@ -10,6 +10,7 @@
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "text/go_format.hpp"
 #include "utils/access_token.hpp"
+#include "text/json_parse.hpp"
 
 namespace monitoring::api {
 
@@ -131,8 +132,9 @@ Result<models::Alerts> decodeAlertsAnswer(const std::string& url, const http::Re
     return Fail(http::NewUnexpectedAnswerError(url, response.statusCode, contentType, std::move(reason)));
   };
   if (!http::IsJSONContentType(contentType)) return unexpected("the body is not JSON");
-  const auto value = nlohmann::json::parse(response.body, nullptr, false);
-  if (value.is_discarded()) return unexpected("the body is not valid JSON");
+  auto parsed = text::ParseJSON(response.body);
+  if (!parsed) return unexpected("the body is not valid JSON");
+  const nlohmann::json& value = *parsed;
   const auto alerts = value.is_object() ? value.find("alerts") : value.end();
   if (!value.is_object() || alerts == value.end() || !alerts->is_array()) {
     return unexpected("the answer has no \"alerts\" list");

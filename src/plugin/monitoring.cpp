@@ -16,6 +16,7 @@
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
 #include "utils/access_token.hpp"
+#include "text/json_parse.hpp"
 
 namespace monitoring::plugin {
 namespace {
@@ -44,8 +45,8 @@ sdk::cli::CommandNotFoundFunc unknownCommandHandler(sdk::terminal::UI& ui) {
 // token service's JSON is named by its status line, not by its raw body.
 std::string renewalCause(const Error& error) {
   if (const auto* response = sdk::rest::AsErrorResponse(error)) {
-    const auto document = nlohmann::json::parse(response->Message, nullptr, false);
-    if (!document.is_object()) return http::StatusLine(response->StatusCode);
+    const auto document = text::ParseJSON(response->Message);
+    if (!document || !document->is_object()) return http::StatusLine(response->StatusCode);
   }
   return commands::FailureText(error);
 }

@@ -6,6 +6,7 @@
 
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/rest/errors.hpp"
+#include "text/json_parse.hpp"
 
 namespace monitoring::sdk::authentication {
 
@@ -46,8 +47,9 @@ namespace {
 bool refusedStatus(int status) { return status == 400 || status == 401; }
 
 bool isOAuthInvalidGrant(const std::string& body) {
-  const auto document = nlohmann::json::parse(body, nullptr, false);
-  if (!document.is_object()) return false;
+  const auto parsed = text::ParseJSON(body);
+  if (!parsed || !parsed->is_object()) return false;
+  const nlohmann::json& document = *parsed;
   const auto error = document.find("error");
   return error != document.end() && error->is_string() && error->get<std::string>() == "invalid_grant";
 }

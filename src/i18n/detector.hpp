@@ -19,9 +19,11 @@ class Detector {
 // cut again in front of the first "-" or "_".
 std::string LanguageOfLocaleName(std::string_view name);
 
-// Linux: the first of LC_ALL, LC_MESSAGES, LANG that is set, non-empty and
-// neither "C" nor "POSIX". The codeset and modifier ("de_DE.UTF-8@euro")
-// are not part of the locale name and are dropped.
+// Linux: the first of LC_ALL, LC_MESSAGES, LANG that is set and non-empty
+// decides, as POSIX orders them; when it is "C" or "POSIX" there is no user
+// locale (so LC_ALL=C means English whatever LANG says). The codeset and
+// modifier ("de_DE.UTF-8@euro") are not part of the locale name and are
+// dropped.
 class SystemLocaleDetector : public Detector {
  public:
   using Getenv = std::function<const char*(const char*)>;

@@ -22,9 +22,11 @@ SystemLocaleDetector::SystemLocaleDetector() : getenv_([](const char* name) { re
 std::string SystemLocaleDetector::DetectLocale() const {
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = getenv_(variable);
-    if (value == nullptr) continue;
+    if (value == nullptr || *value == '\0') continue;
+    // The first variable that is set wins even when it names no language:
+    // a lower one must not bring one back.
     auto name = localeName(value);
-    if (name.empty() || name == "C" || name == "POSIX") continue;
+    if (name.empty() || name == "C" || name == "POSIX") return "";
     return std::string(name);
   }
   return "";

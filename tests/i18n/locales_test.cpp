@@ -89,6 +89,9 @@ TEST(SystemLocaleDetector, ReadsTheLocaleVariablesInPosixOrder) {
       {"LANG last", nullptr, nullptr, "zh_TW.UTF-8", "zh_TW", "zh"},
       {"empty values count as unset", "", "", "ja_JP", "ja_JP", "ja"},
       {"C and POSIX are no locale", "C", "POSIX", "C.UTF-8", "", ""},
+      {"LC_ALL=C wins over LANG", "C", nullptr, "de_DE.UTF-8", "", ""},
+      {"LC_MESSAGES=POSIX wins over LANG", nullptr, "POSIX", "fr_FR.UTF-8", "", ""},
+      {"C.UTF-8 in LANG is no locale", nullptr, nullptr, "C.UTF-8", "", ""},
       {"nothing set", nullptr, nullptr, nullptr, "", ""},
   };
   for (const auto& c : cases) {

@@ -193,9 +193,20 @@ std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) 
   std::shared_ptr<configuration::ReadWriter> repository =
       configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
   auto context = createPluginContext(configuration::PluginDir(pluginName), repository);
-  int timeout = repository->HTTPTimeout();
-  http::SetDefaultOverallTimeout(std::chrono::seconds(timeout > 0 ? timeout : 60));
+  http::SetDefaultOverallTimeout(std::chrono::seconds(RequestTimeLimitSeconds(repository->HTTPTimeout())));
   return context;
+}
+
+int RequestTimeLimitSeconds(int hostHTTPTimeout) {
+  // Users set the variable for one run ("make this slow call give up sooner")
+  // without touching the host file; a value that is not a positive whole
+  // number is ignored rather than turned into "no limit".
+  const std::string fromEnv = configuration::EnvHTTPTimeout.Get();
+  if (!fromEnv.empty() && fromEnv.size() <= 9 &&
+      fromEnv.find_first_not_of("0123456789") == std::string::npos) {
+    if (int seconds = std::stoi(fromEnv); seconds > 0) return seconds;
+  }
+  return hostHTTPTimeout > 0 ? hostHTTPTimeout : 60;
 }
 
 }  // namespace monitoring::sdk::plugin

@@ -99,8 +99,13 @@ class PluginContext {
 // load and save failures end the process ("configuration error: <text>" on
 // standard error, exit status 2), the store of PluginDir(pluginName)/config.json
 // and the plugin directory. Also sets the transport's overall time limit from
-// the host's HTTPTimeout (positive value, else 60 s).
+// RequestTimeLimitSeconds of the host's HTTPTimeout.
 std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
+
+// The per-request time limit in seconds: CORVANCLOUD_HTTP_TIMEOUT (else
+// NIMBREL_HTTP_TIMEOUT) when it is a positive whole number, else the host's
+// HTTPTimeout when positive, else 60.
+int RequestTimeLimitSeconds(int hostHTTPTimeout);
 
 // The context over a given repository. Nothing is read or created on disk.
 std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,

@@ -1,5 +1,7 @@
 #include "sdk/terminal/colors.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <utility>
@@ -11,8 +13,10 @@ namespace {
 
 struct ColorState {
   bool terminalSupportsColors = isTerminal();
+  bool errTerminalSupportsColors = isTerminalFd(STDERR_FILENO);
   std::string userAskedForColors;
   std::atomic<bool> colorSwitch{false};
+  std::atomic<bool> errColorSwitch{false};
 };
 
 ColorState& state() {
@@ -25,6 +29,7 @@ ColorState& state() {
 ColorState& initialisedState() {
   static const bool once = [] {
     state().colorSwitch = ColorsEnabled();
+    state().errColorSwitch = ColorsEnabledOn(state().errTerminalSupportsColors);
     return true;
   }();
   (void)once;
@@ -39,29 +44,54 @@ std::string_view environmentWish() {
   return {};
 }
 
+std::string_view variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
 }  // namespace
 
 bool TerminalSupportsColors() { return state().terminalSupportsColors; }
 void SetTerminalSupportsColors(bool supported) { state().terminalSupportsColors = supported; }
+bool ErrTerminalSupportsColors() { return state().errTerminalSupportsColors; }
+void SetErrTerminalSupportsColors(bool supported) { state().errTerminalSupportsColors = supported; }
 
 const std::string& UserAskedForColors() { return state().userAskedForColors; }
 void SetUserAskedForColors(std::string wish) { state().userAskedForColors = std::move(wish); }
 
-bool ColorsEnabled() {
+bool ColorsEnabled() { return ColorsEnabledOn(state().terminalSupportsColors); }
+
+bool ColorsEnabledOn(bool terminal) {
   const std::string_view env = environmentWish();
+  // NO_COLOR is the user's standing wish for every program; only this
+  // program's own variable, set to "true", outranks it.
+  if (!variable("NO_COLOR").empty() && env != "true") return false;
   const std::string& user = state().userAskedForColors;
   const bool userDidNotDisableColor = env != "false" && (user != "false" || env == "true");
   const bool userEnabledColors = user == "true" || env == "true";
-  return userDidNotDisableColor && (userEnabledColors || state().terminalSupportsColors);
+  // A dumb terminal shows escape sequences as garbage: it counts as no terminal.
+  const bool colourTerminal = terminal && variable("TERM") != "dumb";
+  return userDidNotDisableColor && (userEnabledColors || colourTerminal);
 }
 
-void InitColorSupport() { initialisedState().colorSwitch = ColorsEnabled(); }
+void InitColorSupport() {
+  ColorState& s = initialisedState();
+  s.colorSwitch = ColorsEnabled();
+  s.errColorSwitch = ColorsEnabledOn(s.errTerminalSupportsColors);
+}
 
 bool ColorSwitch() { return initialisedState().colorSwitch; }
-void SetColorSwitch(bool on) { initialisedState().colorSwitch = on; }
+void SetColorSwitch(bool on) {
+  initialisedState().colorSwitch = on;
+  initialisedState().errColorSwitch = on;
+}
+bool ErrColorSwitch() { return initialisedState().errColorSwitch; }
+void SetErrColorSwitch(bool on) { initialisedState().errColorSwitch = on; }
 
-std::string Colorize(std::string_view message, Color color) {
-  if (!ColorSwitch()) return std::string(message);
+std::string Colorize(std::string_view message, Color color) { return ColorizeWhen(ColorSwitch(), message, color); }
+
+std::string ColorizeWhen(bool on, std::string_view message, Color color) {
+  if (!on) return std::string(message);
   std::string out;
   out.reserve(message.size() + color.attributes.size() + 7);
   out.append("\x1b[").append(color.attributes).append("m");

@@ -5,8 +5,14 @@
 // The decision (ColorsEnabled) combines the environment (CORVANCLOUD_COLOR,
 // then NIMBREL_COLOR), the user's wish that the plugin sets from the host
 // setting (UserAskedForColors) and whether standard output is a terminal
-// (TerminalSupportsColors). InitColorSupport stores it in the colour switch,
-// which every colour function reads when it runs.
+// (TerminalSupportsColors). Two conventions of terminal users count as well:
+// NO_COLOR (any non-empty value) turns colours off unless CORVANCLOUD_COLOR
+// (or NIMBREL_COLOR) is "true", and TERM=dumb means the terminal shows no
+// colours, so only an explicit "true" wish turns them on.
+// InitColorSupport stores the decision in the colour switch, which every
+// colour function reads when it runs, and takes the same decision for
+// standard error, whose failure block follows whether standard error is a
+// terminal.
 
 #include <string>
 #include <string_view>
@@ -28,6 +34,9 @@ inline constexpr Color kMagentaBold{"35;1"};
 // Whether standard output was a terminal when the process started.
 bool TerminalSupportsColors();
 void SetTerminalSupportsColors(bool supported);
+// Whether standard error was a terminal when the process started.
+bool ErrTerminalSupportsColors();
+void SetErrTerminalSupportsColors(bool supported);
 
 // The user's colour wish ("true", "false" or anything else); empty at start.
 const std::string& UserAskedForColors();
@@ -35,16 +44,24 @@ void SetUserAskedForColors(std::string wish);
 
 // The colour decision for the current environment and state.
 bool ColorsEnabled();
-// Colour switch = ColorsEnabled(). Runs at start-up and again at command start.
+// The same decision for a stream that is (or is not) a terminal.
+bool ColorsEnabledOn(bool terminal);
+// Colour switch = ColorsEnabled(), and the standard error switch the same
+// decision for standard error. Runs at start-up and again at command start.
 void InitColorSupport();
 
 // The colour switch itself; tests and callers that must force plain output
-// may set it directly.
+// may set it directly. Setting it sets the standard error switch too.
 bool ColorSwitch();
 void SetColorSwitch(bool on);
+// Whether text written to standard error (the failure block) is coloured.
+bool ErrColorSwitch();
+void SetErrColorSwitch(bool on);
 
 // Message wrapped in the colour's sequences when the switch is on, else unchanged.
 std::string Colorize(std::string_view message, Color color);
+// The same with the switch given: for text bound for standard error.
+std::string ColorizeWhen(bool on, std::string_view message, Color color);
 // Removes every colour sequence ESC "[" [d[d][;d[d]]] ("m" | "|" | "K").
 std::string Decolorize(std::string_view message);
 

@@ -39,8 +39,16 @@ void terminalUI::Warn(std::string_view format, Values values) {
 void terminalUI::Ok() { Say(SuccessColor(sdk::i18n::T("OK"))); }
 
 void terminalUI::Failed(std::string_view format, Values values) {
-  Error(FailureColor(sdk::i18n::T("FAILED")));
-  Error(format, values);
+  // The block goes to standard error, so its colours follow whether standard
+  // error shows them; parts the caller coloured for standard output are
+  // stripped when it does not.
+  const bool coloured = ErrColorSwitch();
+  Error(ColorizeWhen(coloured, sdk::i18n::T("FAILED"), kRedBold));
+  if (coloured || !ColorSwitch()) {
+    Error(format, values);
+  } else {
+    Error(Decolorize(values.empty() ? std::string(format) : fill(format, values)));
+  }
   Error("");
 }
 

@@ -183,6 +183,32 @@ TEST_F(PluginContextTest, UaaRefreshNeedsACloudFoundryEndpoint) {
 namespace monitoring::sdk::plugin {
 namespace {
 
+TEST(RequestTimeLimit, EnvironmentOverridesTheHostSettingOnlyWithAPositiveNumber) {
+  struct Case {
+    const char* name;
+    const char* corvancloud;
+    const char* nimbrel;
+    int host;
+    int seconds;
+  } cases[] = {
+      {"host setting", nullptr, nullptr, 30, 30},
+      {"nothing positive: 60", nullptr, nullptr, 0, 60},
+      {"environment wins", "2", nullptr, 30, 2},
+      {"partner variable", "", "7", 30, 7},
+      {"first name wins", "3", "7", 30, 3},
+      {"zero is ignored", "0", nullptr, 30, 30},
+      {"negative is ignored", "-5", nullptr, 0, 60},
+      {"not a number is ignored", "soon", nullptr, 45, 45},
+      {"fraction is ignored", "2.5", nullptr, 45, 45},
+      {"too large is ignored", "99999999999", nullptr, 45, 45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv a("CORVANCLOUD_HTTP_TIMEOUT", c.corvancloud), b("NIMBREL_HTTP_TIMEOUT", c.nimbrel);
+    EXPECT_EQ(RequestTimeLimitSeconds(c.host), c.seconds);
+  }
+}
+
 TEST(ConfigurationErrorHandler, PrintsTheFailureAndExitsWithStatus2) {
   EXPECT_EXIT(configurationErrorHandler(Error("open config.json: permission denied")), ::testing::ExitedWithCode(2),
               "^configuration error: open config.json: permission denied\n$");

@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
 #include "sdk/terminal/test_support.hpp"
+#include "sdk/terminal/ui.hpp"
 
 namespace monitoring::sdk::terminal {
 namespace {
@@ -50,27 +52,39 @@ TEST(ColorDecision, FollowsEnvironmentThenHostSettingThenConsole) {
     const char* corvancloudColor;
     const char* nimbrelColor;
     const char* hostSetting;
+    const char* noColor;  // NO_COLOR
+    const char* term;     // TERM
     bool terminal;
     bool expected;
   };
   const Case cases[] = {
-      {"environment false beats host true on a console", "false", nullptr, "true", true, false},
-      {"environment false beats a later true", "false", "true", "", true, false},
-      {"second variable true reaches a redirected output", "", "true", "", false, true},
-      {"environment true beats host false", "true", nullptr, "false", false, true},
-      {"host true colours a redirected output", nullptr, nullptr, "true", false, true},
-      {"host false keeps a console plain", nullptr, nullptr, "false", true, false},
-      {"no wish on a console: colours", nullptr, nullptr, "", true, true},
-      {"no wish redirected: plain", nullptr, nullptr, "", false, false},
-      {"TRUE is no wish: console", "TRUE", nullptr, "TRUE", true, true},
-      {"TRUE is no wish: redirected", "TRUE", nullptr, "TRUE", false, false},
-      {"1 is no wish: redirected", "1", nullptr, "", false, false},
+      {"environment false beats host true on a console", "false", nullptr, "true", nullptr, nullptr, true, false},
+      {"environment false beats a later true", "false", "true", "", nullptr, nullptr, true, false},
+      {"second variable true reaches a redirected output", "", "true", "", nullptr, nullptr, false, true},
+      {"environment true beats host false", "true", nullptr, "false", nullptr, nullptr, false, true},
+      {"host true colours a redirected output", nullptr, nullptr, "true", nullptr, nullptr, false, true},
+      {"host false keeps a console plain", nullptr, nullptr, "false", nullptr, nullptr, true, false},
+      {"no wish on a console: colours", nullptr, nullptr, "", nullptr, nullptr, true, true},
+      {"no wish redirected: plain", nullptr, nullptr, "", nullptr, nullptr, false, false},
+      {"TRUE is no wish: console", "TRUE", nullptr, "TRUE", nullptr, nullptr, true, true},
+      {"TRUE is no wish: redirected", "TRUE", nullptr, "TRUE", nullptr, nullptr, false, false},
+      {"1 is no wish: redirected", "1", nullptr, "", nullptr, nullptr, false, false},
+      {"NO_COLOR keeps a console plain", nullptr, nullptr, "", "1", nullptr, true, false},
+      {"NO_COLOR beats the host's true", nullptr, nullptr, "true", "yes", nullptr, false, false},
+      {"NO_COLOR beats the second variable", "", "true", "", "1", nullptr, true, false},
+      {"environment true beats NO_COLOR", "true", nullptr, "", "1", nullptr, false, true},
+      {"empty NO_COLOR counts as unset", nullptr, nullptr, "", "", nullptr, true, true},
+      {"dumb terminal: plain", nullptr, nullptr, "", nullptr, "dumb", true, false},
+      {"dumb terminal: an explicit wish still colours", nullptr, nullptr, "true", nullptr, "dumb", true, true},
+      {"another TERM on a console: colours", nullptr, nullptr, "", nullptr, "xterm-256color", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedColors restore(false);
     ScopedEnv corvancloud("CORVANCLOUD_COLOR", c.corvancloudColor);
     ScopedEnv nimbrel("NIMBREL_COLOR", c.nimbrelColor);
+    ScopedEnv noColor("NO_COLOR", c.noColor);
+    ScopedEnv term("TERM", c.term);
     SetTerminalSupportsColors(consoleTestWithStdoutOn(c.terminal));
     ASSERT_EQ(TerminalSupportsColors(), c.terminal);
     SetUserAskedForColors(c.hostSetting);
@@ -78,6 +92,41 @@ TEST(ColorDecision, FollowsEnvironmentThenHostSettingThenConsole) {
     EXPECT_EQ(ColorsEnabled(), c.expected);
     InitColorSupport();
     EXPECT_EQ(SuccessColor("OK"), c.expected ? "\x1b[32;1mOK\x1b[0m" : "OK");
+  }
+}
+
+TEST(ColorDecision, StandardErrorFollowsItsOwnTerminal) {
+  struct Case {
+    const char* name;
+    bool outTerminal;
+    bool errTerminal;
+    std::string expectedErr;
+  };
+  const Case cases[] = {
+      {"only standard error on a terminal", false, true, "\x1b[31;1mFAILED\x1b[0m\nboom\n\n"},
+      {"only standard output on a terminal", true, false, "FAILED\nboom\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedColors restore(false);
+    const bool errBefore = ErrTerminalSupportsColors();
+    testing::ScopedCatalogue catalogue;
+    ScopedEnv corvancloud("CORVANCLOUD_COLOR", nullptr);
+    ScopedEnv nimbrel("NIMBREL_COLOR", nullptr);
+    ScopedEnv noColor("NO_COLOR", nullptr);
+    ScopedEnv term("TERM", nullptr);
+    SetTerminalSupportsColors(c.outTerminal);
+    SetErrTerminalSupportsColors(c.errTerminal);
+    SetUserAskedForColors("");
+    InitColorSupport();
+    std::istringstream in;
+    std::ostringstream out, err;
+    terminalUI ui(in, out, err, -1);
+    // The caller coloured the entity for standard output.
+    ui.Failed("%s", EntityNameColor("boom"));
+    EXPECT_EQ(ErrColorSwitch(), c.errTerminal);
+    EXPECT_EQ(err.str(), c.expectedErr);
+    SetErrTerminalSupportsColors(errBefore);
   }
 }
 

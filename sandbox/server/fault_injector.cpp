@@ -34,6 +34,10 @@ Result<Fault> ParseFault(const nlohmann::json& spec) {
     fault.content_type = spec.value("content_type", "application/json");
     fault.delay_ms = spec.value("delay_ms", std::int64_t{0});
     fault.remaining = spec.value("count", std::int64_t{1});
+    if (auto headers = spec.find("headers"); headers != spec.end()) {
+      if (!headers->is_object()) return Fail("fault headers must be an object of texts");
+      for (const auto& [name, value] : headers->items()) fault.headers.emplace_back(name, value.get<std::string>());
+    }
     if (auto body = spec.find("body"); body != spec.end()) {
       fault.body = body->is_string() ? body->get<std::string>() : body->dump();
     } else if (fault.action == FaultAction::kNonJson) {

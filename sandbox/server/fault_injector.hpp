@@ -30,11 +30,13 @@ struct Fault {
   int status = 500;
   std::string body;
   std::string content_type = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;  // extra response headers (Retry-After ...)
   std::int64_t delay_ms = 0;
   std::int64_t remaining = 1;  // negative: every matching request
 };
 
-// Reads {"method","path","host","action","status","body","content_type","delay_ms","count"};
+// Reads {"method","path","host","action","status","body","content_type","headers","delay_ms","count"},
+// "headers" being an object of header names to texts;
 // a "body" that is not a string is sent as its compact JSON text.
 Result<Fault> ParseFault(const nlohmann::json& spec);
 

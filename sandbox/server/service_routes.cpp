@@ -57,6 +57,7 @@ nlohmann::json describe(const httplib::Request& req) {
 // Answers the fault, or leaves the response alone when the request should go on.
 bool applyFault(const Fault& fault, httplib::Response& res) {
   if (fault.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delay_ms));
+  for (const auto& [name, value] : fault.headers) res.set_header(name, value);
   switch (fault.action) {
     case FaultAction::kDelay:
       return false;

@@ -34,7 +34,10 @@ Result<std::shared_ptr<gs::GlobalSearchV2>> searchClient(sdk::plugin::PluginCont
   if (!authenticator) return Fail(authenticator.error());
   gs::GlobalSearchV2Options options;
   options.Authenticator = *authenticator;
-  return gs::NewGlobalSearchV2(options);
+  auto client = gs::NewGlobalSearchV2(options);
+  // A search only reads: a busy or briefly unreachable service is asked again.
+  if (client) (*client)->Service->SetHTTPClient(core::ReadRetryTransport());
+  return client;
 }
 
 // A page is followed when it is full (as many items as its limit, at least
@@ -98,6 +101,7 @@ Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(sdk::plugin::PluginC
   clientOptions.Authenticator = *authenticator;
   auto client = rm::NewResourceManagerV2(clientOptions);
   if (!client) return Fail(client.error());
+  (*client)->Service->SetHTTPClient(core::ReadRetryTransport());  // a listing only reads
   auto options = rm::NewListResourceGroupsOptions();
   return (*client)->ListResourceGroups(&options);
 }
@@ -177,7 +181,8 @@ Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const s
   http::HeaderSet(request.headers, "Authorization", "Bearer " + utils::TrimBearer(context.IAMToken()));
   http::HeaderSet(request.headers, "CorvanInstanceID", guid);
 
-  auto response = http::DefaultTransport()->Send(http::Context::Background(), request);
+  // Reading alerts changes nothing, so a busy alert API is asked again.
+  auto response = core::ReadRetryTransport()->Send(http::Context::Background(), request);
   if (!response) return Fail(response.error());
   if (response->statusCode == 200) return decodeAlertsAnswer(request.url, *response);
   // An error answer without the API's "error" text (a proxy's HTML page, an

@@ -19,9 +19,17 @@ bool IsAuthorization(const std::string& name) {
 std::string HeaderLines(const http::HeaderMap& headers) {
   std::string out;
   for (const auto& [name, values] : headers) {
-    for (const auto& value : values) out += name + ": " + (IsAuthorization(name) ? kMaskedValue : value) + "\r\n";
+    for (const auto& value : values) {
+      out += name + ": " + (IsAuthorization(name) ? std::string(kMaskedValue) : MaskTokens(value)) + "\r\n";
+    }
   }
   return out;
+}
+
+std::string maskedBody(const http::HeaderMap& headers, const std::string& body) {
+  const std::string type = http::HeaderGet(headers, "Content-Type");
+  return MaskTokens(type.starts_with("application/x-www-form-urlencoded") ? MaskFormSecrets(body)
+                                                                         : MaskJSONSecrets(body));
 }
 
 }  // namespace
@@ -29,7 +37,7 @@ std::string HeaderLines(const http::HeaderMap& headers) {
 std::string DumpRequest(const http::Request& request) {
   std::string target = "/";
   std::string host;
-  if (auto url = ParseURL(request.url)) {
+  if (auto url = ParseURL(MaskURL(request.url))) {
     if (!url->path.empty()) target = url->path;
     if (!url->rawQuery.empty()) target += "?" + url->rawQuery;
     auto scheme = url->prefix.find("://");
@@ -37,7 +45,7 @@ std::string DumpRequest(const http::Request& request) {
   }
   std::string out = request.method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
   out += HeaderLines(request.headers) + "\r\n";
-  if (request.body) out += *request.body;
+  if (request.body) out += maskedBody(request.headers, *request.body);
   return out;
 }
 
@@ -45,7 +53,7 @@ std::string DumpResponse(const http::Response& response) {
   std::string reason = response.reasonPhrase.empty() ? http::StatusText(response.statusCode) : response.reasonPhrase;
   std::string out = "HTTP/1.1 " + std::to_string(response.statusCode) + " " + reason + "\r\n";
   out += HeaderLines(response.headers) + "\r\n";
-  out += response.body;
+  out += maskedBody(response.headers, response.body);
   return out;
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // Request and response dumps for the debug log, with the Authorization
-// value masked.
+// value and the secrets of URLs and bodies masked.
 
 #include <string>
 
+#include "core/secrets.hpp"
 #include "http/http.hpp"
 
 namespace monitoring::core {
-
-inline constexpr const char* kMaskedValue = "[REDACTED]";
 
 // "GET /path?query HTTP/1.1", Host, the headers, a blank line and the body.
 std::string DumpRequest(const http::Request& request);

@@ -1,9 +1,11 @@
 #include "core/retry.hpp"
 
 #include <ctime>
+#include <random>
 #include <thread>
 
 #include "core/logger.hpp"
+#include "core/secrets.hpp"
 #include "http/curl_transport.hpp"
 #include "text/go_format.hpp"
 
@@ -100,10 +102,65 @@ bool SleepUnlessEnded(milliseconds wait, const http::Context& context) {
   return !(context.Cancelled() || context.Expired());
 }
 
+RetryDecision ReadRetryPolicy(const http::Context& context, const http::Response* response, const Error* failure) {
+  if (context.Cancelled()) return {false, Error("context canceled", ErrorKind::Canceled)};
+  if (context.Expired()) return {false, Error("context deadline exceeded", ErrorKind::Timeout)};
+  if (failure) {
+    return {failure->kind == ErrorKind::Network && http::CauseOf(*failure) == http::FailureCause::NoAnswer,
+            std::nullopt};
+  }
+  if (!response) return {false, std::nullopt};
+  switch (response->statusCode) {
+    case 429:
+    case 502:
+    case 503:
+    case 504:
+      return {true, std::nullopt};
+    default:
+      return {false, std::nullopt};
+  }
+}
+
+milliseconds ReadBackoffPolicy(milliseconds minimum, milliseconds maximum, int attempt, const http::Response* response,
+                               std::chrono::system_clock::time_point now, double jitter) {
+  if (response) {
+    auto values = http::HeaderValues(response->headers, "Retry-After");
+    if (!values.empty()) {
+      if (auto seconds = ParseDecimal(values.front())) {
+        return std::min<milliseconds>(std::chrono::seconds(std::clamp(*seconds, 0LL, 1'000'000LL)), maximum);
+      }
+      if (auto date = ParseHTTPDate(values.front())) {
+        return std::clamp(std::chrono::duration_cast<milliseconds>(*date - now), milliseconds(0), maximum);
+      }
+    }
+  }
+  milliseconds ceiling = minimum;
+  for (int i = 0; i < attempt && ceiling < maximum; ++i) ceiling *= 2;
+  ceiling = std::min(ceiling, maximum);
+  const double fraction = 0.5 + 0.5 * std::clamp(jitter, 0.0, 1.0);
+  return milliseconds(static_cast<long long>(static_cast<double>(ceiling.count()) * fraction));
+}
+
 Result<http::Response> RetryableClient::Do(const http::Context& context, const http::Request& request) const {
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> limitEnd;
+  if (WithinRequestLimit) limitEnd = Clock::now() + http::DefaultOverallTimeout();
+  const std::string where = request.method + " " + MaskURL(request.url);
+  auto note = [this, &where](const std::string& what) {
+    if (Logger) Logger(where + ": " + what);
+  };
   for (int attempt = 0;; ++attempt) {
-    if (Logger) Logger(text::Format("%s %s", request.method, request.url));
-    Result<http::Response> outcome = transport->Send(context, request);
+    // Later attempts get only what is left of the first one's time limit.
+    http::Context attemptContext = context;
+    if (limitEnd && attempt > 0 && (!context.Deadline() || *limitEnd < *context.Deadline())) {
+      attemptContext = context.WithDeadline(*limitEnd);
+    }
+    Result<http::Response> outcome = transport->Send(attemptContext, request);
+    if (!outcome && attempt > 0 && limitEnd && outcome.error().kind == ErrorKind::Timeout && !context.Expired() &&
+        !context.Cancelled()) {
+      // The limit ran out in a later attempt: the same failure as when the first one runs out.
+      outcome = Fail(http::RequestTimedOut(request.url, http::DefaultOverallTimeout()));
+    }
     const http::Response* response = outcome ? &*outcome : nullptr;
     const Error* failure = outcome ? nullptr : &outcome.error();
     RetryDecision decision = CheckRetry(context, response, failure);
@@ -115,13 +172,23 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
       }
       return outcome;
     }
+    const std::string reason =
+        response ? text::Format("%d %s", response->statusCode,
+                                response->reasonPhrase.empty() ? http::StatusText(response->statusCode)
+                                                               : response->reasonPhrase)
+                 : MaskTokens(failure->message);
     int remaining = RetryMax - attempt;
-    if (remaining <= 0) return outcome;  // pass-through: the last answer as it came
-    auto wait = Backoff(RetryWaitMin, RetryWaitMax, attempt, response);
-    if (Logger) {
-      Logger(text::Format("%s %s: retrying in %dms (%d left)", request.method, request.url,
-                          static_cast<long long>(wait.count()), remaining));
+    if (remaining <= 0) {
+      note(reason + "; no retries left");
+      return outcome;  // pass-through: the last answer as it came
     }
+    auto wait = Backoff(RetryWaitMin, RetryWaitMax, attempt, response);
+    if (limitEnd && Clock::now() + wait >= *limitEnd) {
+      note(text::Format("%s; not retrying: waiting %dms would pass the request time limit", reason,
+                        static_cast<long long>(wait.count())));
+      return outcome;
+    }
+    note(text::Format("%s; retrying in %dms (%d left)", reason, static_cast<long long>(wait.count()), remaining));
     if (!(Sleep ? Sleep(wait, context) : SleepUnlessEnded(wait, context))) {
       if (context.Cancelled()) return Fail("context canceled", ErrorKind::Canceled);
       return Fail("context deadline exceeded", ErrorKind::Timeout);
@@ -139,6 +206,28 @@ RetryableClient NewRetryableClient(CoreLine line) {
   client.Logger = [line](const std::string& message) { GetLogger(line)->Log(LevelDebug, "%s", message); };
   client.Sleep = &SleepUnlessEnded;
   return client;
+}
+
+RetryableClient NewReadRetryClient() {
+  RetryableClient client;
+  client.transport = std::make_shared<http::CurlTransport>();
+  client.RetryMax = 3;
+  client.RetryWaitMin = milliseconds(500);
+  client.RetryWaitMax = milliseconds(10000);
+  client.CheckRetry = &ReadRetryPolicy;
+  client.Backoff = [](milliseconds min, milliseconds max, int attempt, const http::Response* response) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_real_distribution<double> jitter(0.0, 1.0);
+    return ReadBackoffPolicy(min, max, attempt, response, std::chrono::system_clock::now(), jitter(random));
+  };
+  client.Logger = [](const std::string& message) { GetLogger(CoreLine::V4)->Log(LevelDebug, "%s", message); };
+  client.Sleep = &SleepUnlessEnded;
+  client.WithinRequestLimit = true;
+  return client;
+}
+
+std::shared_ptr<http::Transport> ReadRetryTransport() {
+  return std::make_shared<RetryingTransport>(NewReadRetryClient());
 }
 
 }  // namespace monitoring::core

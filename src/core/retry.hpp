@@ -35,6 +35,19 @@ std::chrono::milliseconds CorvanCloudSDKBackoffPolicy(std::chrono::milliseconds 
                                                       const http::Response* response,
                                                       std::chrono::system_clock::time_point now);
 
+// The decision for requests that only read, which may be sent again safely:
+// a connection that failed before any answer, 429, 502, 503 and 504. An
+// ended context stops, as in the core policy.
+RetryDecision ReadRetryPolicy(const http::Context& context, const http::Response* response, const Error* failure);
+
+// The wait before the next read attempt: Retry-After (seconds or an HTTP
+// date) limited to maximum; otherwise minimum * 2^attempt limited to maximum,
+// of which the upper half is jitter (jitter in [0, 1]) so that clients that
+// failed together do not come back together.
+std::chrono::milliseconds ReadBackoffPolicy(std::chrono::milliseconds minimum, std::chrono::milliseconds maximum,
+                                            int attempt, const http::Response* response,
+                                            std::chrono::system_clock::time_point now, double jitter);
+
 // Sleeps for the duration unless the context ends first; false when it ended.
 using Sleeper = std::function<bool(std::chrono::milliseconds, const http::Context&)>;
 bool SleepUnlessEnded(std::chrono::milliseconds wait, const http::Context& context);
@@ -50,6 +63,10 @@ struct RetryableClient {
       Backoff;
   std::function<void(const std::string&)> Logger;  // diagnostic messages
   Sleeper Sleep;
+  // When set, the attempts and the waits between them all end within one
+  // request time limit (http::DefaultOverallTimeout()) from the first
+  // attempt: a retry that could not finish in time is not started.
+  bool WithinRequestLimit = false;
 
   // Sends until the decision says stop or the attempts are used up; then the
   // last response or transport failure is handed back unchanged.
@@ -59,6 +76,13 @@ struct RetryableClient {
 // The retrying client with the core's settings: core policies, diagnostics to
 // the core logger at debug level, a plain pooled transport.
 RetryableClient NewRetryableClient(CoreLine line = CoreLine::V4);
+
+// The retrying client of requests that only read: ReadRetryPolicy, at most 3
+// retries, waits of about 0.5 s, 1 s, 2 s (at most 10 s, also for
+// Retry-After), all within the request time limit; notes to the core logger at
+// debug level, which is where the HTTP trace shows them.
+RetryableClient NewReadRetryClient();
+std::shared_ptr<http::Transport> ReadRetryTransport();
 
 // A transport that sends through a retrying client.
 class RetryingTransport final : public http::Transport {

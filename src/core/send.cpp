@@ -7,6 +7,7 @@
 #include "core/json_reason.hpp"
 #include "core/logger.hpp"
 #include "core/utilities.hpp"
+#include "http/exchange_observer.hpp"
 #include "http/unexpected_answer.hpp"
 #include "text/go_format.hpp"
 
@@ -129,7 +130,10 @@ Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest buil
   if (auto authenticated = Authenticate(Options->Authenticator, request); !authenticated) {
     return Fail(authenticated.error());
   }
-  const bool dumps = Options->Line == CoreLine::V5 && GetLogger(CoreLine::V5)->IsLogLevelEnabled(LevelDebug);
+  // With the HTTP trace on, the transport already shows every attempt of
+  // this exchange; dumping it here as well would show it twice.
+  const bool dumps = Options->Line == CoreLine::V5 && GetLogger(CoreLine::V5)->IsLogLevelEnabled(LevelDebug) &&
+                     !http::CurrentExchangeObserver();
   if (dumps) GetLogger(CoreLine::V5)->Debug("Request:\n%s\n", DumpRequest(request));
 
   auto sent = Client->Send(built.context, request);

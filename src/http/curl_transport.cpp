@@ -11,6 +11,7 @@
 #include <string>
 
 #include "http/curl_share.hpp"
+#include "http/exchange_observer.hpp"
 
 namespace monitoring::http {
 namespace {
@@ -191,16 +192,15 @@ FailureCause CauseOfCode(CURLcode code) {
 }
 
 Error TransferError(CURLcode code, const char* buffer, const Request& request,
-                    std::chrono::milliseconds limit, bool contextDecides) {
+                    std::chrono::milliseconds limit, bool contextDecides, bool answered) {
   std::string text = buffer[0] ? buffer : curl_easy_strerror(code);
   FailureCause cause = CauseOfCode(code);
   if (code == CURLE_OPERATION_TIMEDOUT) {
     if (contextDecides) return Error("context deadline exceeded", ErrorKind::Timeout, cause);
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-    return Error("the request to " + HostOf(request.url) + " timed out after " +
-                     std::to_string(seconds) + " seconds",
-                 ErrorKind::Timeout, cause);
+    return RequestTimedOut(request.url, limit);
   }
+  // Reads may be sent again when nothing came back; a broken answer may not.
+  if (cause == FailureCause::Other && !answered) cause = FailureCause::NoAnswer;
   if (code == CURLE_PEER_FAILED_VERIFICATION) return Error(text, ErrorKind::Certificate, cause);
   return Error(text, ErrorKind::Network, cause);
 }
@@ -215,6 +215,12 @@ void DropDecodedEncoding(Response& response) {
 }
 
 }  // namespace
+
+Error RequestTimedOut(const std::string& url, std::chrono::milliseconds limit) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  return Error("the request to " + HostOf(url) + " timed out after " + std::to_string(seconds) + " seconds",
+               ErrorKind::Timeout, FailureCause::Other);
+}
 
 FailureCause CauseOf(const Error& error) {
   if (const auto* cause = std::any_cast<FailureCause>(&error.payload)) return *cause;
@@ -233,6 +239,10 @@ CurlTransport::CurlTransport() = default;
 CurlTransport::CurlTransport(TransportOptions options) : options_(options) {}
 
 Result<Response> CurlTransport::Send(const Context& context, const Request& request) {
+  return Observed(request, [&] { return sendOnce(context, request); });
+}
+
+Result<Response> CurlTransport::sendOnce(const Context& context, const Request& request) {
   if (context.Cancelled()) return Fail("context canceled", ErrorKind::Canceled);
   if (context.Expired()) return Fail("context deadline exceeded", ErrorKind::Timeout);
   if (!detail::SharedCache()) return Fail("the HTTP library could not be initialised", ErrorKind::Network);
@@ -265,7 +275,9 @@ Result<Response> CurlTransport::Send(const Context& context, const Request& requ
 
   CURLcode code = curl_easy_perform(h);
   if (transfer.cancelled) return Fail("context canceled", ErrorKind::Canceled);
-  if (code != CURLE_OK) return Fail(TransferError(code, errors, request, limit, contextDecides));
+  if (code != CURLE_OK) {
+    return Fail(TransferError(code, errors, request, limit, contextDecides, transfer.response.statusCode != 0));
+  }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.statusCode = static_cast<int>(status);

@@ -37,8 +37,14 @@ class CurlTransport final : public Transport {
   const TransportOptions& Options() const { return options_; }
 
  private:
+  Result<Response> sendOnce(const Context& context, const Request& request);
+
   TransportOptions options_;
 };
+
+// The failure of a request that used up its time limit: "the request to
+// <host> timed out after <n> seconds".
+Error RequestTimedOut(const std::string& url, std::chrono::milliseconds limit);
 
 // A plain transport with default options, shared by the process.
 std::shared_ptr<Transport> DefaultTransport();

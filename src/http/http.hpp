@@ -77,6 +77,7 @@ enum class FailureCause {
   TooManyRedirects,     // the redirect limit was reached
   UnsupportedScheme,    // the URL's scheme is neither http nor https
   UntrustedAuthority,   // the peer's certificate chain does not end in a trusted root
+  NoAnswer,             // the connection failed or broke before any answer arrived
 };
 // The cause carried by a transport Error; Other when it carries none.
 FailureCause CauseOf(const Error& error);

@@ -13,6 +13,7 @@
 #include "sdk/rest/errors.hpp"
 #include "plugin/help_layouts.hpp"
 #include "plugin/plugin_values.hpp"
+#include "plugin/trace_setting.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
 #include "utils/access_token.hpp"
@@ -125,7 +126,10 @@ Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, con
 
 void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
   auto ui = sdk::terminal::NewStdUI();
+  // Before anything is sent: the token renewal belongs in the trace too.
+  StartTraceFromSetting(context.Trace(), sdk::terminal::ErrOutput());
   const int status = ExitStatus(RunWithUI(*ui, context, args));
+  StopTrace();
   sdk::terminal::Output().flush();
   sdk::terminal::ErrOutput().flush();
   if (status != 0) std::exit(status);

@@ -6,6 +6,7 @@
 
 #include "core/core.hpp"
 #include "core/dump.hpp"
+#include "http/curl_transport.hpp"
 #include "http/loopback_server.hpp"
 
 namespace monitoring::core {
@@ -184,6 +185,158 @@ TEST_F(RetryingServiceTest, WhichStatusesAndFailuresAreRepeated) {
   ASSERT_FALSE(unsupported.has_value());
   EXPECT_EQ(http::CauseOf(unsupported.error()), http::FailureCause::UnsupportedScheme);
   EXPECT_TRUE(waits.empty());
+}
+
+TEST(ReadRetryPolicy, OnlyBusyAnswersAndConnectionsThatNeverAnsweredAreRepeated) {
+  auto response = [](int status) {
+    http::Response r;
+    r.statusCode = status;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::optional<http::Response> response;
+    std::optional<Error> failure;
+    bool retry;
+  } cases[] = {
+      {"429", response(429), std::nullopt, true},
+      {"502", response(502), std::nullopt, true},
+      {"503", response(503), std::nullopt, true},
+      {"504", response(504), std::nullopt, true},
+      {"500 is the service's own failure", response(500), std::nullopt, false},
+      {"501", response(501), std::nullopt, false},
+      {"404", response(404), std::nullopt, false},
+      {"200", response(200), std::nullopt, false},
+      {"refused before any answer", std::nullopt, Error("refused", ErrorKind::Network, http::FailureCause::NoAnswer),
+       true},
+      {"broken after the answer began", std::nullopt, Error("partial", ErrorKind::Network), false},
+      {"time limit used up", std::nullopt, Error("timed out", ErrorKind::Timeout, http::FailureCause::Other), false},
+      {"untrusted authority", std::nullopt,
+       Error("x509", ErrorKind::Certificate, http::FailureCause::UntrustedAuthority), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decision = ReadRetryPolicy(http::Context::Background(), c.response ? &*c.response : nullptr,
+                                    c.failure ? &*c.failure : nullptr);
+    EXPECT_EQ(decision.retry, c.retry);
+  }
+  http::Context cancelled;
+  cancelled.Cancel();
+  EXPECT_FALSE(ReadRetryPolicy(cancelled, nullptr, nullptr).retry);
+}
+
+TEST(ReadBackoffPolicy, DoublesWithJitterAndHonoursRetryAfterUpToTheCap) {
+  // Sun, 06 Nov 1994 08:49:37 GMT
+  const auto now = std::chrono::system_clock::from_time_t(784111777);
+  struct Case {
+    const char* name;
+    std::optional<http::Response> response;
+    int attempt;
+    double jitter;
+    milliseconds wait;
+  } cases[] = {
+      {"first wait, no jitter", std::nullopt, 0, 0.0, milliseconds(250)},
+      {"first wait, full jitter", std::nullopt, 0, 1.0, milliseconds(500)},
+      {"second wait", WithRetryAfter(503, ""), 1, 1.0, seconds(1)},
+      {"third wait, half jitter", WithRetryAfter(503, ""), 2, 0.5, milliseconds(1500)},
+      {"doubling is capped", std::nullopt, 10, 1.0, seconds(10)},
+      {"Retry-After seconds, no jitter", WithRetryAfter(429, "1"), 0, 1.0, seconds(1)},
+      {"Retry-After above the cap", WithRetryAfter(503, "120"), 0, 0.0, seconds(10)},
+      {"Retry-After date", WithRetryAfter(503, "Sun, 06 Nov 1994 08:49:40 GMT"), 0, 0.0, seconds(3)},
+      {"Retry-After date in the past", WithRetryAfter(503, "Sun, 06 Nov 1994 08:40:00 GMT"), 0, 1.0, milliseconds(0)},
+      {"unreadable Retry-After doubles", WithRetryAfter(503, "soon"), 1, 0.0, milliseconds(500)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadBackoffPolicy(milliseconds(500), seconds(10), c.attempt, c.response ? &*c.response : nullptr, now,
+                                c.jitter),
+              c.wait);
+  }
+}
+
+// Reads against a loopback service whose answers are chosen per attempt; the
+// waits are recorded, not slept, and the notes are collected.
+class ReadRetryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Server().Get("/busy", [this](const httplib::Request& req, httplib::Response& res) {
+      int n = ++hits;
+      int busyFor = std::stoi(req.get_param_value("times"));
+      if (n <= busyFor) {
+        res.status = 503;
+        if (req.has_param("after")) res.set_header("Retry-After", req.get_param_value("after"));
+        res.set_content("{\"message\":\"busy " + std::to_string(n) + "\"}", "application/json");
+        return;
+      }
+      res.set_content("{\"ok\":true}", "application/json");
+    });
+    server.Start();
+    client = NewReadRetryClient();
+    client.Sleep = [this](milliseconds wait, const http::Context&) {
+      waits.push_back(wait);
+      return true;
+    };
+    client.Logger = [this](const std::string& note) { notes += note + "\n"; };
+  }
+  void TearDown() override { http::SetDefaultOverallTimeout(std::chrono::seconds(0)); }
+
+  Result<http::Response> Get(const std::string& path) {
+    http::Request request;
+    request.url = server.Url(path);
+    return client.Do(http::Context::Background(), request);
+  }
+
+  LoopbackServer server;
+  RetryableClient client;
+  std::atomic<int> hits{0};
+  std::vector<milliseconds> waits;
+  std::string notes;
+};
+
+TEST_F(ReadRetryTest, BusyTwiceThenServedWithTheReasonOfEachRetryNoted) {
+  auto result = Get("/busy?times=2");
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_EQ(result->statusCode, 200);
+  EXPECT_EQ(hits.load(), 3);
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_GE(waits[0], milliseconds(250));
+  EXPECT_LE(waits[0], milliseconds(500));
+  EXPECT_GE(waits[1], milliseconds(500));
+  EXPECT_LE(waits[1], milliseconds(1000));
+  EXPECT_NE(notes.find("GET " + server.Url("/busy?times=2") + ": 503 Service Unavailable; retrying in "),
+            std::string::npos)
+      << notes;
+  EXPECT_NE(notes.find("(2 left)"), std::string::npos) << notes;
+}
+
+TEST_F(ReadRetryTest, ThreeRetriesAtMostThenTheLastAnswerAsItCame) {
+  auto result = Get("/busy?times=10");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->statusCode, 503);
+  EXPECT_EQ(result->body, "{\"message\":\"busy 4\"}");
+  EXPECT_EQ(hits.load(), 4);
+  EXPECT_NE(notes.find("503 Service Unavailable; no retries left"), std::string::npos) << notes;
+}
+
+TEST_F(ReadRetryTest, ARetryThatWouldPassTheRequestTimeLimitIsNotStarted) {
+  http::SetDefaultOverallTimeout(std::chrono::seconds(2));
+  auto result = Get("/busy?times=1&after=5");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->statusCode, 503);
+  EXPECT_EQ(hits.load(), 1);
+  EXPECT_TRUE(waits.empty());
+  EXPECT_NE(notes.find("not retrying: waiting 5000ms would pass the request time limit"), std::string::npos) << notes;
+}
+
+TEST_F(ReadRetryTest, AConnectionThatIsRefusedIsTriedAgain) {
+  const std::string url = server.Url("/busy?times=0");
+  server.Stop();
+  http::Request request;
+  request.url = url;
+  auto result = client.Do(http::Context::Background(), request);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(http::CauseOf(result.error()), http::FailureCause::NoAnswer);
+  EXPECT_EQ(waits.size(), 3u);
 }
 
 TEST(RetryWaits, EndedContextInterruptsTheWait) {

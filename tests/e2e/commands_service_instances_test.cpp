@@ -218,7 +218,8 @@ TEST_F(ServiceInstancesCommand, EachRowReadsOnlyItsOwnItem) {
 TEST_F(ServiceInstancesCommand, ServiceFailuresPrintFailedAndExitWithOne) {
   const nlohmann::json groupsDown = {{"method", "GET"}, {"path", "/v2/resource_groups"}, {"status", 500},
                                      {"body", R"({"errors":[{"code":"down","message":"resource manager is down"}]})"}};
-  const nlohmann::json searchDown = {{"method", "POST"}, {"path", "/v3/resources/search"}, {"status", 503},
+  // 500: a failure the search is not asked again for (a 503 would be retried).
+  const nlohmann::json searchDown = {{"method", "POST"}, {"path", "/v3/resources/search"}, {"status", 500},
                                      {"body", R"({"errors":[{"message":"search is unavailable"}]})"}};
   // The first page is served, the second one fails: a partial list must not
   // pass for the whole account.

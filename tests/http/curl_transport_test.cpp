@@ -137,7 +137,7 @@ TEST_F(CurlTransportTest, FailuresCarryKindAndCause) {
   } cases[] = {
       {"redirect loop", server.Url("/loop"), ErrorKind::Network, FailureCause::TooManyRedirects},
       {"unsupported scheme", "ftp://127.0.0.1:1/file", ErrorKind::Network, FailureCause::UnsupportedScheme},
-      {"connection refused", "http://127.0.0.1:1/", ErrorKind::Network, FailureCause::Other},
+      {"connection refused: nothing came back", "http://127.0.0.1:1/", ErrorKind::Network, FailureCause::NoAnswer},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

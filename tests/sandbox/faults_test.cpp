@@ -55,6 +55,19 @@ TEST_F(FaultsTest, FaultsAnswerAsAskedThenTheServiceAnswersAgain) {
   }
 }
 
+TEST_F(FaultsTest, AFaultAnswerCarriesTheHeadersAskedFor) {
+  ASSERT_EQ(Admin("POST", "faults",
+                  {{"path", "/v2/resource_groups"}, {"status", 503}, {"headers", {{"Retry-After", "1"}}}})
+                ->status,
+            201);
+  auto res = groups();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 503);
+  EXPECT_EQ(res->get_header_value("Retry-After"), "1");
+  EXPECT_EQ(Admin("POST", "faults", {{"path", "/x"}, {"headers", {{"Retry-After", 1}}}})->status, 400)
+      << "header values are texts";
+}
+
 TEST_F(FaultsTest, FaultsMatchMethodPathHostAndCount) {
   ASSERT_EQ(Admin("POST", "faults",
                   {{"faults",

@@ -1,0 +1,216 @@
+#include "core/http_trace.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+
+#include "core/secrets.hpp"
+#include "core/utilities.hpp"
+#include "text/utf8_decode.hpp"
+
+namespace monitoring::core {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string hexEscape(unsigned value, int digits, const char* prefix) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%s%0*X", prefix, digits, value);
+  return buffer;
+}
+
+// Control characters (C0 but tab and, in bodies, line ends; DEL; C1) and
+// bytes that are not UTF-8 become escapes, so that what a server sent can be
+// read and cannot move the cursor, recolour or retitle the terminal.
+std::string visible(std::string_view text, bool keepLineFeeds) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto rune = text::DecodeRune(text);
+    if (!rune.valid) {
+      out += hexEscape(static_cast<unsigned char>(text.front()), 2, "\\x");
+    } else if (rune.rune == '\t' || (keepLineFeeds && (rune.rune == '\n' || text.starts_with("\r\n")))) {
+      out.push_back(static_cast<char>(rune.rune));
+    } else if (rune.rune < 0x20 || rune.rune == 0x7f) {
+      out += hexEscape(rune.rune, 2, "\\x");
+    } else if (rune.rune >= 0x80 && rune.rune <= 0x9f) {
+      out += hexEscape(rune.rune, 4, "\\u");
+    } else {
+      out.append(text.substr(0, rune.size));
+    }
+    text.remove_prefix(rune.size);
+  }
+  return out;
+}
+
+std::string headerLines(const http::HeaderMap& headers) {
+  std::string out;
+  for (const auto& [name, values] : headers) {
+    for (const auto& value : values) {
+      std::string shown;
+      if (lower(name) == "authorization" || lower(name) == "proxy-authorization") {
+        shown = MaskAuthorizationValue(value);
+      } else if (IsSecretHeader(name)) {
+        shown = kMaskedValue;
+      } else {
+        shown = MaskTokens(value);
+      }
+      out += visible(name, false) + ": " + visible(shown, false) + "\n";
+    }
+  }
+  return out;
+}
+
+bool isCompressed(const http::HeaderMap& headers) {
+  const std::string encoding = lower(http::HeaderGet(headers, "Content-Encoding"));
+  return !encoding.empty() && encoding != "identity";
+}
+
+bool isBinaryType(const std::string& contentType) {
+  const std::string type = lower(contentType.substr(0, contentType.find(';')));
+  return type.starts_with("image/") || type.starts_with("audio/") || type.starts_with("video/") ||
+         type == "application/octet-stream" || type == "application/zip" || type == "application/gzip" ||
+         type == "application/pdf";
+}
+
+// Text with NUL bytes, or of which a quarter is control bytes or not UTF-8,
+// is data, not worth showing; a few stray bytes are shown as escapes.
+bool looksBinary(std::string_view body) {
+  size_t bad = 0;
+  size_t runes = 0;
+  while (!body.empty()) {
+    const auto rune = text::DecodeRune(body);
+    ++runes;
+    if (rune.valid && rune.rune == 0) return true;
+    if (!rune.valid || (rune.rune < 0x20 && rune.rune != '\t' && rune.rune != '\n' && rune.rune != '\r')) ++bad;
+    body.remove_prefix(rune.size);
+  }
+  return bad > 0 && bad * 4 >= runes;
+}
+
+// The longest prefix of at most `limit` bytes that does not end inside a
+// UTF-8 sequence.
+std::string_view cutAt(std::string_view body, size_t limit) {
+  if (body.size() <= limit) return body;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) --end;
+  return body.substr(0, end);
+}
+
+std::string sizeText(size_t bytes) { return std::to_string(bytes) + " bytes"; }
+
+std::string withBody(std::string head, const http::HeaderMap& headers, std::string_view body) {
+  if (body.empty()) return head;
+  return head + "\n" + TraceBodyText(headers, body) + "\n";
+}
+
+struct TraceState {
+  std::mutex mu;
+  std::shared_ptr<std::ostream> out;
+  bool on = false;
+};
+
+TraceState& traceState() {
+  static TraceState s;
+  return s;
+}
+
+}  // namespace
+
+std::string TraceBodyText(const http::HeaderMap& headers, std::string_view body) {
+  const std::string contentType = http::HeaderGet(headers, "Content-Type");
+  if (isCompressed(headers)) {
+    return "[" + lower(http::HeaderGet(headers, "Content-Encoding")) + "-compressed body, " + sizeText(body.size()) +
+           "]";
+  }
+  if (isBinaryType(contentType) || looksBinary(cutAt(body, kTraceBodyLimit))) {
+    return "[binary body" + (contentType.empty() ? std::string() : " (" + visible(contentType, false) + ")") + ", " +
+           sizeText(body.size()) + "]";
+  }
+  const std::string_view shown = cutAt(body, kTraceBodyLimit);
+  std::string text = lower(contentType).starts_with("application/x-www-form-urlencoded")
+                         ? MaskFormSecrets(shown)
+                         : MaskJSONSecrets(shown);
+  text = visible(MaskTokens(text), true);
+  if (shown.size() < body.size()) {
+    text += "\n[body cut after " + sizeText(shown.size()) + " of " + sizeText(body.size()) + "]";
+  }
+  return text;
+}
+
+std::string TraceRequestText(const http::Request& request) {
+  std::string head = visible(request.method, false) + " " + visible(MaskURL(request.url), false) + "\n" +
+                     headerLines(request.headers);
+  return withBody(std::move(head), request.headers, request.body ? std::string_view(*request.body) : "");
+}
+
+std::string TraceResponseText(const http::Response& response) {
+  const std::string reason = response.reasonPhrase.empty() ? http::StatusText(response.statusCode)
+                                                           : response.reasonPhrase;
+  std::string head = std::to_string(response.statusCode) + (reason.empty() ? "" : " " + visible(reason, false)) +
+                     "\n" + headerLines(response.headers);
+  return withBody(std::move(head), response.headers, response.body);
+}
+
+HTTPTrace::HTTPTrace(std::shared_ptr<SDKLogger> logger, TraceHeading heading)
+    : logger_(std::move(logger)), heading_(std::move(heading)) {}
+
+void HTTPTrace::Sending(const http::Request& request) noexcept {
+  try {
+    logger_->Log(LevelDebug, "%s\n%s\n", heading_("REQUEST:"), TraceRequestText(request));
+  } catch (...) {
+    // A trace that cannot be written must not stop the request.
+  }
+}
+
+void HTTPTrace::Answered(const http::Request&, const http::Response& response,
+                         std::chrono::milliseconds elapsed) noexcept {
+  try {
+    logger_->Log(LevelDebug, "%s\n%s\n%s %dms\n\n", heading_("RESPONSE:"), TraceResponseText(response),
+                 heading_("Elapsed:"), static_cast<long long>(elapsed.count()));
+  } catch (...) {
+  }
+}
+
+void HTTPTrace::Failed(const http::Request&, const Error& failure, std::chrono::milliseconds elapsed) noexcept {
+  try {
+    logger_->Log(LevelDebug, "%s\n%s\n\n%s %dms\n\n", heading_("RESPONSE:"),
+                 visible(MaskTokens(failure.message), true), heading_("Elapsed:"),
+                 static_cast<long long>(elapsed.count()));
+  } catch (...) {
+  }
+}
+
+void StartHTTPTrace(std::shared_ptr<std::ostream> out, TraceHeading heading) {
+  auto& state = traceState();
+  std::lock_guard lock(state.mu);
+  state.out = std::move(out);
+  auto logger = std::make_shared<SDKLogger>(CoreLine::V5, LevelDebug, state.out.get(), state.out.get());
+  SetLogger(CoreLine::V4, std::make_shared<SDKLogger>(CoreLine::V4, LevelDebug, state.out.get(), state.out.get()));
+  SetLogger(CoreLine::V5, logger);
+  http::SetExchangeObserver(std::make_shared<HTTPTrace>(logger, std::move(heading)));
+  state.on = true;
+}
+
+void StopHTTPTrace() {
+  auto& state = traceState();
+  std::lock_guard lock(state.mu);
+  http::SetExchangeObserver(nullptr);
+  SetLogger(CoreLine::V4, nullptr);
+  SetLogger(CoreLine::V5, nullptr);
+  if (state.out) state.out->flush();
+  state.out.reset();
+  state.on = false;
+}
+
+bool HTTPTraceOn() {
+  auto& state = traceState();
+  std::lock_guard lock(state.mu);
+  return state.on;
+}
+
+}  // namespace monitoring::core

@@ -1,0 +1,172 @@
+#include "core/secrets.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/url.hpp"
+
+namespace monitoring::core {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+size_t skipSpace(std::string_view text, size_t i) {
+  while (i < text.size() && isSpace(text[i])) ++i;
+  return i;
+}
+
+// The end of the JSON string that starts with the quote at `start`: the index
+// after its closing quote, or text.size() when it is not closed.
+size_t stringEnd(std::string_view text, size_t start) {
+  for (size_t i = start + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// The end of a bare JSON value (number, true, false, null).
+size_t bareEnd(std::string_view text, size_t start) {
+  size_t i = start;
+  while (i < text.size() && !isSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
+  return i;
+}
+
+bool isBase64URL(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
+
+// The end of a run of base64url characters starting at i.
+size_t runEnd(std::string_view text, size_t i) {
+  while (i < text.size() && isBase64URL(text[i])) ++i;
+  return i;
+}
+
+// Masks the value of every secret field in "name=value" pairs joined by "&".
+std::string maskPairs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('&', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view pair = text.substr(start, end - start);
+    size_t eq = pair.find('=');
+    if (eq != std::string_view::npos && IsSecretName(QueryUnescape(pair.substr(0, eq)))) {
+      out.append(pair.substr(0, eq + 1)).append(kMaskedValue);
+    } else {
+      out.append(pair);
+    }
+    if (end == text.size()) break;
+    out.push_back('&');
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsSecretName(std::string_view name) {
+  const std::string key = lower(name);
+  return key == "apikey" || key == "api_key" || key == "passcode" || key == "password" || key.ends_with("token") ||
+         key.ends_with("secret");
+}
+
+bool IsSecretHeader(std::string_view name) {
+  const std::string key = lower(name);
+  return key == "authorization" || key == "proxy-authorization" || key == "cookie" || key == "set-cookie" ||
+         key.ends_with("-token") || key.ends_with("-api-key") || key.ends_with("-apikey") || IsSecretName(key);
+}
+
+std::string MaskAuthorizationValue(std::string_view value) {
+  const size_t space = value.find(' ');
+  if (space == std::string_view::npos || space == 0) return kMaskedValue;
+  return std::string(value.substr(0, space + 1)) + kMaskedValue;
+}
+
+std::string MaskJSONSecrets(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '"') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const size_t keyEnd = stringEnd(text, i);
+    const std::string_view key = keyEnd - i >= 2 ? text.substr(i + 1, keyEnd - i - 2) : std::string_view();
+    out.append(text.substr(i, keyEnd - i));
+    i = keyEnd;
+    const size_t colon = skipSpace(text, i);
+    if (colon >= text.size() || text[colon] != ':' || !IsSecretName(key)) continue;
+    const size_t value = skipSpace(text, colon + 1);
+    out.append(text.substr(i, value - i));
+    if (value >= text.size()) break;
+    if (text[value] == '"') {
+      out.append("\"").append(kMaskedValue).append("\"");
+      i = stringEnd(text, value);
+    } else if (text[value] == '{' || text[value] == '[') {
+      i = value;  // a structure: its own keys are looked at as the scan goes on
+    } else {
+      out.append(kMaskedValue);
+      i = bareEnd(text, value);
+    }
+  }
+  return out;
+}
+
+std::string MaskFormSecrets(std::string_view text) { return maskPairs(text); }
+
+std::string MaskURL(std::string_view url) {
+  std::string out(url);
+  // user:password@ in the authority
+  if (size_t scheme = out.find("://"); scheme != std::string::npos) {
+    const size_t authority = scheme + 3;
+    const size_t authorityEnd = std::min(out.find_first_of("/?#", authority), out.size());
+    const size_t at = out.rfind('@', authorityEnd);
+    if (at != std::string::npos && at >= authority) {
+      const size_t colon = out.find(':', authority);
+      if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, kMaskedValue);
+    }
+  }
+  if (size_t query = out.find('?'); query != std::string::npos) {
+    const size_t fragment = std::min(out.find('#', query), out.size());
+    std::string masked = maskPairs(std::string_view(out).substr(query + 1, fragment - query - 1));
+    out.replace(query + 1, fragment - query - 1, masked);
+  }
+  return MaskTokens(out);
+}
+
+std::string MaskTokens(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t found = text.find("eyJ", i);
+    if (found == std::string_view::npos) break;
+    size_t end = runEnd(text, found);
+    bool token = (found == 0 || !isBase64URL(text[found - 1])) && end < text.size() && text[end] == '.';
+    if (token) {
+      end = runEnd(text, end + 1);
+      token = end > 0 && text[end - 1] != '.' && end < text.size() && text[end] == '.';
+    }
+    if (token) {
+      end = runEnd(text, end + 1);
+      out.append(text.substr(i, found - i)).append(kMaskedValue);
+    } else {
+      end = found + 3;
+      out.append(text.substr(i, end - i));
+    }
+    i = end;
+  }
+  out.append(text.substr(std::min(i, text.size())));
+  return out;
+}
+
+}  // namespace monitoring::core

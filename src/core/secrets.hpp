@@ -1,0 +1,35 @@
+#pragma once
+// Masking of secrets in texts that are logged: request and response dumps
+// and the HTTP trace. Every function leaves everything but the secret values
+// byte for byte as it was, so a masked dump still reads like the original.
+
+#include <string>
+#include <string_view>
+
+namespace monitoring::core {
+
+// What a secret value is replaced by.
+inline constexpr const char* kMaskedValue = "[REDACTED]";
+
+// Whether a JSON key, form field, query parameter or header names a secret:
+// apikey, api_key, passcode, password, anything ending in "token" or
+// "secret" (access_token, refresh_token, client_secret ...), letter case
+// ignored; for headers also Authorization, Proxy-Authorization and cookies.
+bool IsSecretName(std::string_view name);
+bool IsSecretHeader(std::string_view name);
+
+// "Bearer abc" -> "Bearer [REDACTED]": the scheme stays readable.
+std::string MaskAuthorizationValue(std::string_view value);
+// The string (or bare) values of secret keys in JSON text. An unterminated
+// secret value (a cut body) is masked to the end.
+std::string MaskJSONSecrets(std::string_view text);
+// The values of secret fields of a form-encoded text ("a=1&password=x").
+std::string MaskFormSecrets(std::string_view text);
+// The password of the user information and secret query parameters.
+std::string MaskURL(std::string_view url);
+// Every JSON web token ("eyJ...", three dot-separated base64url pieces)
+// anywhere in the text: the last line of defence for tokens in places no
+// rule above knows (paths, error bodies, headers).
+std::string MaskTokens(std::string_view text);
+
+}  // namespace monitoring::core

@@ -1,0 +1,156 @@
+// Masking of secrets in logged texts and the HTTP trace of real exchanges.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "core/core.hpp"
+#include "core/http_trace.hpp"
+#include "core/secrets.hpp"
+#include "http/curl_transport.hpp"
+#include "http/loopback_server.hpp"
+
+namespace monitoring::core {
+namespace {
+
+using monitoring::testing::LoopbackServer;
+
+TEST(Secrets, MaskOnlyTheSecretValues) {
+  struct Case {
+    const char* name;
+    std::string (*mask)(std::string_view);
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"token answer", MaskJSONSecrets,
+       R"({"access_token":"A.B.C","refresh_token" : "r-1","token_type":"Bearer","expires_in":3600})",
+       R"({"access_token":"[REDACTED]","refresh_token" : "[REDACTED]","token_type":"Bearer","expires_in":3600})"},
+      {"nested, escaped quotes and any letter case", MaskJSONSecrets,
+       R"({"a":{"Password":"p\"w","name":"password"},"list":[{"apikey":"k"}]})",
+       R"({"a":{"Password":"[REDACTED]","name":"password"},"list":[{"apikey":"[REDACTED]"}]})"},
+      {"bare values and secrets of the client", MaskJSONSecrets, R"({"passcode": 123456, "client_secret":null})",
+       R"({"passcode": [REDACTED], "client_secret":[REDACTED]})"},
+      {"a cut body masks the open value to the end", MaskJSONSecrets, R"({"refresh_token":"abcdef)",
+       R"({"refresh_token":"[REDACTED]")"},
+      {"not JSON is left alone", MaskJSONSecrets, "password is token", "password is token"},
+      {"form", MaskFormSecrets, "grant_type=refresh_token&refresh_token=r%2B1&response_type=cloud_iam",
+       "grant_type=refresh_token&refresh_token=[REDACTED]&response_type=cloud_iam"},
+      {"form with an api key and a password", MaskFormSecrets, "apikey=k&password=p&username=u",
+       "apikey=[REDACTED]&password=[REDACTED]&username=u"},
+      {"URL query and user information", MaskURL, "https://u:secret@h.example/p?access_token=t&limit=5#frag",
+       "https://u:[REDACTED]@h.example/p?access_token=[REDACTED]&limit=5#frag"},
+      {"URL without secrets", MaskURL, "https://h.example/v2/resource_groups?account_id=a",
+       "https://h.example/v2/resource_groups?account_id=a"},
+      {"web token in a path", MaskURL, "https://h.example/x/eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2ln/y",
+       "https://h.example/x/[REDACTED]/y"},
+      {"web tokens anywhere in text", MaskTokens, "bad token eyJa.eyJb.sig-_1, and eyJnot a token",
+       "bad token [REDACTED], and eyJnot a token"},
+      {"Authorization keeps its scheme", MaskAuthorizationValue, "Bearer eyJa.eyJb.c", "Bearer [REDACTED]"},
+      {"Authorization without a scheme", MaskAuthorizationValue, "opaque", "[REDACTED]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.mask(c.in), c.out);
+  }
+}
+
+TEST(TraceBody, CutDescribedOrMadeVisible) {
+  http::HeaderMap json{{"Content-Type", {"application/json"}}};
+  const std::string big = "{\"items\":\"" + std::string(70000, 'x') + "\"}";
+  std::string cut = TraceBodyText(json, big);
+  EXPECT_EQ(cut.size(), kTraceBodyLimit + std::string("\n[body cut after 65536 bytes of 70012 bytes]").size());
+  EXPECT_TRUE(cut.ends_with("\n[body cut after 65536 bytes of 70012 bytes]")) << cut.substr(cut.size() - 80);
+
+  EXPECT_EQ(TraceBodyText({{"Content-Encoding", {"gzip"}}}, std::string("\x1f\x8b\x08\x00", 4)),
+            "[gzip-compressed body, 4 bytes]");
+  EXPECT_EQ(TraceBodyText({{"Content-Type", {"image/png"}}}, "\x89PNG"), "[binary body (image/png), 4 bytes]");
+  EXPECT_EQ(TraceBodyText({}, std::string("\x00\x01\x02\x03", 4)), "[binary body, 4 bytes]");
+  EXPECT_EQ(TraceBodyText(json, "{\"m\":\"\x1b]0;owned\x07\x1b[2J\"}\n"), "{\"m\":\"\\x1B]0;owned\\x07\\x1B[2J\"}\n");
+}
+
+// Every exchange through the real transport with the trace on, against a
+// loopback service that answers a token request and a busy search.
+class TraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Server().Post("/identity/token", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"access_token":"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2ln","refresh_token":"r-secret-2",)"
+                      R"("token_type":"Bearer"})",
+                      "application/json");
+    });
+    server.Server().Post("/search", [this](const httplib::Request&, httplib::Response& res) {
+      if (++hits == 1) {
+        res.status = 503;
+        return;
+      }
+      res.set_content(R"({"items":[]})", "application/json");
+    });
+    server.Start();
+    StartHTTPTrace(out, [](std::string_view id) { return "<" + std::string(id) + ">"; });
+  }
+  void TearDown() override { StopHTTPTrace(); }
+
+  LoopbackServer server;
+  std::shared_ptr<std::ostringstream> out = std::make_shared<std::ostringstream>();
+  std::atomic<int> hits{0};
+};
+
+TEST_F(TraceTest, ShowsEachExchangeWithHeadingsTimingAndMasks) {
+  http::Request token;
+  token.method = "POST";
+  token.url = server.Url("/identity/token");
+  token.headers = {{"Authorization", {"Basic cXY6Y2xpZW50LXNlY3JldA=="}},
+                   {"Content-Type", {"application/x-www-form-urlencoded"}}};
+  token.body = "grant_type=refresh_token&refresh_token=r-secret-1";
+  ASSERT_TRUE(http::CurlTransport().Send(http::Context::Background(), token).has_value());
+  const std::string trace = out->str();
+
+  const std::string stamp = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
+  const std::regex layout(stamp + "<REQUEST:>\nPOST " + server.Url("/identity/token") +
+                          "\nAuthorization: Basic \\[REDACTED\\]\nContent-Type: application/x-www-form-urlencoded\n\n"
+                          "grant_type=refresh_token&refresh_token=\\[REDACTED\\]\n\n" +
+                          stamp + "<RESPONSE:>\n200 OK\n(.*\n)*\n"
+                          R"(\{"access_token":"\[REDACTED\]","refresh_token":"\[REDACTED\]","token_type":"Bearer"\})"
+                          "\n\n<Elapsed:> [0-9]+ms\n\n");
+  EXPECT_TRUE(std::regex_match(trace, layout)) << trace;
+  for (const char* secret : {"cXY6Y2xpZW50LXNlY3JldA", "r-secret-1", "r-secret-2", "eyJ"}) {
+    EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(TraceTest, RetriesOfAReadAppearBetweenTheAttempts) {
+  auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("eyJa.eyJb.c"), false,
+                              CoreLine::V5});
+  ASSERT_TRUE(made.has_value());
+  (*made)->SetHTTPClient(ReadRetryTransport());
+  RequestBuilder builder("POST");
+  ASSERT_TRUE(builder.ResolveRequestURL(server.Url(), "/search").has_value());
+  builder.SetBodyContentString("{\"query\":\"q\"}");
+  auto result = (*made)->Request(*builder.Build(), ResultKind::RawObject);
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  const std::string trace = out->str();
+
+  const auto first = trace.find("<RESPONSE:>\n503 Service Unavailable\n");
+  const auto note = trace.find("POST " + server.Url("/search") + ": 503 Service Unavailable; retrying in ");
+  const auto second = trace.find("<RESPONSE:>\n200 OK\n");
+  ASSERT_NE(first, std::string::npos) << trace;
+  ASSERT_NE(note, std::string::npos) << trace;
+  ASSERT_NE(second, std::string::npos) << trace;
+  EXPECT_LT(first, note);
+  EXPECT_LT(note, second);
+  EXPECT_NE(trace.find("Authorization: Bearer [REDACTED]\n"), std::string::npos) << trace;
+  // The service's own debug dump stays out of the trace: each exchange once.
+  EXPECT_EQ(trace.find("[Debug] Request:"), std::string::npos) << trace;
+}
+
+TEST_F(TraceTest, AFailureWithoutAnswerIsShownWithItsTime) {
+  const std::string url = server.Url("/search");
+  server.Stop();
+  http::Request request;
+  request.url = url;
+  ASSERT_FALSE(http::CurlTransport().Send(http::Context::Background(), request).has_value());
+  EXPECT_TRUE(std::regex_search(out->str(), std::regex("<RESPONSE:>\n.+\n\n<Elapsed:> [0-9]+ms\n\n$"))) << out->str();
+}
+
+}  // namespace
+}  // namespace monitoring::core

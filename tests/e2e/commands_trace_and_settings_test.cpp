@@ -1,0 +1,214 @@
+// What users of other cloud command-line tools expect: an HTTP trace of every
+// exchange (to standard error or a private file) with every secret masked,
+// reads that survive a busy service, an update that is never sent twice, the
+// host's time limit from the environment, and the colour and locale rules of
+// the environment.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+
+#include "e2e/commands_fixture.hpp"
+
+namespace monitoring::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr const char* kClientSecret = "e2e-client-secret-7f41c2";
+
+class TraceAndSettings : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    LogIn();
+  }
+
+  // The plugin with a neutral environment (no colour, locale or trace
+  // variables from the machine running the tests) plus `extra`.
+  ProgramResult Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {}) const {
+    auto env = Environment();
+    for (const char* name : {"CORVANCLOUD_COLOR", "NIMBREL_COLOR", "NO_COLOR", "TERM", "LC_ALL", "LC_MESSAGES", "LANG",
+                             "CORVANCLOUD_TRACE", "NIMBREL_TRACE", "CORVANCLOUD_HTTP_TIMEOUT", "NIMBREL_HTTP_TIMEOUT"}) {
+      env[name] = "";
+    }
+    env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
+    for (const auto& [name, value] : extra) env[name] = value;
+    return RunProgram(E2E_PLUGIN_PROGRAM, args, env, "", std::chrono::seconds(60));
+  }
+
+  // A session whose access token expires within a minute, so that the run
+  // renews it first (and the token service is part of the trace).
+  void ExpireSoon() {
+    auto tokens = sandbox_->MintTokens({{"expires_in", 60}, {"refresh_expires_in", 3600}});
+    SetHostValue("IAMToken", "Bearer " + tokens["access_token"].get<std::string>());
+    SetHostValue("IAMRefreshToken", tokens["refresh_token"]);
+  }
+
+  // The session's access token (without "Bearer ") and refresh token.
+  std::vector<std::string> SessionTokens() const {
+    auto config = nlohmann::json::parse(ReadConfigFile());
+    std::string access = config.value("IAMToken", "");
+    if (access.starts_with("Bearer ")) access.erase(0, 7);
+    return {access, access.substr(access.rfind('.') + 1), config.value("IAMRefreshToken", "")};
+  }
+
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+  struct Command {
+    const char* name;
+    std::vector<std::string> args;
+    std::string servicePath;
+  };
+  const std::vector<Command> commands_ = {
+      {"service-instances", {"service-instances"}, "/v3/resources/search"},
+      {"alert list", {"alert", "list", "--name", "prod-monitor"}, "/api/alerts"},
+      {"platform-metrics-receiver", {"platform-metrics-receiver", "--name", "dev-monitor", "--force"},
+       "/v2/resource_instances/"},
+  };
+};
+
+TEST_F(TraceAndSettings, EveryCommandTracesEachExchangeToStandardErrorOrAPrivateFile) {
+  const std::filesystem::path file = config_home_ / "trace.log";
+  for (const auto& command : commands_) {
+    for (bool toFile : {false, true}) {
+      SCOPED_TRACE(std::string(command.name) + (toFile ? " to a file" : " to standard error"));
+      ExpireSoon();
+      std::filesystem::remove(file);
+      auto run = Run(command.args, {{"CORVANCLOUD_TRACE", toFile ? file.string() : "true"}});
+      ASSERT_EQ(run.status, 0) << run.out << run.err;
+      EXPECT_NE(run.out.find("OK\n"), std::string::npos) << run.out;
+      std::string trace = run.err;
+      if (toFile) {
+        EXPECT_EQ(run.err, "");
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        trace = ReadFile(file);
+      }
+      // The renewal: form body and answer masked, the client's credentials too.
+      EXPECT_NE(trace.find("REQUEST:\nPOST " + sandbox_->Url() + "/identity/token\n"), std::string::npos) << trace;
+      EXPECT_NE(trace.find("Authorization: Basic [REDACTED]\n"), std::string::npos) << trace;
+      EXPECT_NE(trace.find("refresh_token=[REDACTED]"), std::string::npos) << trace;
+      EXPECT_NE(trace.find("\"access_token\":\"[REDACTED]\""), std::string::npos) << trace;
+      // The command's own calls, with the user's token masked.
+      EXPECT_NE(trace.find(command.servicePath), std::string::npos) << trace;
+      EXPECT_NE(trace.find("Authorization: Bearer [REDACTED]\n"), std::string::npos) << trace;
+      EXPECT_TRUE(std::regex_search(trace, std::regex("RESPONSE:\n200 OK\n"))) << trace;
+      EXPECT_TRUE(std::regex_search(trace, std::regex("\nElapsed: [0-9]+ms\n"))) << trace;
+    }
+  }
+}
+
+TEST_F(TraceAndSettings, NoSecretAppearsInTheTraceOrAnyOtherOutput) {
+  const std::filesystem::path file = config_home_ / "trace.log";
+  for (const auto& command : commands_) {
+    SCOPED_TRACE(command.name);
+    ExpireSoon();
+    std::vector<std::string> secrets = SessionTokens();
+    std::string everything;
+    for (const std::string trace : {file.string(), std::string("true")}) {
+      auto run = Run(command.args, {{"CORVANCLOUD_TRACE", trace}, {"MONITORING_IAM_CLIENT_SECRET", kClientSecret}});
+      ASSERT_EQ(run.status, 0) << run.err;
+      everything += run.out + run.err;
+    }
+    everything += ReadFile(file);
+    // The tokens the renewal produced are secrets as well.
+    for (const auto& token : SessionTokens()) secrets.push_back(token);
+    secrets.push_back(kApiKey);
+    secrets.push_back(kClientSecret);
+    EXPECT_NE(everything.find("REQUEST:"), std::string::npos);
+    for (const auto& secret : secrets) {
+      ASSERT_GE(secret.size(), 8u);
+      EXPECT_EQ(everything.find(secret), std::string::npos) << "found " << secret;
+    }
+  }
+}
+
+TEST_F(TraceAndSettings, ASearchBusyTwiceIsServedOnTheThirdRequestAndTheTraceSaysWhy) {
+  AddFault({{"method", "POST"}, {"path", "/v3/resources/search"}, {"status", 503}, {"count", 2},
+            {"body", R"({"errors":[{"message":"search is busy"}]})"}});
+  auto run = Run({"service-instances"}, {{"CORVANCLOUD_TRACE", "true"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("dev-monitor"), std::string::npos) << run.out;
+  EXPECT_EQ(Recorded("POST", "/v3/resources/search").size(), 3u);
+  const std::regex retry("POST " + sandbox_->Url() + "/v3/resources/search: 503 Service Unavailable; retrying in [0-9]+ms");
+  EXPECT_EQ(std::distance(std::sregex_iterator(run.err.begin(), run.err.end(), retry), std::sregex_iterator()), 2)
+      << run.err;
+}
+
+TEST_F(TraceAndSettings, RetryAfterIsHonoured) {
+  AddFault({{"method", "POST"}, {"path", "/v3/resources/search"}, {"status", 429}, {"headers", {{"Retry-After", "1"}}}});
+  const auto started = steady_clock::now();
+  auto run = Run({"service-instances"});
+  const auto elapsed = steady_clock::now() - started;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Recorded("POST", "/v3/resources/search").size(), 2u);
+  EXPECT_GE(elapsed, milliseconds(1000));
+  EXPECT_LT(elapsed, std::chrono::seconds(30));  // only a bound for a loaded machine
+}
+
+TEST_F(TraceAndSettings, AnUpdateAnsweredWith503IsNotSentAgain) {
+  AddFault({{"method", "PATCH"}, {"path", "/v2/resource_instances/*"}, {"status", 503}, {"count", -1},
+            {"body", R"({"errors":[{"message":"controller is busy"}]})"}});
+  auto run = Run({"platform-metrics-receiver", "--name", "dev-monitor", "--force"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "FAILED\ncontroller is busy\n\n");
+  EXPECT_EQ(Recorded("PATCH", "/v2/resource_instances/").size(), 1u);
+}
+
+TEST_F(TraceAndSettings, TheTimeoutVariableEndsAStalledCall) {
+  SetHostValue("HTTPTimeout", 30);  // the variable wins over the host file
+  AddFault({{"method", "POST"}, {"path", "/v3/resources/search"}, {"action", "delay"}, {"delay_ms", 12000}});
+  const auto started = steady_clock::now();
+  auto run = Run({"service-instances"}, {{"CORVANCLOUD_HTTP_TIMEOUT", "2"}});
+  const auto elapsed = steady_clock::now() - started;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("timed out after 2 seconds"), std::string::npos) << run.err;
+  EXPECT_EQ(Recorded("POST", "/v3/resources/search").size(), 1u);  // a stalled call is not repeated
+  EXPECT_GE(elapsed, milliseconds(1900));
+  EXPECT_LT(elapsed, std::chrono::seconds(10));  // well before the stalled answer would come
+}
+
+TEST_F(TraceAndSettings, ColourAndLocaleFollowTheEnvironment) {
+  const std::string english = "Listing service instances for us-south region";
+  const std::string german = "Serviceinstanzen für die Region us-south";
+  const std::string french = "Affichage de la liste des instances de service pour la région us-south";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* hostColor;
+    std::string progress;
+    bool coloured;  // both streams: the output of the tests is not a terminal
+  } cases[] = {
+      {"no wish, redirected output: plain", {}, "", english, false},
+      {"host true colours both streams", {}, "true", english, true},
+      {"NO_COLOR beats the host's true", {{"NO_COLOR", "1"}}, "true", english, false},
+      {"CORVANCLOUD_COLOR=true beats NO_COLOR", {{"NO_COLOR", "1"}, {"CORVANCLOUD_COLOR", "true"}}, "", english, true},
+      {"a dumb terminal still obeys an explicit wish", {{"TERM", "dumb"}}, "true", english, true},
+      {"LANG alone", {{"LANG", "de_DE.UTF-8"}}, "", german, false},
+      {"LC_ALL=C beats LANG", {{"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}}, "", english, false},
+      {"LC_MESSAGES beats LANG", {{"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, "", french, false},
+      {"LC_ALL beats LC_MESSAGES", {{"LC_ALL", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "", german, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetHostValue("ColorEnabled", c.hostColor);
+    auto list = Run({"service-instances"}, c.env);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(list.out.starts_with(c.progress)) << list.out;
+    EXPECT_EQ(list.out.find("\x1b[32;1m") != std::string::npos, c.coloured) << list.out;
+    auto failed = Run({"alert", "list", "--name", "nope"}, c.env);  // a FAILED block on standard error
+    ASSERT_NE(failed.err, "");
+    EXPECT_EQ(failed.err.find("\x1b[31;1m") != std::string::npos, c.coloured) << failed.err;
+  }
+}
+
+}  // namespace
+}  // namespace monitoring::e2e

@@ -1,0 +1,103 @@
+// The host's trace setting: where the trace goes, and what a file that
+// cannot be opened does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/http_trace.hpp"
+#include "core/logger.hpp"
+#include "plugin/trace_setting.hpp"
+
+namespace monitoring::plugin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TraceSettingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("monitoring-trace-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    StopTrace();
+    fs::remove_all(dir);
+  }
+
+  // A line as the exchanges would write it: through the core's logger.
+  static void WriteSomething(const std::string& text) {
+    core::GetLogger(core::CoreLine::V4)->Log(core::LevelDebug, "%s", text);
+  }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  fs::path dir;
+  std::ostringstream err;
+};
+
+TEST_F(TraceSettingTest, TrueTracesToStandardErrorFalseOrEmptyNowhere) {
+  struct Case {
+    const char* setting;
+    bool traced;
+  } cases[] = {{"true", true}, {"TRUE", true}, {"false", false}, {"False", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    err.str("");
+    StartTraceFromSetting(c.setting, err);
+    EXPECT_EQ(core::HTTPTraceOn(), c.traced);
+    WriteSomething("exchange");
+    EXPECT_EQ(err.str().find("exchange") != std::string::npos, c.traced) << err.str();
+    StopTrace();
+  }
+}
+
+TEST_F(TraceSettingTest, APathIsCreatedPrivateAndAppendedTo) {
+  const fs::path file = dir / "trace.log";
+  ::umask(022);
+  StartTraceFromSetting(file.string(), err);
+  WriteSomething("first run");
+  StopTrace();
+  StartTraceFromSetting(file.string(), err);
+  WriteSomething("second run");
+  StopTrace();
+
+  EXPECT_EQ(err.str(), "");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const std::string written = Read(file);
+  EXPECT_NE(written.find("first run"), std::string::npos) << written;
+  EXPECT_NE(written.find("second run"), std::string::npos) << written;
+  EXPECT_LT(written.find("first run"), written.find("second run"));
+}
+
+TEST_F(TraceSettingTest, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOnWithoutTrace) {
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::string reason;
+  } cases[] = {
+      {"missing directory", dir / "missing" / "trace.log", "No such file or directory"},
+      {"a directory", dir, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    err.str("");
+    StartTraceFromSetting(c.path.string(), err);
+    EXPECT_FALSE(core::HTTPTraceOn());
+    EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path.string() + "':\nopen " +
+                             c.path.string() + ": " + c.reason + "\n\n");
+  }
+}
+
+}  // namespace
+}  // namespace monitoring::plugin

@@ -155,9 +155,12 @@ TEST_F(TraceAndSettings, RetryAfterIsHonoured) {
 }
 
 TEST_F(TraceAndSettings, AnUpdateAnsweredWith503IsNotSentAgain) {
+  // dev-monitor is the receiver, so making prod-monitor one needs an update.
+  ASSERT_EQ(Run({"platform-metrics-receiver", "--name", "dev-monitor", "--force"}).status, 0);
+  ASSERT_TRUE(sandbox_->ClearRequests());
   AddFault({{"method", "PATCH"}, {"path", "/v2/resource_instances/*"}, {"status", 503}, {"count", -1},
             {"body", R"({"errors":[{"message":"controller is busy"}]})"}});
-  auto run = Run({"platform-metrics-receiver", "--name", "dev-monitor", "--force"});
+  auto run = Run({"platform-metrics-receiver", "--name", "prod-monitor", "--force"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "FAILED\ncontroller is busy\n\n");
   EXPECT_EQ(Recorded("PATCH", "/v2/resource_instances/").size(), 1u);
@@ -202,7 +205,7 @@ TEST_F(TraceAndSettings, ColourAndLocaleFollowTheEnvironment) {
     SetHostValue("ColorEnabled", c.hostColor);
     auto list = Run({"service-instances"}, c.env);
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_TRUE(list.out.starts_with(c.progress)) << list.out;
+    EXPECT_TRUE(std::regex_replace(list.out, std::regex("\x1b\\[[0-9;]*m"), "").starts_with(c.progress)) << list.out;
     EXPECT_EQ(list.out.find("\x1b[32;1m") != std::string::npos, c.coloured) << list.out;
     auto failed = Run({"alert", "list", "--name", "nope"}, c.env);  // a FAILED block on standard error
     ASSERT_NE(failed.err, "");

@@ -113,7 +113,7 @@ TEST_F(TraceAndSettings, NoSecretAppearsInTheTraceOrAnyOtherOutput) {
     ExpireSoon();
     std::vector<std::string> secrets = SessionTokens();
     std::string everything;
-    for (const std::string trace : {file.string(), std::string("true")}) {
+    for (const std::string& trace : {file.string(), std::string("true")}) {
       auto run = Run(command.args, {{"CORVANCLOUD_TRACE", trace}, {"MONITORING_IAM_CLIENT_SECRET", kClientSecret}});
       ASSERT_EQ(run.status, 0) << run.err;
       everything += run.out + run.err;

@@ -214,7 +214,8 @@ TEST_F(TruthfulOutcomes, AnswersThatAreNotTheServicesDocument) {
            "\n\n",
        1},
       {"alert API behind a failing proxy", Session::Fresh, {"alert", "list", "-n", "prod-monitor"},
-       {page("GET", "/api/alerts", {{"host", "us-south.localhost"}, {"status", 502}})}, "",
+       // Every attempt fails: a single 502 is retried and would succeed.
+       {page("GET", "/api/alerts", {{"host", "us-south.localhost"}, {"status", 502}, {"count", -1}})}, "",
        "FAILED\n502 Bad Gateway\n\n", 1},
   });
 }

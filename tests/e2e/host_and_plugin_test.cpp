@@ -50,7 +50,7 @@ TEST_F(HostStandInTest, LoginWithAnUnknownKeyFailsAndWritesNoSession) {
 using PluginEndToEndTest = E2ETest;
 
 TEST_F(PluginEndToEndTest, ListsInstancesSwitchesTheReceiverAndListsAlertsOverVerifiedHttps) {
-  if (!PluginAnswersMetadata()) GTEST_SKIP() << "build/monitoring does not answer SendMetadata yet";
+  ASSERT_TRUE(PluginAnswersMetadata()) << "build/monitoring does not answer SendMetadata";
   ASSERT_EQ(RunHost({"login", "--apikey", "sandbox-demo-api-key"}).status, 0);
   auto show = RunHost({"plugin", "show", "monitoring"});
   EXPECT_EQ(show.status, 0) << show.err;
@@ -89,7 +89,7 @@ TEST_F(PluginEndToEndTest, ListsInstancesSwitchesTheReceiverAndListsAlertsOverVe
 }
 
 TEST_F(PluginEndToEndTest, RenewsAnExpiringTokenThroughTheSandbox) {
-  if (!PluginAnswersMetadata()) GTEST_SKIP() << "build/monitoring does not answer SendMetadata yet";
+  ASSERT_TRUE(PluginAnswersMetadata()) << "build/monitoring does not answer SendMetadata";
   ASSERT_EQ(RunHost({"login", "--apikey", "sandbox-demo-api-key"}).status, 0);
   // A token that expires in a minute is renewed before the command runs.
   auto tokens = sandbox_->MintTokens({{"expires_in", 60}, {"refresh_expires_in", 3600}});

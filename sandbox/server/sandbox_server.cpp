@@ -88,6 +88,10 @@ Result<std::unique_ptr<SandboxServer>> SandboxServer::Start(SandboxOptions optio
   impl->tls = std::move(*tls);
   if (auto ok = writeFile(impl->options.ca_file, impl->tls.ca_pem); !ok) return Fail(ok.error());
   impl->server = std::make_unique<httplib::SSLServer>(impl->tls.server_cert.get(), impl->tls.server_key.get());
+  // Headers and body leave in separate writes; with Nagle's algorithm the
+  // second one waits for the client's delayed acknowledgement (about 40 ms),
+  // which would hide the plugin's own cost in every wall-time measurement.
+  impl->server->set_tcp_nodelay(true);
   if (!impl->server->is_valid()) return Fail("cannot set up TLS for the sandbox");
   auto port = bind(*impl->server, impl->options.port);
   if (!port) return Fail(port.error());

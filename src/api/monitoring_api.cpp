@@ -1,16 +1,19 @@
 #include "api/monitoring_api.hpp"
 
 #include <cstdlib>
+#include <functional>
 #include <unordered_set>
 
 #include "api/queries.hpp"
+#include "api/result_items.hpp"
 #include "core/url.hpp"
 #include "http/curl_transport.hpp"
 #include "http/unexpected_answer.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "text/go_format.hpp"
-#include "utils/access_token.hpp"
 #include "text/json_parse.hpp"
+#include "text/json_text.hpp"
+#include "utils/access_token.hpp"
 
 namespace monitoring::api {
 
@@ -130,12 +133,16 @@ namespace {
 // The alerts of a 200 answer. Anything but a JSON object with an "alerts"
 // list is not an answer of the alert API (an HTML page of a proxy, a captive
 // portal, another document): reading it as "no alerts" would be a lie.
-Result<models::Alerts> decodeAlertsAnswer(const std::string& url, const http::Response& response) {
+// The alerts that pass `keep` are tested as the answer is read; an answer the
+// fast reader declines is decoded the generic way and judged there.
+Result<models::Alerts> decodeAlertsAnswer(const std::string& url, http::Response& response,
+                                          const models::AlertTest& keep) {
   const std::string contentType = http::HeaderGet(response.headers, "Content-Type");
   auto unexpected = [&](std::string reason) {
     return Fail(http::NewUnexpectedAnswerError(url, response.statusCode, contentType, std::move(reason)));
   };
   if (!http::IsJSONContentType(contentType)) return unexpected("the body is not JSON");
+  if (auto read = models::ReadAlerts(response.body, keep)) return std::move(*read);
   auto parsed = text::ParseJSON(response.body);
   if (!parsed) return unexpected("the body is not valid JSON");
   const nlohmann::json& value = *parsed;
@@ -143,7 +150,7 @@ Result<models::Alerts> decodeAlertsAnswer(const std::string& url, const http::Re
   if (!value.is_object() || alerts == value.end() || !alerts->is_array()) {
     return unexpected("the answer has no \"alerts\" list");
   }
-  return models::DecodeAlerts(value);
+  return models::SelectAlerts(models::DecodeAlerts(value), keep);
 }
 
 // The first character of the region that cannot stand in a host name.
@@ -172,6 +179,12 @@ Status CheckAlertsURL(const std::string& region, std::ostream& out) {
 Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
                                     const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
                                     std::ostream& out) {
+  return GetAllAlerts(context, region, guid, params, out, nullptr);
+}
+
+Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
+                                    std::ostream& out, const models::AlertTest& keep) {
   if (auto checked = CheckAlertsURL(region, out); !checked) return Fail(checked.error());
   const std::string base = "https://" + region + "." + AlertsDomain();
   http::Request request;
@@ -184,12 +197,88 @@ Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const s
   // Reading alerts changes nothing, so a busy alert API is asked again.
   auto response = core::ReadRetryTransport()->Send(http::Context::Background(), request);
   if (!response) return Fail(response.error());
-  if (response->statusCode == 200) return decodeAlertsAnswer(request.url, *response);
+  if (response->statusCode == 200) return decodeAlertsAnswer(request.url, *response, keep);
   // An error answer without the API's "error" text (a proxy's HTML page, an
   // empty body) is still named by its status line, never by nothing.
   std::string text = models::DecodeAlertsError(response->body).Error;
   if (text.empty()) text = http::StatusLine(response->statusCode);
   return Fail(std::move(text), ErrorKind::HttpStatus);
+}
+
+}  // namespace monitoring::api
+
+namespace monitoring::api {
+namespace {
+
+// The page marks of a page the generic decoding read.
+models::PageMarks marksOf(const ScanResult& page) {
+  return {page.SearchCursor, page.Limit, page.Items.size()};
+}
+
+// As hasNextPage, for either reading of a page.
+bool hasNextPage(const models::PageMarks& page) {
+  return page.SearchCursor && !page.SearchCursor->empty() && page.Limit && page.Count > 0 &&
+         static_cast<std::int64_t>(page.Count) == *page.Limit;
+}
+
+// Walks the pages exactly as GetAllServiceInstances does. Each page goes to
+// the reader first; a page it declines is decoded the generic way and handed
+// to `generic`.
+Status walkPages(sdk::plugin::PluginContext& context, const models::ListingOptions& options,
+                 models::SearchPageReader& reader, const std::function<void(const ScanResult&)>& generic) {
+  if (options.Region != "all" && !IsValidRegionName(options.Region)) return Fail(InvalidRegionError(options.Region));
+  auto client = searchClient(context);
+  if (!client) return Fail(client.error());
+  const std::string query = BuildListingQuery(options);
+  const core::BodyReader read = [&reader](std::string& body) { return reader.Read(body); };
+  std::optional<std::string> cursor;
+  std::unordered_set<std::string> seenCursors;
+  while (true) {
+    auto page = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
+    if (cursor) page.SetSearchCursor(*cursor).SetLimit(kFollowPageSize);
+    auto reply = (*client)->SearchWithBodyReader(http::Context::Background(), &page, read);
+    if (!reply) return Fail(reply.error());
+    models::PageMarks marks;
+    if (reply->result) {
+      generic(*reply->result);
+      marks = marksOf(*reply->result);
+    } else {
+      marks = reader.Marks();
+    }
+    if (!hasNextPage(marks) || !seenCursors.insert(*marks.SearchCursor).second) return {};
+    cursor = marks.SearchCursor;
+  }
+}
+
+}  // namespace
+
+Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(sdk::plugin::PluginContext& context,
+                                                                 const models::ListingOptions& options, bool wide) {
+  models::SearchPageReader reader(wide ? models::ListingForm::WideTable : models::ListingForm::Table, nullptr);
+  auto walked = walkPages(context, options, reader, [&](const ScanResult& page) {
+    for (const auto& item : page.Items) reader.Rows().push_back(ItemRow(item, wide));
+  });
+  if (!walked) return Fail(walked.error());
+  return std::move(reader.Rows());
+}
+
+Result<std::string> ListServiceInstanceJSON(sdk::plugin::PluginContext& context,
+                                            const models::ListingOptions& options) {
+  std::string json = "[";
+  models::SearchPageReader reader(models::ListingForm::JSON, &json);
+  auto walked = walkPages(context, options, reader, [&](const ScanResult& page) {
+    if (page.Items.empty()) return;
+    // The page as an indented array, without its brackets: the items with
+    // the separators they have in the whole list.
+    const std::string text = text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false});
+    if (reader.HasJSONItems()) json += ',';
+    json.append(text, 1, text.size() - 3);
+    reader.CountJSONItems(page.Items.size());
+  });
+  if (!walked) return Fail(walked.error());
+  if (!reader.HasJSONItems()) return std::string("[]");
+  json += "\n]";
+  return json;
 }
 
 }  // namespace monitoring::api

@@ -13,7 +13,9 @@
 
 #include "base/error.hpp"
 #include "core/core.hpp"
+#include "models/alerts_reader.hpp"
 #include "models/monitoring_records.hpp"
+#include "models/search_page_reader.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
 #include "platformservices/resourcemanagerv2/resource_manager_v2.hpp"
 #include "sdk/plugin/context.hpp"
@@ -54,5 +56,20 @@ Status CheckAlertsURL(const std::string& region, std::ostream& out);
 
 // The monitoring domain setting: MONITORING_ALERTS_DOMAIN, default monitoring.cloud.corvan.com.
 std::string AlertsDomain();
+
+// The listing of GetAllServiceInstances (same requests, same paging, same
+// failures), decoded page by page as the pages arrive into only what the
+// listing prints: the table's rows (ID, GUID and Resource ID only when wide),
+// or the found items as the indented JSON array ("[]" for none).
+Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(sdk::plugin::PluginContext& context,
+                                                                 const models::ListingOptions& options, bool wide);
+Result<std::string> ListServiceInstanceJSON(sdk::plugin::PluginContext& context,
+                                            const models::ListingOptions& options);
+
+// GetAllAlerts keeping only the alerts that pass `keep` (see ReadAlerts),
+// tested while the answer is read.
+Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
+                                    std::ostream& out, const models::AlertTest& keep);
 
 }  // namespace monitoring::api

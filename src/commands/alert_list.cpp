@@ -69,26 +69,35 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
     ui.Say(i18n::T("t_output_alert_list_inprogress"), EntityNameColor(name), EntityNameColor(region));
   }
 
-  auto alerts = api::GetAllAlerts(context, region, doc.GUID, {}, ui.Writer());
-  if (!alerts) {
-    ui.Failed("%s", FailureText(alerts.error()));
-    return Fail(alerts.error());
-  }
-
   const std::string enabled = ctx.IsSet("enabled") ? ctx.String("enabled") : std::string("all");
-  models::Alerts byEnabled = FilterAlertsByEnabled(alerts->alerts, enabled);
-
   // "all" anywhere in the list means every severity.
   std::vector<std::string> severity = splitSeverities(ToLower(ctx.String("severity")));
   if (severity.empty() || std::ranges::find(severity, std::string("all")) != severity.end()) severity = {"all"};
-  models::Alerts filtered = FilterAlertsBySeverity(byEnabled.alerts, severity);
+
+  // The two filters (FilterAlertsByEnabled, then FilterAlertsBySeverity) as
+  // one test applied while the answer is read: a large list is never copied.
+  const bool byEnabled = enabled != "all";
+  const bool bySeverity = severity.front() != "all";
+  if (bySeverity) std::ranges::sort(severity);
+  models::AlertTest keep;
+  if (byEnabled || bySeverity) {
+    keep = [&](const models::Alert& alert) {
+      if (byEnabled && enabled != (alert.Enabled ? "true" : "false")) return false;
+      return !bySeverity || std::binary_search(severity.begin(), severity.end(), ToLower(alert.SeverityLabel));
+    };
+  }
+  auto filtered = api::GetAllAlerts(context, region, doc.GUID, {}, ui.Writer(), keep);
+  if (!filtered) {
+    ui.Failed("%s", FailureText(filtered.error()));
+    return Fail(filtered.error());
+  }
 
   if (output == "json") {
-    auto printed = PrintAlertListJSON(filtered, ui);
+    auto printed = PrintAlertListJSON(*filtered, ui);
     if (!printed) ui.Failed("%s", printed.error().message);
     return printed;
   }
-  PrintAlertListTable(filtered.alerts, ui);
+  PrintAlertListTable(filtered->alerts, ui);
   return {};
 }
 

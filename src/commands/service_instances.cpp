@@ -14,25 +14,6 @@ namespace monitoring::commands {
 using sdk::terminal::EntityNameColor;
 using sdk::terminal::PromptColor;
 
-models::JSONDoc ItemDocument(const ResultItem& item) {
-  const nlohmann::json* doc = item.GetProperty("doc");
-  return doc ? models::DecodeJSONDoc(*doc) : models::JSONDoc{};
-}
-
-const std::string* ItemTextProperty(const ResultItem& item, const std::string& name) {
-  const nlohmann::json* value = item.GetProperty(name);
-  return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-std::string ItemProperty(const ResultItem& item, const std::string& name) {
-  const nlohmann::json* value = item.GetProperty(name);
-  if (!value || value->is_null()) return "<nil>";
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_number()) return text::FormatJSONNumber(value->get<double>());
-  if (value->is_boolean()) return value->get<bool>() ? "true" : "false";
-  return text::ToJSONText(*value, {.escapeHTML = false});
-}
-
 namespace {
 
 // "all" in the progress line is a scope, not a region or group name: the
@@ -43,8 +24,8 @@ std::string scopeText(const std::string& target) {
 
 }  // namespace
 
-void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format,
-                               bool quiet) {
+void PrintServiceInstanceRows(sdk::terminal::UI& ui, std::vector<models::InstanceRow> rows, const std::string& format,
+                              bool quiet) {
   if (format != "quiet" && !quiet) ui.Ok();
   std::vector<std::string> headers;
   const bool wide = format == "wide";
@@ -53,21 +34,38 @@ void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, 
     headers.push_back(i18n::T(id));
   }
   auto table = ui.Table(std::move(headers));
-  if (result.Items.empty()) {
+  if (rows.empty()) {
     ui.Say("%s", PromptColor(i18n::T("t_output_service_instances_not_found")));
     return;
   }
-  for (const auto& item : result.Items) {
-    const models::JSONDoc doc = ItemDocument(item);
+  for (auto& row : rows) {
     // The fixed English word, whatever the locale: scripts read this column.
-    std::string platformMetrics = doc.Parameters.DefaultReceiver ? "Enabled" : "";
-    std::vector<std::string> row;
-    if (wide) row = {doc.ID, doc.GUID, ItemProperty(item, "resource_id")};
-    row.insert(row.end(), {ItemProperty(item, "name"), ItemProperty(item, "region"), doc.State,
-                           ItemProperty(item, "service_name"), std::move(platformMetrics)});
-    table->Add(std::move(row));
+    std::string platformMetrics = row.DefaultReceiver ? "Enabled" : "";
+    std::vector<std::string> cells;
+    cells.reserve(wide ? 8 : 5);
+    if (wide) {
+      cells.push_back(std::move(row.ID));
+      cells.push_back(std::move(row.GUID));
+      cells.push_back(std::move(row.ResourceID));
+    }
+    cells.push_back(std::move(row.Name));
+    cells.push_back(std::move(row.Region));
+    cells.push_back(std::move(row.State));
+    cells.push_back(std::move(row.ServiceName));
+    cells.push_back(std::move(platformMetrics));
+    table->Add(std::move(cells));
   }
+  // The rows now live in the table only.
+  std::vector<models::InstanceRow>().swap(rows);
   table->Print();
+}
+
+void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format,
+                               bool quiet) {
+  std::vector<models::InstanceRow> rows;
+  rows.reserve(result.Items.size());
+  for (const auto& item : result.Items) rows.push_back(api::ItemRow(item, format == "wide"));
+  PrintServiceInstanceRows(ui, std::move(rows), format, quiet);
 }
 
 void PrintServiceInstanceJSON(sdk::terminal::UI& ui, const ScanResult& result, const std::string&) {
@@ -102,18 +100,20 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
                                  .Region = region,
                                  .ResourceGroupID = *groupID,
                                  .Output = format};
-  auto found = api::GetAllServiceInstances(context, options);
-  if (!found) {
-    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + FailureText(found.error()));
-    return Fail(found.error());
-  }
-  static const ScanResult kEmpty;
-  const ScanResult& result = found->result ? *found->result : kEmpty;
+  auto failed = [&](const Error& error) {
+    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + FailureText(error));
+    return Fail(error);
+  };
+  // Each page is decoded as it arrives into only what this output needs.
   if (output == "json") {
-    PrintServiceInstanceJSON(ui, result, output);
-  } else {
-    PrintServiceInstanceTable(ui, result, output, quiet);
+    auto json = api::ListServiceInstanceJSON(context, options);
+    if (!json) return failed(json.error());
+    ui.Say(*json);
+    return {};
   }
+  auto rows = api::ListServiceInstanceRows(context, options, output == "wide");
+  if (!rows) return failed(rows.error());
+  PrintServiceInstanceRows(ui, std::move(*rows), output, quiet);
   return {};
 }
 

@@ -4,6 +4,7 @@
 // built requests with the response handling every client shares.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,15 @@ enum class ResultKind {
   RawObject,  // a JSON object whose values stay undecoded (the generated operations' slot)
   Text,       // the body as text (std::string in Result)
 };
+
+// Takes a success answer's JSON body as it is, before any generic parse, and
+// says whether it did. A reader that declines leaves the body to the record
+// decoder untouched, so a reader may be strict: it takes only what it reads
+// exactly as the decoder would. The body's capacity may grow.
+using BodyReader = std::function<bool(std::string& body)>;
+
+// The Result of a response whose body a BodyReader took.
+struct BodyTaken {};
 
 class BaseService {
  public:
@@ -61,7 +71,9 @@ class BaseService {
   // Authenticates and sends the request and handles the answer. On failure
   // the Error's payload is the response (std::shared_ptr<DetailedResponse>)
   // when one arrived; its kind is HttpStatus for an error status.
-  Result<std::shared_ptr<DetailedResponse>> Request(BuiltRequest request, ResultKind result);
+  // With a reader, a 2xx JSON body meant for a raw object goes to it first.
+  Result<std::shared_ptr<DetailedResponse>> Request(BuiltRequest request, ResultKind result,
+                                                    const BodyReader* reader = nullptr);
 };
 
 Result<std::shared_ptr<BaseService>> NewBaseService(ServiceOptions options);

@@ -72,6 +72,11 @@ Error Operation::UnexpectedDocument(const Error& decoding, const std::shared_ptr
   return error;
 }
 
+Operation& Operation::ReadBody(BodyReader reader) {
+  reader_ = std::move(reader);
+  return *this;
+}
+
 Result<std::shared_ptr<DetailedResponse>> Operation::Send() {
   RequestBuilder builder(method_);
   builder.WithContext(context_);
@@ -91,7 +96,7 @@ Result<std::shared_ptr<DetailedResponse>> Operation::Send() {
   auto built = builder.Build();
   if (!built) return Fail(built.error());
   url_ = built->request.url;
-  return service_.Request(std::move(*built), ResultKind::RawObject);
+  return service_.Request(std::move(*built), ResultKind::RawObject, reader_ ? &reader_ : nullptr);
 }
 
 }  // namespace monitoring::core

@@ -43,6 +43,9 @@ class Operation {
   // A member the answer must have (not absent, not null): without it the
   // answer is another document, not an empty one.
   Operation& RequireMember(std::string name);
+  // Offers a success body to the reader before the record decoder; when the
+  // reader takes it, the reply holds no record.
+  Operation& ReadBody(BodyReader reader);
 
   // Builds and sends; the raw object of the answer (an empty one when the
   // answer was not JSON) is decoded with the record decoder.
@@ -51,6 +54,7 @@ class Operation {
   Result<Reply<T>> Invoke(const Decoder<T>& decoder) {
     auto response = Send();
     if (!response) return Fail(response.error());
+    if ((*response)->Result.type() == typeid(BodyTaken)) return Reply<T>{nullptr, std::move(*response)};
     const auto* raw = std::any_cast<nlohmann::json>(&(*response)->Result);
     static const nlohmann::json kEmpty = nlohmann::json::object();
     if (auto present = CheckRequired(raw ? *raw : kEmpty, *response); !present) return Fail(present.error());
@@ -83,6 +87,7 @@ class Operation {
   std::optional<nlohmann::json> body_;
   std::vector<std::string> required_;
   std::string url_;  // of the request sent
+  BodyReader reader_;
 };
 
 }  // namespace monitoring::core

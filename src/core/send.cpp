@@ -69,7 +69,8 @@ std::unexpected<Error> Unexpected(const std::string& url, std::shared_ptr<Detail
 
 Result<std::shared_ptr<DetailedResponse>> HandleSuccess(std::shared_ptr<DetailedResponse> detailed,
                                                         std::string body, ResultKind kind,
-                                                        const std::string& contentType, const std::string& url) {
+                                                        const std::string& contentType, const std::string& url,
+                                                        const BodyReader* reader) {
   if (kind == ResultKind::None) return detailed;
   // A raw object is a document the caller relies on: an HTML page of a proxy
   // or a captive portal, or any other body that is not a JSON object, must not
@@ -77,6 +78,12 @@ Result<std::shared_ptr<DetailedResponse>> HandleSuccess(std::shared_ptr<Detailed
   if (kind == ResultKind::RawObject && !IsJSONMimeType(contentType)) {
     detailed->RawResult = std::move(body);
     return Unexpected(url, std::move(detailed), contentType, "the body is not JSON");
+  }
+  // The reader takes only bodies the generic decoding below would accept;
+  // everything else (errors included) is judged there.
+  if (kind == ResultKind::RawObject && reader && *reader && (*reader)(body)) {
+    detailed->Result = BodyTaken{};
+    return detailed;
   }
   if ((kind == ResultKind::JSON || kind == ResultKind::RawObject) && IsJSONMimeType(contentType)) {
     auto value = ReadFirstJSONValue(body);
@@ -121,7 +128,8 @@ Result<std::shared_ptr<DetailedResponse>> HandleErrorStatus(std::shared_ptr<Deta
 
 }  // namespace
 
-Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest built, ResultKind result) {
+Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest built, ResultKind result,
+                                                               const BodyReader* reader) {
   http::Request& request = built.request;
   AddDefaultHeaders(DefaultHeaders, request);
   if (http::HeaderGet(request.headers, "User-Agent").empty() && !UserAgent.empty()) {
@@ -145,7 +153,7 @@ Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest buil
   detailed->Headers = std::move(sent->headers);
   const std::string contentType = http::HeaderGet(detailed->Headers, "Content-Type");
   if (detailed->StatusCode >= 200 && detailed->StatusCode <= 299) {
-    return HandleSuccess(std::move(detailed), std::move(sent->body), result, contentType, request.url);
+    return HandleSuccess(std::move(detailed), std::move(sent->body), result, contentType, request.url, reader);
   }
   return HandleErrorStatus(std::move(detailed), std::move(sent->body), contentType);
 }

@@ -149,6 +149,10 @@ std::string ToJSONText(const nlohmann::json& value, const JsonTextOptions& optio
   return Write(value, options);
 }
 
+void AppendJSONString(std::string& out, std::string_view text, const JsonTextOptions& options) {
+  AppendString(out, text, options.escapeHTML);
+}
+
 std::string FormatJSONNumber(double value) {
   // JSON has no text for these; null is what a reader can still take.
   if (!std::isfinite(value)) return "null";

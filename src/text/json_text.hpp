@@ -9,6 +9,7 @@
 // written as the escape \ufffd.
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,10 @@ struct JsonTextOptions {
 
 std::string ToJSONText(const nlohmann::ordered_json& value, const JsonTextOptions& options = {});
 std::string ToJSONText(const nlohmann::json& value, const JsonTextOptions& options = {});
+
+// One JSON string literal (quotes included) as the writer writes it under
+// these options; for writers that produce JSON text piece by piece.
+void AppendJSONString(std::string& out, std::string_view text, const JsonTextOptions& options);
 
 // Shortest text of a double as Go's encoding/json writes it.
 std::string FormatJSONNumber(double value);

@@ -69,6 +69,12 @@ Result<core::Reply<ScanResult>> GlobalSearchV2::Search(const SearchOptions* opti
 
 Result<core::Reply<ScanResult>> GlobalSearchV2::SearchWithContext(const http::Context& context,
                                                                   const SearchOptions* options) {
+  return SearchWithBodyReader(context, options, nullptr);
+}
+
+Result<core::Reply<ScanResult>> GlobalSearchV2::SearchWithBodyReader(const http::Context& context,
+                                                                     const SearchOptions* options,
+                                                                     core::BodyReader reader) {
   if (auto valid = core::ValidateStruct(options, "searchOptions"); !valid) return Fail(valid.error());
   nlohmann::json body = nlohmann::json::object();
   if (options->Query) body["query"] = *options->Query;
@@ -83,6 +89,7 @@ Result<core::Reply<ScanResult>> GlobalSearchV2::SearchWithContext(const http::Co
       .QueryParam("sort", options->Sort)
       .JSONBody(std::move(body))
       .RequireMember("items")  // a search answer without items is no answer, not an empty result
+      .ReadBody(std::move(reader))
       .Invoke(&UnmarshalScanResult);
 }
 

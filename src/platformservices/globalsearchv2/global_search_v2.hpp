@@ -93,6 +93,10 @@ class GlobalSearchV2 : public common::ServiceClient<GlobalSearchV2> {
 
   Result<core::Reply<ScanResult>> Search(const SearchOptions* options);
   Result<core::Reply<ScanResult>> SearchWithContext(const http::Context& context, const SearchOptions* options);
+  // Search whose answer goes to `reader` first (core::BodyReader): when the
+  // reader takes it, the reply holds the response but no ScanResult.
+  Result<core::Reply<ScanResult>> SearchWithBodyReader(const http::Context& context, const SearchOptions* options,
+                                                       core::BodyReader reader);
   Result<core::Reply<SupportedTypesList>> GetSupportedTypes(const GetSupportedTypesOptions* options);
   Result<core::Reply<SupportedTypesList>> GetSupportedTypesWithContext(const http::Context& context,
                                                                       const GetSupportedTypesOptions* options);

@@ -28,6 +28,13 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
     : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0) {}
 
 void PrintableTable::Add(std::vector<std::string> cells) {
+  // The common row has single-line cells: stored as it came, without splitting.
+  const bool multiLine = std::any_of(cells.begin(), cells.end(),
+                                     [](const std::string& cell) { return cell.find('\n') != std::string::npos; });
+  if (!multiLine) {
+    if (!cells.empty()) store(std::move(cells));
+    return;
+  }
   std::vector<std::vector<std::string>> columns;
   columns.reserve(cells.size());
   std::size_t height = 0;
@@ -39,50 +46,57 @@ void PrintableTable::Add(std::vector<std::string> cells) {
     std::vector<std::string> row;
     row.reserve(columns.size());
     for (auto& lines : columns) row.push_back(i < lines.size() ? std::move(lines[i]) : std::string());
-    rows_.push_back(std::move(row));
+    store(std::move(row));
   }
 }
 
-void PrintableTable::measure(const std::vector<std::string>& row) {
-  // Extra cells beyond the headers have no column width to grow.
-  const std::size_t n = std::min(row.size(), maxSizes_.size());
-  for (std::size_t c = 0; c < n; ++c) maxSizes_[c] = std::max(maxSizes_[c], DisplayWidth(row[c]));
+void PrintableTable::store(std::vector<std::string> row) {
+  // Each cell's display width is measured here, once: it grows the column
+  // and pads the cell when printed. Extra cells beyond the headers have no
+  // column width to grow.
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    const std::size_t width = DisplayWidth(row[c]);
+    widths_.push_back(width);
+    if (c < maxSizes_.size()) maxSizes_[c] = std::max(maxSizes_[c], width);
+  }
+  rows_.push_back(std::move(row));
 }
 
 void PrintableTable::Print() {
-  for (const auto& row : rows_) measure(row);
-  measure(headers_);
+  std::vector<std::size_t> headerWidths;
+  headerWidths.reserve(headers_.size());
+  for (std::size_t c = 0; c < headers_.size(); ++c) {
+    headerWidths.push_back(DisplayWidth(headers_[c]));
+    maxSizes_[c] = std::max(maxSizes_[c], headerWidths.back());
+  }
   if (!headerPrinted_) {
-    printRow(headers_, true);
+    std::string line;
+    for (std::size_t c = 0; c < headers_.size(); ++c) appendCell(line, c, HeaderColor(headers_[c]), headerWidths[c]);
+    line.push_back('\n');
+    writer_ << line;
     headerPrinted_ = true;
   }
-  for (const auto& row : rows_) printRow(row, false);
+  // Colour sequences count no width, so a coloured cell pads like its text.
+  std::string line;
+  std::size_t next = 0;
+  for (const auto& row : rows_) {
+    line.clear();
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      appendCell(line, c, c == 0 ? TableContentHeaderColor(row[c]) : row[c], widths_[next++]);
+    }
+    line.push_back('\n');
+    writer_ << line;
+  }
   rows_.clear();
+  widths_.clear();
   writer_.flush();
 }
 
-void PrintableTable::printRow(const std::vector<std::string>& row, bool isHeader) {
-  std::string line;
-  for (std::size_t c = 0; c < row.size(); ++c) {
-    if (isHeader) {
-      appendCell(line, c, HeaderColor(row[c]));
-    } else if (c == 0) {
-      appendCell(line, c, TableContentHeaderColor(row[c]));
-    } else {
-      appendCell(line, c, row[c]);
-    }
-  }
-  line.push_back('\n');
-  writer_ << line;
-}
-
-void PrintableTable::appendCell(std::string& line, std::size_t column, const std::string& text) const {
+void PrintableTable::appendCell(std::string& line, std::size_t column, const std::string& text,
+                                std::size_t width) const {
   line.append(text);
   // The last column, and any extra cell beyond it, is not padded.
-  if (column + 1 < headers_.size()) {
-    const std::size_t width = DisplayWidth(text);
-    if (maxSizes_[column] > width) line.append(maxSizes_[column] - width, ' ');
-  }
+  if (column + 1 < headers_.size() && maxSizes_[column] > width) line.append(maxSizes_[column] - width, ' ');
   line.append("   ");
 }
 

@@ -35,15 +35,15 @@ class PrintableTable : public Table {
   void Print() override;
 
  private:
-  void measure(const std::vector<std::string>& row);
-  void printRow(const std::vector<std::string>& row, bool isHeader);
-  void appendCell(std::string& line, std::size_t column, const std::string& text) const;
+  void store(std::vector<std::string> row);
+  void appendCell(std::string& line, std::size_t column, const std::string& text, std::size_t width) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
   bool headerPrinted_ = false;
   std::vector<std::size_t> maxSizes_;
   std::vector<std::vector<std::string>> rows_;
+  std::vector<std::size_t> widths_;  // display width of every stored cell, row after row
 };
 
 std::unique_ptr<Table> NewTable(std::ostream& writer, std::vector<std::string> headers);

@@ -1,0 +1,95 @@
+#include "models/alerts_reader.hpp"
+
+#include <utility>
+
+#include "models/ondemand_values.hpp"
+
+namespace monitoring::models {
+
+namespace od = simdjson::ondemand;
+
+namespace {
+
+// One element of the list: an object fills an alert leniently, anything else
+// stays an empty alert so that the positions of the others are kept.
+bool readAlert(od::value value, Alert& alert) {
+  od::json_type type;
+  if (value.type().get(type)) return false;
+  if (type != od::json_type::object) return ondemand::Skip(value);
+  od::object object;
+  if (value.get_object().get(object)) return false;
+  bool seen[5] = {};
+  for (auto field : object) {
+    std::string_view key;
+    od::value member;
+    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+    int index = key == "type" ? 0 : key == "name" ? 1 : key == "enabled" ? 2 : key == "severityLabel" ? 3
+              : key == "condition" ? 4 : -1;
+    if (index < 0) {
+      if (!ondemand::Skip(member)) return false;
+      continue;
+    }
+    // A repeated member would need the generic reading's "last one wins".
+    if (std::exchange(seen[index], true)) return false;
+    bool ok = false;
+    switch (index) {
+      case 0: ok = ondemand::LenientText(member, alert.Type); break;
+      case 1: ok = ondemand::LenientText(member, alert.NAME); break;
+      case 2: ok = ondemand::LenientBool(member, alert.Enabled); break;
+      case 3: ok = ondemand::LenientText(member, alert.SeverityLabel); break;
+      default: ok = ondemand::LenientText(member, alert.Condition); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Alerts> ReadAlerts(std::string& body, const AlertTest& keep) {
+  od::parser parser;
+  od::document document;
+  od::object answer;
+  if (ondemand::Iterate(parser, body).get(document) || document.get_object().get(answer)) return std::nullopt;
+  Alerts result;
+  bool listed = false;
+  for (auto field : answer) {
+    std::string_view key;
+    od::value member;
+    if (field.unescaped_key().get(key) || field.value().get(member)) return std::nullopt;
+    if (key != "alerts") {
+      if (!ondemand::Skip(member)) return std::nullopt;
+      continue;
+    }
+    if (listed) return std::nullopt;
+    listed = true;
+    od::array list;
+    if (member.get_array().get(list)) return std::nullopt;
+    if (!keep) result.alerts.emplace();
+    for (auto element : list) {
+      od::value item;
+      Alert alert;
+      if (element.get(item) || !readAlert(item, alert)) return std::nullopt;
+      if (keep && !keep(alert)) continue;
+      if (!result.alerts) result.alerts.emplace();
+      result.alerts->push_back(std::move(alert));
+    }
+  }
+  // An answer without the list, or with anything after the object, is for
+  // the generic decoding to judge.
+  if (!listed || !ondemand::AtEnd(document)) return std::nullopt;
+  return result;
+}
+
+Alerts SelectAlerts(Alerts alerts, const AlertTest& keep) {
+  if (!keep || !alerts.alerts) return keep ? Alerts{} : alerts;
+  Alerts kept;
+  for (auto& alert : *alerts.alerts) {
+    if (!keep(alert)) continue;
+    if (!kept.alerts) kept.alerts.emplace();
+    kept.alerts->push_back(std::move(alert));
+  }
+  return kept;
+}
+
+}  // namespace monitoring::models

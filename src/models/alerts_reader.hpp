@@ -1,0 +1,27 @@
+#pragma once
+// Reads an alert API answer straight into the alerts a listing keeps: each
+// alert is decoded and tested as it is read, so a filter never copies the
+// whole list. Like the search page reader it declines anything it cannot read
+// exactly as the generic decoding (DecodeAlerts) would; the caller then
+// decodes the body that way and filters the result.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "models/monitoring_records.hpp"
+
+namespace monitoring::models {
+
+// Keeps an alert when it returns true.
+using AlertTest = std::function<bool(const Alert&)>;
+
+// Without a test the list is the answer's list as it is. With one, the list
+// is absent until the first alert passes (what filtering a list gives).
+// Nothing when the answer was declined. The body's capacity may grow.
+std::optional<Alerts> ReadAlerts(std::string& body, const AlertTest& keep);
+
+// The same selection applied to an already decoded list.
+Alerts SelectAlerts(Alerts alerts, const AlertTest& keep);
+
+}  // namespace monitoring::models

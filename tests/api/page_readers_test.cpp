@@ -1,0 +1,274 @@
+// The fast page readers against the generic decoding they stand in for: on
+// every page they take, the table rows and JSON text must be exactly what the
+// generic decoding of the same page gives; everything unusual must be left to
+// the generic decoding, so that a page it refuses is refused, never shown.
+// The listing calls mix both readings page by page over a loopback server.
+#include <gtest/gtest.h>
+
+#include "api/fake_plugin_context.hpp"
+#include "api/monitoring_api.hpp"
+#include "api/result_items.hpp"
+#include "core/json_reason.hpp"
+#include "models/alerts_reader.hpp"
+#include "models/search_page_reader.hpp"
+#include "platformservices/recording_server.hpp"
+#include "text/json_text.hpp"
+
+namespace monitoring::api {
+namespace {
+
+namespace gs = platformservices::globalsearchv2;
+using models::InstanceRow;
+using models::ListingForm;
+using models::SearchPageReader;
+
+// The generic reading of a page, as the search client decodes it.
+Result<gs::ScanResult> genericPage(const std::string& body) {
+  auto raw = core::ReadFirstJSONValue(body);
+  if (!raw) return Fail(raw.error());
+  if (!raw->is_object()) return Fail("not an object");
+  std::shared_ptr<gs::ScanResult> page;
+  if (auto decoded = core::UnmarshalModel(*raw, "", page, core::DecoderOf(&gs::UnmarshalScanResult)); !decoded) {
+    return Fail(decoded.error());
+  }
+  return *page;
+}
+
+std::string genericJSON(const gs::ScanResult& page) {
+  if (page.Items.empty()) return "";
+  const std::string text = text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false});
+  return text.substr(1, text.size() - 3);
+}
+
+std::string show(const InstanceRow& r) {
+  return r.Name + "|" + r.Region + "|" + r.ServiceName + "|" + r.ResourceID + "|" + r.ID + "|" + r.GUID + "|" +
+         r.State + "|" + (r.DefaultReceiver ? "receiver" : "-");
+}
+
+std::string Item(const std::string& members) { return "{\"crn\":\"crn:1\"," + members + "}"; }
+std::string Page(const std::string& items, const std::string& rest = R"("limit":10)") {
+  return "{\"items\":[" + items + "]," + rest + "}";
+}
+
+const std::string kDoc = R"("doc":{"guid":"g","id":"i","state":"active","parameters":{"default_receiver":true}})";
+
+struct PageCase {
+  const char* name;
+  std::string body;
+  bool fastTakes;
+  // The tables read fewer members: a repeat they never show is no reason to decline.
+  bool tablesTake = fastTakes;
+};
+
+const std::vector<PageCase>& PageCases() {
+  static const std::vector<PageCase> cases = {
+      {"plain items", Page(Item(R"("name":"a","region":"us-south","service_name":"s","resource_id":"r",)" + kDoc) + "," +
+                           Item(R"("name":"b")")),
+       true},
+      {"values of every kind, keys out of order",
+       Page(Item(R"("z":{"b":[1,-0,-0.0,1e21,1e-7,0.1,12345678901234567890,123456789012345678901,5e-324],"a":{}},)"
+                 R"("name":{"y":"<&>","x":[true,null]},"region":1.5,"service_name":false,"resource_id":null,)"
+                 R"("e\u0301":"\u2028\ud83d\ude00\t\"\\","x":{"":[]},"doc":{"state":5,"parameters":[]})")),
+       true},
+      {"a null crn is left out", Page(R"({"crn":null,"name":"n"})"), true},
+      {"no crn at all", Page(R"({"name":"n"})"), true},
+      {"a document that is no object", Page(Item(R"("doc":"text")")), true},
+      {"cursor, limit and other members in any order",
+       R"({"search_cursor":"c","other":{"x":[1,2]},"items":[{"crn":"a"}],"limit":1})", true},
+      {"an empty page", R"({"items":[],"limit":0})", true},
+      {"null cursor and limit", R"({"items":[{"crn":"a"}],"limit":null,"search_cursor":null})", true},
+
+      {"a repeated item member", Page(Item(R"("name":"first","name":"second")")), false},
+      {"a repeated document member", Page(Item(R"("doc":{"state":"a","state":"b"})")), false},
+      {"a repeated receiver switch", Page(Item(R"("doc":{"parameters":{"default_receiver":true,"default_receiver":false}})")), false},
+      {"a repeated crn", Page(R"({"crn":"a","crn":null})"), false},
+      {"a repeated key deep inside", Page(Item(R"("extra":{"k":1,"k":2})")), false, true},
+      {"a repeated page member", R"({"items":[],"items":[{"crn":"a"}],"limit":1})", false},
+      {"a crn that is no text", Page(R"({"crn":5})"), false},
+      {"an item member without a name", Page(Item(R"("":1)")), false},
+      {"an item that is no object", Page("5"), false},
+      {"a null item", Page("null"), false},
+      {"no items", R"({"limit":5})", false},
+      {"null items", R"({"items":null})", false},
+      {"a limit that is a text", R"({"items":[],"limit":"5"})", false},
+      {"a limit with a fraction", R"({"items":[],"limit":1.0})", false},
+      {"a limit beyond 64 bits", R"({"items":[],"limit":9223372036854775808})", false},
+      {"a cursor that is a number", R"({"items":[],"search_cursor":5})", false},
+      {"a broken word in a member nobody reads", Page(Item(R"("extra":[1,tru])")), false},
+      {"a broken escape in a member nobody reads", Page(Item(R"("extra":"\x")")), false},
+      {"a number too large in a member nobody reads", Page(Item(R"("extra":1e400)")), false},
+      {"a missing comma in a member nobody reads", Page(Item(R"("extra":{"a":1 "b":2})")), false},
+      {"a byte order mark", "\xEF\xBB\xBF" + Page(Item(R"("name":"a")")), false},
+      {"text after the page", Page(Item(R"("name":"a")")) + " trailing", false},
+      {"a truncated page", Page(Item(R"("name":"a")")).substr(0, 20), false},
+      {"an array instead of a page", "[]", false},
+      {"nesting deeper than the reader goes", Page(Item("\"deep\":" + std::string(200, '[') + std::string(200, ']'))),
+       false},
+  };
+  return cases;
+}
+
+TEST(SearchPageReader, TakesOnlyWhatItReadsExactlyAsTheGenericDecoding) {
+  for (const auto& c : PageCases()) {
+    for (ListingForm form : {ListingForm::Table, ListingForm::WideTable, ListingForm::JSON}) {
+      SCOPED_TRACE(std::string(c.name) + " / form " + std::to_string(static_cast<int>(form)));
+      std::string json;
+      SearchPageReader reader(form, &json);
+      std::string body = c.body;
+      const bool taken = reader.Read(body);
+      EXPECT_EQ(taken, form == ListingForm::JSON ? c.fastTakes : c.tablesTake);
+      if (!taken) {
+        EXPECT_TRUE(json.empty());
+        EXPECT_TRUE(reader.Rows().empty());
+        continue;
+      }
+      auto generic = genericPage(c.body);
+      ASSERT_TRUE(generic.has_value()) << generic.error().message;
+      EXPECT_EQ(reader.Marks().SearchCursor, generic->SearchCursor);
+      EXPECT_EQ(reader.Marks().Limit, generic->Limit);
+      EXPECT_EQ(reader.Marks().Count, generic->Items.size());
+      if (form == ListingForm::JSON) {
+        EXPECT_EQ(json, genericJSON(*generic));
+        continue;
+      }
+      ASSERT_EQ(reader.Rows().size(), generic->Items.size());
+      for (std::size_t i = 0; i < generic->Items.size(); ++i) {
+        EXPECT_EQ(show(reader.Rows()[i]), show(ItemRow(generic->Items[i], form == ListingForm::WideTable)));
+      }
+    }
+  }
+}
+
+TEST(SearchPageReader, ADeclinedPageLeavesEarlierPagesAsTheyWere) {
+  std::string json;
+  SearchPageReader reader(ListingForm::JSON, &json);
+  std::string first = Page(Item(R"("name":"a")"));
+  ASSERT_TRUE(reader.Read(first));
+  const std::string afterFirst = json;
+  std::string second = Page(Item(R"("name":"b")") + "," + Item(R"("name":"c","name":"d")"));
+  EXPECT_FALSE(reader.Read(second));
+  EXPECT_EQ(json, afterFirst);
+  EXPECT_TRUE(reader.HasJSONItems());
+}
+
+// --- alerts
+
+const std::string kAlertList =
+    R"({"alerts":[{"type":"MANUAL","name":"cpu","enabled":true,"severityLabel":"HIGH","condition":"c"},)"
+    R"(5,null,{"name":"wrong types","enabled":"yes","severityLabel":["x"],"condition":null,"type":1},)"
+    R"({"name":"disk","enabled":false,"severityLabel":"Low","extra":{"deep":[1]}}],"total":4})";
+
+std::string showAlerts(const models::Alerts& alerts) {
+  if (!alerts.alerts) return "absent";
+  std::string text;
+  for (const auto& a : *alerts.alerts) {
+    text += a.Type + "|" + a.NAME + "|" + (a.Enabled ? "on" : "off") + "|" + a.SeverityLabel + "|" + a.Condition + ";";
+  }
+  return text;
+}
+
+TEST(ReadAlerts, SelectsWhileReadingExactlyAsFilteringTheGenericList) {
+  const models::AlertTest enabledOnly = [](const models::Alert& a) { return a.Enabled; };
+  const models::AlertTest nothing = [](const models::Alert&) { return false; };
+  struct Case {
+    const char* name;
+    std::string body;
+    bool fastTakes;
+  } cases[] = {
+      {"awkward members", kAlertList, true},
+      {"an empty list", R"({"alerts":[]})", true},
+      {"a repeated alert member", R"({"alerts":[{"enabled":false,"enabled":true}]})", false},
+      {"a repeated list", R"({"alerts":[],"alerts":[{}]})", false},
+      {"no list", R"({"other":[]})", false},
+      {"a null list", R"({"alerts":null})", false},
+      {"not JSON", "<html></html>", false},
+      {"a broken word nobody reads", R"({"alerts":[],"x":nul})", false},
+      // The alert answer is one document: whatever follows it makes it another.
+      {"text after the answer", R"({"alerts":[]} {"alerts":[{}]})", false},
+      {"nesting deeper than the reader goes", R"({"alerts":[],"x":)" + std::string(600, '[') + std::string(600, ']') + "}",
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const auto* keep : {static_cast<const models::AlertTest*>(nullptr), &enabledOnly, &nothing}) {
+      SCOPED_TRACE(std::string(c.name) + (keep == nullptr ? " / all" : keep == &enabledOnly ? " / enabled" : " / none"));
+      const models::AlertTest test = keep ? *keep : models::AlertTest();
+      std::string body = c.body;
+      auto read = models::ReadAlerts(body, test);
+      EXPECT_EQ(read.has_value(), c.fastTakes);
+      if (!read) continue;
+      EXPECT_EQ(showAlerts(*read), showAlerts(models::SelectAlerts(models::DecodeAlerts(std::string_view(c.body)), test)));
+    }
+  }
+}
+
+// --- the listing calls, both readings mixed over real pages
+
+using monitoring::testing::Answer;
+using monitoring::testing::FakePluginContext;
+using monitoring::testing::RecordingServer;
+using monitoring::testing::ScopedEnv;
+using monitoring::testing::SeenRequest;
+
+class ListingCallsTest : public ::testing::Test {
+ protected:
+  RecordingServer server;
+  ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
+  FakePluginContext context{"Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln"};
+  const models::ListingOptions options{"SI", "all", "", "all", "*", ""};
+
+  // Three full pages; the middle one repeats a member, so only the generic
+  // decoding may read it.
+  void ServeMixedPages() {
+    server.Respond([](const SeenRequest& r, std::size_t) -> Answer {
+      if (r.body.find("search_cursor") == std::string::npos) {
+        return {200, Page(Item(R"("name":"a1","region":"r",)" + kDoc) + "," + Item(R"("name":"a2")"),
+                          R"("limit":2,"search_cursor":"c1")")};
+      }
+      if (r.body.find("\"c1\"") != std::string::npos) {
+        return {200, Page(Item(R"("name":"b1","z":1,"z":2)") + "," + Item(R"("name":"b2","region":7)"),
+                          R"("limit":2,"search_cursor":"c2")")};
+      }
+      return {200, Page(Item(R"("name":"c1","doc":{"state":"x"})"), R"("limit":2,"search_cursor":"c3")")};
+    });
+  }
+};
+
+TEST_F(ListingCallsTest, RowsAndJSONEqualTheGenericListingAcrossBothReadings) {
+  ServeMixedPages();
+  auto generic = GetAllServiceInstances(context, options);
+  ASSERT_TRUE(generic.has_value()) << generic.error().message;
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "plain");
+    auto rows = ListServiceInstanceRows(context, options, wide);
+    ASSERT_TRUE(rows.has_value()) << rows.error().message;
+    ASSERT_EQ(rows->size(), generic->result->Items.size());
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+      EXPECT_EQ(show((*rows)[i]), show(ItemRow(generic->result->Items[i], wide)));
+    }
+  }
+  auto json = ListServiceInstanceJSON(context, options);
+  ASSERT_TRUE(json.has_value()) << json.error().message;
+  EXPECT_EQ(*json, text::ToJSONText(gs::ItemsToJSON(generic->result->Items), {.indent = true, .escapeHTML = false}));
+}
+
+TEST_F(ListingCallsTest, AnEmptyListingIsAnEmptyArrayAndARefusedPageFailsIt) {
+  server.RespondAlways({200, R"({"items":[],"limit":10})"});
+  auto json = ListServiceInstanceJSON(context, options);
+  ASSERT_TRUE(json.has_value()) << json.error().message;
+  EXPECT_EQ(*json, "[]");
+
+  server.Respond([](const SeenRequest& r, std::size_t) -> Answer {
+    if (r.body.find("search_cursor") == std::string::npos) {
+      return {200, Page(Item(R"("name":"a")"), R"("limit":1,"search_cursor":"c1")")};
+    }
+    return {200, R"({"items":[{"crn":5}]})"};
+  });
+  auto generic = GetAllServiceInstances(context, options);
+  ASSERT_FALSE(generic.has_value());
+  auto rows = ListServiceInstanceRows(context, options, false);
+  ASSERT_FALSE(rows.has_value());
+  EXPECT_EQ(rows.error().message, generic.error().message);
+}
+
+}  // namespace
+}  // namespace monitoring::api

@@ -106,6 +106,10 @@ class ListingFixtures : public CommandsTest {
     const char* fixture;
     std::vector<nlohmann::json> faults;
     std::vector<std::string> args;
+    // A listing that fails: its standard error and exit status (standard
+    // output is still the fixture's).
+    std::string err = "";
+    int status = 0;
   };
 
   void Check(const std::vector<Case>& cases) {
@@ -114,8 +118,8 @@ class ListingFixtures : public CommandsTest {
       ASSERT_TRUE(sandbox_->ClearFaults());
       for (const auto& fault : c.faults) AddFault(fault);
       auto run = Monitoring(c.args);
-      EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.err, c.err);
       ExpectFixture(c.fixture, run.out);
     }
     ASSERT_TRUE(sandbox_->ClearFaults());
@@ -179,7 +183,11 @@ TEST_F(ListingFixtures, AlertsWithAwkwardMembers) {
       {"awkward-alerts-none-json.out", answer, with({"--severity", "critical", "--output", "json"})},
       {"awkward-alerts-none-table.out", answer, with({"--severity", "critical"})},
       {"empty-alerts-json.out", {AlertsAnswer(R"({"alerts":[]})")}, with({"--output", "json"})},
-      {"absent-alerts-json.out", {AlertsAnswer(R"({"other":[]})")}, with({"--output", "json"})},
+      // An answer without the list is not an empty list: the listing fails.
+      {"absent-alerts-json.out", {AlertsAnswer(R"({"other":[]})")}, with({"--output", "json"}),
+       "FAILED\nUnexpected answer from \"us-south.localhost:" + std::to_string(sandbox_->Port()) +
+           "\" (status 200, content type \"application/json\"): the answer has no \"alerts\" list\n\n",
+       1},
   });
 }
 

@@ -223,9 +223,10 @@ bool hasNextPage(const models::PageMarks& page) {
 
 // Walks the pages exactly as GetAllServiceInstances does. Each page goes to
 // the reader first; a page it declines is decoded the generic way and handed
-// to `generic`.
+// to `generic`. `beforePage`, when given, runs before each page is asked for.
 Status walkPages(sdk::plugin::PluginContext& context, const models::ListingOptions& options,
-                 models::SearchPageReader& reader, const std::function<void(const ScanResult&)>& generic) {
+                 models::SearchPageReader& reader, const std::function<void(const ScanResult&)>& generic,
+                 const std::function<void()>& beforePage = nullptr) {
   if (options.Region != "all" && !IsValidRegionName(options.Region)) return Fail(InvalidRegionError(options.Region));
   auto client = searchClient(context);
   if (!client) return Fail(client.error());
@@ -236,6 +237,7 @@ Status walkPages(sdk::plugin::PluginContext& context, const models::ListingOptio
   while (true) {
     auto page = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
     if (cursor) page.SetSearchCursor(*cursor).SetLimit(kFollowPageSize);
+    if (beforePage) beforePage();
     auto reply = (*client)->SearchWithBodyReader(http::Context::Background(), &page, read);
     if (!reply) return Fail(reply.error());
     models::PageMarks marks;
@@ -262,23 +264,30 @@ Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(sdk::plugin::Pl
   return std::move(reader.Rows());
 }
 
-Result<std::string> ListServiceInstanceJSON(sdk::plugin::PluginContext& context,
-                                            const models::ListingOptions& options) {
-  std::string json = "[";
-  models::SearchPageReader reader(models::ListingForm::JSON, &json);
-  auto walked = walkPages(context, options, reader, [&](const ScanResult& page) {
-    if (page.Items.empty()) return;
-    // The page as an indented array, without its brackets: the items with
-    // the separators they have in the whole list.
-    const std::string text = text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false});
-    if (reader.HasJSONItems()) json += ',';
-    json.append(text, 1, text.size() - 3);
-    reader.CountJSONItems(page.Items.size());
-  });
+Result<std::vector<std::string>> ListServiceInstanceJSON(sdk::plugin::PluginContext& context,
+                                                         const models::ListingOptions& options) {
+  // One piece per page: a page's text is written once into room made for
+  // it, never copied again as the listing grows.
+  std::vector<std::string> pieces{"["};
+  models::SearchPageReader reader(models::ListingForm::JSON, nullptr);
+  auto nextPage = [&] { reader.SetJSONOutput(&pieces.emplace_back()); };
+  auto walked = walkPages(
+      context, options, reader,
+      [&](const ScanResult& page) {
+        if (page.Items.empty()) return;
+        // The page as an indented array, without its brackets: the items with
+        // the separators they have in the whole list.
+        const std::string text = text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false});
+        std::string& json = pieces.back();
+        if (reader.HasJSONItems()) json += ',';
+        json.append(text, 1, text.size() - 3);
+        reader.CountJSONItems(page.Items.size());
+      },
+      nextPage);
   if (!walked) return Fail(walked.error());
-  if (!reader.HasJSONItems()) return std::string("[]");
-  json += "\n]";
-  return json;
+  if (!reader.HasJSONItems()) return std::vector<std::string>{"[]"};
+  pieces.emplace_back("\n]");
+  return pieces;
 }
 
 }  // namespace monitoring::api

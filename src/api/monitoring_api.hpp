@@ -60,11 +60,13 @@ std::string AlertsDomain();
 // The listing of GetAllServiceInstances (same requests, same paging, same
 // failures), decoded page by page as the pages arrive into only what the
 // listing prints: the table's rows (ID, GUID and Resource ID only when wide),
-// or the found items as the indented JSON array ("[]" for none).
+// or the found items as the indented JSON array ("[]" for none), in pieces
+// (about one per page) that are the text when written one after another: a
+// large listing is never copied into one growing text.
 Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(sdk::plugin::PluginContext& context,
                                                                  const models::ListingOptions& options, bool wide);
-Result<std::string> ListServiceInstanceJSON(sdk::plugin::PluginContext& context,
-                                            const models::ListingOptions& options);
+Result<std::vector<std::string>> ListServiceInstanceJSON(sdk::plugin::PluginContext& context,
+                                                         const models::ListingOptions& options);
 
 // GetAllAlerts keeping only the alerts that pass `keep` (see ReadAlerts),
 // tested while the answer is read.

@@ -108,7 +108,11 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
   if (output == "json") {
     auto json = api::ListServiceInstanceJSON(context, options);
     if (!json) return failed(json.error());
-    ui.Say(*json);
+    // What Say writes for the whole text, piece by piece.
+    std::ostream& out = ui.Writer();
+    for (const auto& piece : *json) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    out << '\n';
+    out.flush();
     return {};
   }
   auto rows = api::ListServiceInstanceRows(context, options, output == "wide");

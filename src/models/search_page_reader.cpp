@@ -167,7 +167,13 @@ bool SearchPageReader::Read(std::string& body) {
   bool items = false, cursor = false, limit = false;
   const bool wide = form_ == ListingForm::WideTable;
   std::optional<ondemand::GoStyleWriter> writer;
-  if (form_ == ListingForm::JSON) writer.emplace(*json_, text::JsonTextOptions{.indent = true, .escapeHTML = false});
+  if (form_ == ListingForm::JSON) {
+    // The indented text is a little longer than the compact page: room for
+    // it at once saves copying the text as it grows (pages not written to
+    // are never touched, so they cost no memory).
+    json_->reserve(json_->size() + body.size() + body.size() / 2);
+    writer.emplace(*json_, text::JsonTextOptions{.indent = true, .escapeHTML = false});
+  }
   for (auto field : page) {
     std::string_view key;
     od::value member;

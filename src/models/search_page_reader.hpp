@@ -60,6 +60,9 @@ class SearchPageReader {
   const PageMarks& Marks() const { return marks_; }
   // The rows of the pages read so far (table forms); the caller may take them.
   std::vector<InstanceRow>& Rows() { return rows_; }
+  // Where the JSON text of the next pages goes (the separators carry on from
+  // the pages before, wherever their text went).
+  void SetJSONOutput(std::string* json) { json_ = json; }
   // Whether any item went into the JSON text so far.
   bool HasJSONItems() const { return jsonItems_ > 0; }
   void CountJSONItems(std::size_t n) { jsonItems_ += n; }

@@ -34,14 +34,25 @@ void AppendAsciiEscape(std::string& out, unsigned char c) {
   }
 }
 
+// Whether the byte goes out as it is: printable ASCII that needs no escape.
+bool PlainByte(unsigned char c, bool escapeHTML) { return c < 0x80 && !NeedsAsciiEscape(c, escapeHTML); }
+
 void AppendString(std::string& out, std::string_view s, bool escapeHTML) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
+    // Most texts are plain ASCII: a run of bytes that need nothing goes out
+    // in one piece, not byte by byte.
+    std::size_t end = i;
+    while (end < s.size() && PlainByte(static_cast<unsigned char>(s[end]), escapeHTML)) ++end;
+    if (end > i) {
+      out.append(s.data() + i, end - i);
+      i = end;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      if (NeedsAsciiEscape(c, escapeHTML)) AppendAsciiEscape(out, c);
-      else out += static_cast<char>(c);
+      AppendAsciiEscape(out, c);
       ++i;
       continue;
     }

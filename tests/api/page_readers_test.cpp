@@ -209,6 +209,12 @@ using monitoring::testing::RecordingServer;
 using monitoring::testing::ScopedEnv;
 using monitoring::testing::SeenRequest;
 
+std::string joined(const std::vector<std::string>& pieces) {
+  std::string text;
+  for (const auto& piece : pieces) text += piece;
+  return text;
+}
+
 class ListingCallsTest : public ::testing::Test {
  protected:
   RecordingServer server;
@@ -248,14 +254,14 @@ TEST_F(ListingCallsTest, RowsAndJSONEqualTheGenericListingAcrossBothReadings) {
   }
   auto json = ListServiceInstanceJSON(context, options);
   ASSERT_TRUE(json.has_value()) << json.error().message;
-  EXPECT_EQ(*json, text::ToJSONText(gs::ItemsToJSON(generic->result->Items), {.indent = true, .escapeHTML = false}));
+  EXPECT_EQ(joined(*json), text::ToJSONText(gs::ItemsToJSON(generic->result->Items), {.indent = true, .escapeHTML = false}));
 }
 
 TEST_F(ListingCallsTest, AnEmptyListingIsAnEmptyArrayAndARefusedPageFailsIt) {
   server.RespondAlways({200, R"({"items":[],"limit":10})"});
   auto json = ListServiceInstanceJSON(context, options);
   ASSERT_TRUE(json.has_value()) << json.error().message;
-  EXPECT_EQ(*json, "[]");
+  EXPECT_EQ(joined(*json), "[]");
 
   server.Respond([](const SeenRequest& r, std::size_t) -> Answer {
     if (r.body.find("search_cursor") == std::string::npos) {

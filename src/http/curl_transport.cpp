@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/memory_advice.hpp"
 #include "http/curl_share.hpp"
 #include "http/exchange_observer.hpp"
 
@@ -38,8 +39,20 @@ struct Transfer {
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
-  return size * count;
+  std::string& body = static_cast<Transfer*>(user)->response.body;
+  const size_t bytes = size * count;
+  if (body.capacity() - body.size() < bytes) {
+    // Grown by doubling, as appending would, but into room made ready
+    // before the text so far is copied there (pages of a big listing are
+    // megabytes each).
+    std::string grown;
+    grown.reserve(std::max(body.size() + bytes, body.capacity() * 2));
+    PrepareLargeBuffer(grown);
+    grown.append(body);
+    body.swap(grown);
+  }
+  body.append(data, bytes);
+  return bytes;
 }
 
 std::string_view Trim(std::string_view s) {

@@ -7,7 +7,9 @@ namespace monitoring::models::ondemand {
 
 simdjson::error_code AllocateParser(od::parser& parser, std::size_t capacity) {
   if (parser.capacity() >= capacity && parser.max_depth() == kMaxDepth) return simdjson::SUCCESS;
-  return parser.allocate(std::max(capacity, parser.capacity()), kMaxDepth);
+  // Pages of one listing differ a little in size: some room to spare keeps
+  // a slightly larger page from taking (and touching) new buffers again.
+  return parser.allocate(std::max(capacity + capacity / 4, parser.capacity()), kMaxDepth);
 }
 
 simdjson::simdjson_result<od::document> Iterate(od::parser& parser, std::string& body) {

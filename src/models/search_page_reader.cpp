@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/memory_advice.hpp"
 #include "models/ondemand_values.hpp"
 
 namespace monitoring::models {
@@ -169,9 +170,10 @@ bool SearchPageReader::Read(std::string& body) {
   std::optional<ondemand::GoStyleWriter> writer;
   if (form_ == ListingForm::JSON) {
     // The indented text is a little longer than the compact page: room for
-    // it at once saves copying the text as it grows (pages not written to
-    // are never touched, so they cost no memory).
+    // it at once, made ready in one call, saves copying the text as it grows
+    // and taking its memory a fault at a time.
     json_->reserve(json_->size() + body.size() + body.size() / 2);
+    PrepareLargeBuffer(*json_);
     writer.emplace(*json_, text::JsonTextOptions{.indent = true, .escapeHTML = false});
   }
   for (auto field : page) {

@@ -106,6 +106,17 @@ TEST_F(CurlTransportTest, SendsMethodBodyAndHeadersAsGiven) {
   }
 }
 
+TEST_F(CurlTransportTest, ALargeBodyArrivesWholeAcrossManyPieces) {
+  // Megabytes arrive in many pieces and the body's room grows several times
+  // on the way: every byte must be where it was sent, none lost or doubled.
+  std::string sent(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('a' + (i * 7 + i / 4099) % 26);
+  auto response = transport.Send(Context::Background(), {"POST", server.Url("/echo"), {}, sent});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  ASSERT_EQ(response->body.size(), sent.size() + 6);
+  EXPECT_TRUE(response->body == "reply:" + sent);
+}
+
 TEST_F(CurlTransportTest, ResponseHeadersAreCanonicalAndKeepEveryValue) {
   auto response = transport.Send(Context::Background(), {"GET", server.Url("/echo"), {}, std::nullopt});
   ASSERT_TRUE(response.has_value()) << response.error().message;

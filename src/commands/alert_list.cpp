@@ -97,7 +97,7 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
     if (!printed) ui.Failed("%s", printed.error().message);
     return printed;
   }
-  PrintAlertListTable(filtered->alerts, ui);
+  PrintAlertListTable(std::move(filtered->alerts), ui);
   return {};
 }
 

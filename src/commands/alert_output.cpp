@@ -36,7 +36,7 @@ models::Alerts FilterAlertsBySeverity(const AlertList& alerts, std::vector<std::
   return filtered;
 }
 
-void PrintAlertListTable(const AlertList& alerts, sdk::terminal::UI& ui) {
+void PrintAlertListTable(AlertList alerts, sdk::terminal::UI& ui) {
   ui.Ok();
   if (!alerts || alerts->empty()) {
     ui.Say("%s", PromptColor(i18n::T("t_alert_list_not_found")));
@@ -44,9 +44,17 @@ void PrintAlertListTable(const AlertList& alerts, sdk::terminal::UI& ui) {
   }
   auto table = ui.Table({i18n::T("t_table_col_enabled"), i18n::T("t_table_col_severity"),
                          i18n::T("t_table_col_name"), i18n::T("t_table_col_condition")});
-  for (const auto& alert : *alerts) {
-    table->Add({alert.Enabled ? "True" : "False", alert.SeverityLabel, alert.NAME, alert.Condition});
+  for (auto& alert : *alerts) {
+    std::vector<std::string> cells;
+    cells.reserve(4);
+    cells.emplace_back(alert.Enabled ? "True" : "False");
+    cells.push_back(std::move(alert.SeverityLabel));
+    cells.push_back(std::move(alert.NAME));
+    cells.push_back(std::move(alert.Condition));
+    table->Add(std::move(cells));
   }
+  // The texts now live in the table only.
+  alerts.reset();
   table->Print();
 }
 

@@ -23,8 +23,8 @@ models::Alerts FilterAlertsByEnabled(const AlertList& alerts, const std::string&
 models::Alerts FilterAlertsBySeverity(const AlertList& alerts, std::vector<std::string>& severity);
 
 // "OK", then "No alerts found." or the table of enabled state, severity, name
-// and condition.
-void PrintAlertListTable(const AlertList& alerts, sdk::terminal::UI& ui);
+// and condition. The texts of the alerts move into the table.
+void PrintAlertListTable(AlertList alerts, sdk::terminal::UI& ui);
 
 // The alert list as indented JSON ("<", ">" and "&" kept as they are); null
 // for an absent list, [] for an empty one.

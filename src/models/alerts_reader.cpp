@@ -65,13 +65,23 @@ std::optional<Alerts> ReadAlerts(std::string& body, const AlertTest& keep) {
     listed = true;
     od::array list;
     if (member.get_array().get(list)) return std::nullopt;
-    if (!keep) result.alerts.emplace();
+    // Room for every alert at once: a list of many thousands is not moved
+    // as it grows (with a filter the unused room is never touched).
+    std::size_t count = 0;
+    if (list.count_elements().get(count)) return std::nullopt;
+    if (!keep) result.alerts.emplace().reserve(count);
     for (auto element : list) {
       od::value item;
+      if (element.get(item)) return std::nullopt;
+      if (!keep) {
+        // Every alert is kept: read straight into its place.
+        if (!readAlert(item, result.alerts->emplace_back())) return std::nullopt;
+        continue;
+      }
       Alert alert;
-      if (element.get(item) || !readAlert(item, alert)) return std::nullopt;
-      if (keep && !keep(alert)) continue;
-      if (!result.alerts) result.alerts.emplace();
+      if (!readAlert(item, alert)) return std::nullopt;
+      if (!keep(alert)) continue;
+      if (!result.alerts) result.alerts.emplace().reserve(count);
       result.alerts->push_back(std::move(alert));
     }
   }

@@ -1,6 +1,11 @@
 // An alert API answer: decoded as the alert list (the success answer) and as
 // the error document, filtered and printed as alert list does. The JSON form
 // must read back to the filtered list's own JSON value.
+//
+// The answer also goes through the listing's fast alert reader, with and
+// without a filter: an answer it takes must be one the generic decoding
+// takes (a JSON object with an "alerts" list), and the alerts it keeps must
+// be exactly those of the generic list filtered the same way.
 
 #include <cstdint>
 #include <sstream>
@@ -9,10 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/alert_output.hpp"
+#include "models/alerts_reader.hpp"
 #include "models/monitoring_records.hpp"
 #include "sdk/terminal/ui.hpp"
 #include "support/catalogues.hpp"
 #include "support/fuzz_support.hpp"
+#include "text/json_parse.hpp"
 
 namespace {
 
@@ -37,6 +44,25 @@ void Print(const models::Alerts& alerts) {
   Check(printed == expected, "printed JSON reads back to the alerts", out.str());
 }
 
+void CompareFastReader(std::string_view body) {
+  const models::AlertTest enabledOnly = [](const models::Alert& a) { return a.Enabled; };
+  const models::AlertTest highOnly = [](const models::Alert& a) { return a.SeverityLabel == "HIGH"; };
+  for (const models::AlertTest& keep : {models::AlertTest(), enabledOnly, highOnly}) {
+    std::string copy(body);
+    const auto fast = models::ReadAlerts(copy, keep);
+    if (!fast) continue;
+    // The generic reading of a 200 answer.
+    auto parsed = monitoring::text::ParseJSON(body);
+    Check(parsed.has_value(), "an answer the fast reader takes is JSON", std::string(body));
+    const auto list = parsed->is_object() ? parsed->find("alerts") : parsed->end();
+    Check(parsed->is_object() && list != parsed->end() && list->is_array(),
+          "an answer the fast reader takes has an alert list", std::string(body));
+    const auto generic = models::SelectAlerts(models::DecodeAlerts(*parsed), keep);
+    Check(models::ToJSON(*fast) == models::ToJSON(generic), "the fast reader keeps the alerts of the generic list",
+          models::ToJSON(*fast).dump() + "\n" + models::ToJSON(generic).dump());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto body = monitoring::fuzz::AsText(data, size);
   monitoring::fuzz::NoThrow("alert answers", [&] {
     (void)models::DecodeAlertsError(body);
+    CompareFastReader(body);
     const models::Alerts alerts = models::DecodeAlerts(body);
     Print(alerts);
     for (const char* enabled : {"all", "true", "false"}) {

@@ -2,22 +2,31 @@
 // arrives from the service (the transport hands over the fuzzer's bytes),
 // then written out again the ways service-instances prints it. The JSON form
 // must read back to the items' own JSON value.
+//
+// The same answer also goes through the listings' fast page reader, as the
+// listings call it: a page it takes must give exactly the rows, JSON text and
+// paging marks of the generic decoding, and an answer the generic decoding
+// refuses must be refused with the fast reader in place too.
 
 #include <cstdint>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "api/result_items.hpp"
 #include "commands/service_instances.hpp"
 #include "core/core.hpp"
+#include "models/search_page_reader.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
 #include "sdk/terminal/ui.hpp"
 #include "support/catalogues.hpp"
 #include "support/fuzz_support.hpp"
+#include "text/json_text.hpp"
 
 namespace {
 
 namespace gs = monitoring::platformservices::globalsearchv2;
+namespace models = monitoring::models;
 using monitoring::fuzz::Check;
 
 void Print(const gs::ScanResult& result) {
@@ -42,7 +51,7 @@ void Print(const gs::ScanResult& result) {
   }
 }
 
-void Run(int status, std::string_view body) {
+std::shared_ptr<gs::GlobalSearchV2> Client(int status, std::string_view body) {
   auto transport = std::make_shared<monitoring::fuzz::CannedTransport>(
       monitoring::fuzz::JSONResponse(status, std::string(body)));
   gs::GlobalSearchV2Options options;
@@ -51,8 +60,64 @@ void Run(int status, std::string_view body) {
   auto client = gs::NewGlobalSearchV2(options);
   Check(client.has_value(), "search client builds");
   (*client)->Service->SetHTTPClient(transport);
-  auto search = gs::NewSearchOptions().SetQuery("service_name:ostrex-monitor").SetFields({"*"});
-  auto reply = (*client)->Search(&search);
+  return std::move(*client);
+}
+
+gs::SearchOptions Query() { return gs::NewSearchOptions().SetQuery("service_name:ostrex-monitor").SetFields({"*"}); }
+
+std::string Show(const models::InstanceRow& r) {
+  return r.Name + "|" + r.Region + "|" + r.ServiceName + "|" + r.ResourceID + "|" + r.ID + "|" + r.GUID + "|" +
+         r.State + "|" + (r.DefaultReceiver ? "receiver" : "-");
+}
+
+// The page as the JSON listing writes it from the generic decoding: the
+// indented array without its brackets.
+std::string GenericJSON(const gs::ScanResult& page) {
+  if (page.Items.empty()) return "";
+  const std::string text =
+      monitoring::text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false});
+  return text.substr(1, text.size() - 3);
+}
+
+// generic: the search client's own reading of the same answer.
+void CompareFastReader(std::string_view body, const monitoring::Result<monitoring::core::Reply<gs::ScanResult>>& generic) {
+  for (const auto form : {models::ListingForm::Table, models::ListingForm::WideTable, models::ListingForm::JSON}) {
+    std::string json;
+    models::SearchPageReader reader(form, &json);
+    const monitoring::core::BodyReader read = [&reader](std::string& page) { return reader.Read(page); };
+    auto client = Client(200, body);
+    auto search = Query();
+    auto reply = client->SearchWithBodyReader(monitoring::http::Context::Background(), &search, read);
+    Check(reply.has_value() == generic.has_value(), "the fast reader changes no outcome", std::string(body));
+    if (!reply) {
+      Check(reply.error().message == generic.error().message, "a refused answer is refused with the same words",
+            reply.error().message + "\n" + generic.error().message);
+      continue;
+    }
+    if (reply->result) continue;  // declined: the generic decoding was used
+    Check(generic->result != nullptr, "the generic decoding gives a page");
+    const gs::ScanResult& page = *generic->result;
+    Check(reader.Marks().SearchCursor == page.SearchCursor, "same search cursor");
+    Check(reader.Marks().Limit == page.Limit, "same limit");
+    Check(reader.Marks().Count == page.Items.size(), "same number of items");
+    if (form == models::ListingForm::JSON) {
+      Check(json == GenericJSON(page), "same JSON text", json + "\n----\n" + GenericJSON(page));
+      continue;
+    }
+    Check(reader.Rows().size() == page.Items.size(), "a row per item");
+    for (std::size_t i = 0; i < page.Items.size(); ++i) {
+      const auto fast = Show(reader.Rows()[i]);
+      const auto slow = Show(monitoring::api::ItemRow(page.Items[i], form == models::ListingForm::WideTable));
+      Check(fast == slow, "same table row", fast + "\n" + slow);
+    }
+  }
+}
+
+void Run(int status, std::string_view body) {
+  auto client = Client(status, body);
+  auto search = Query();
+  auto reply = client->Search(&search);
+  if (status == 200) CompareFastReader(body, reply);
   if (!reply) return;
   Check(status / 100 == 2, "only a success status decodes");
   if (reply->result) Print(*reply->result);

@@ -92,9 +92,19 @@ std::string FormatValue(const FmtArg& arg, const Spec& spec) {
   return BadVerb(arg, verb);
 }
 
+// A width or precision. A number that grows past a million is garbage, as Go
+// sees it: the rest of the format goes with it and "%!(NOVERB)" ends the
+// text. Stopping at the bound instead would leave the number's tail digits to
+// be read as a verb and the next verbs padded millions of blanks wide.
 int ReadNumber(std::string_view format, std::size_t& i) {
   int n = 0;
-  while (i < format.size() && format[i] >= '0' && format[i] <= '9' && n < 1000000) n = n * 10 + (format[i++] - '0');
+  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) {
+    if (n > 1000000) {
+      i = format.size();
+      return 0;
+    }
+    n = n * 10 + (format[i] - '0');
+  }
   return n;
 }
 

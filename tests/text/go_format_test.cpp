@@ -33,6 +33,8 @@ TEST(Format, FillsVerbsLikeGo) {
       {"wrong verb for bool", Format("%d", true), "%!d(bool=true)"},
       {"unknown verb", Format("%z", 1), "%!z(int=1)"},
       {"trailing percent", Format("100%"), "100%!(NOVERB)"},
+      {"width past a million takes the rest", Format("[%12345678901d] %s", 5, "x"), "[%!(NOVERB)%!(EXTRA int=5, string=x)"},
+      {"precision past a million takes the rest", Format("%.99999999s%d", "a", 1), "%!(NOVERB)%!(EXTRA string=a, int=1)"},
       {"width right aligned", Format("[%5d][%5s]", 42, "ab"), "[   42][   ab]"},
       {"width left aligned", Format("[%-5s]", "ab"), "[ab   ]"},
       {"width counts runes", Format("[%4s]", "\xc3\xa9\xc3\xa9"), "[  \xc3\xa9\xc3\xa9]"},

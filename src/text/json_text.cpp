@@ -16,9 +16,10 @@ void AppendUnicodeEscape(std::string& out, unsigned code) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
 }
 
-bool NeedsAsciiEscape(unsigned char c, bool escapeHTML) {
+bool NeedsAsciiEscape(unsigned char c, const JsonTextOptions& options) {
   if (c < 0x20 || c == '"' || c == '\\') return true;
-  return escapeHTML && (c == '<' || c == '>' || c == '&');
+  if (options.escapeDELAndC1 && c == 0x7F) return true;
+  return options.escapeHTML && (c == '<' || c == '>' || c == '&');
 }
 
 void AppendAsciiEscape(std::string& out, unsigned char c) {
@@ -35,16 +36,18 @@ void AppendAsciiEscape(std::string& out, unsigned char c) {
 }
 
 // Whether the byte goes out as it is: printable ASCII that needs no escape.
-bool PlainByte(unsigned char c, bool escapeHTML) { return c < 0x80 && !NeedsAsciiEscape(c, escapeHTML); }
+bool PlainByte(unsigned char c, const JsonTextOptions& options) {
+  return c < 0x80 && !NeedsAsciiEscape(c, options);
+}
 
-void AppendString(std::string& out, std::string_view s, bool escapeHTML) {
+void AppendString(std::string& out, std::string_view s, const JsonTextOptions& options) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
     // Most texts are plain ASCII: a run of bytes that need nothing goes out
     // in one piece, not byte by byte.
     std::size_t end = i;
-    while (end < s.size() && PlainByte(static_cast<unsigned char>(s[end]), escapeHTML)) ++end;
+    while (end < s.size() && PlainByte(static_cast<unsigned char>(s[end]), options)) ++end;
     if (end > i) {
       out.append(s.data() + i, end - i);
       i = end;
@@ -61,6 +64,8 @@ void AppendString(std::string& out, std::string_view s, bool escapeHTML) {
       out += "\\ufffd";
     } else if (r.rune == 0x2028 || r.rune == 0x2029) {
       // Valid JSON, but these end a line in JavaScript source.
+      AppendUnicodeEscape(out, r.rune);
+    } else if (options.escapeDELAndC1 && r.rune >= 0x80 && r.rune <= 0x9F) {
       AppendUnicodeEscape(out, r.rune);
     } else {
       out.append(s.substr(i, r.size));
@@ -80,7 +85,7 @@ class Writer {
       case nlohmann::json::value_t::object: Object(v, depth); break;
       case nlohmann::json::value_t::array: Array(v, depth); break;
       case nlohmann::json::value_t::string:
-        AppendString(out_, v.template get_ref<const std::string&>(), options_.escapeHTML);
+        AppendString(out_, v.template get_ref<const std::string&>(), options_);
         break;
       case nlohmann::json::value_t::boolean: out_ += v.template get<bool>() ? "true" : "false"; break;
       case nlohmann::json::value_t::number_integer: out_ += std::to_string(v.template get<std::int64_t>()); break;
@@ -113,7 +118,7 @@ class Writer {
       if (!first) out_ += ',';
       first = false;
       Newline(depth + 1);
-      AppendString(out_, it.key(), options_.escapeHTML);
+      AppendString(out_, it.key(), options_);
       out_ += options_.indent ? ": " : ":";
       Value(it.value(), depth + 1);
     }

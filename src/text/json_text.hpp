@@ -19,6 +19,9 @@ struct JsonTextOptions {
   bool indent = false;           // two blanks per level, Go's MarshalIndent("", "  ")
   bool escapeHTML = true;        // write "<", ">", "&" as \u003c, \u003e, \u0026
   bool trailingNewline = false;  // Go's Encoder.Encode adds one
+  // Also write DEL and the C1 controls as \u escapes. JSON allows them raw,
+  // but output meant for a terminal must not carry a raw C1 (CSI, OSC) or DEL.
+  bool escapeDELAndC1 = false;
 };
 
 std::string ToJSONText(const nlohmann::ordered_json& value, const JsonTextOptions& options = {});

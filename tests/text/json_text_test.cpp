@@ -72,6 +72,16 @@ TEST(ToJSONText, EscapesStringsLikeGo) {
   }
 }
 
+TEST(ToJSONText, EscapesDELAndC1OnlyWhenAsked) {
+  JsonTextOptions terminal;
+  terminal.escapeDELAndC1 = true;
+  // DEL, CSI (U+009B), NEL (U+0085) and U+009F; U+00A0 is the first code point kept.
+  const std::string text = "a\x7f\xc2\x9b" "2J\xc2\x85\xc2\x9f\xc2\xa0";
+  EXPECT_EQ(ToJSONText(json(text), terminal), R"("a\u007f\u009b2J\u0085\u009f)" "\xc2\xa0\"");
+  EXPECT_EQ(ToJSONText(json{{text, 1}}, terminal), R"({"a\u007f\u009b2J\u0085\u009f)" "\xc2\xa0\":1}");
+  EXPECT_EQ(ToJSONText(json(text)), "\"" + text + "\"");
+}
+
 TEST(ToJSONText, EscapesObjectKeysToo) {
   EXPECT_EQ(ToJSONText(json{{"<k>", 1}}), R"({"\u003ck\u003e":1})");
   EXPECT_EQ(ToJSONText(json{{"k\xff", 1}}), R"({"k\ufffd":1})");

@@ -1,0 +1,81 @@
+#include "text/visible.hpp"
+
+#include "text/utf8_decode.hpp"
+
+namespace monitoring::text {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+bool IsActiveRune(char32_t r) {
+  return (r >= 0x80 && r <= 0x9F) ||      // C1 controls, CSI and OSC among them
+         (r >= 0x202A && r <= 0x202E) ||  // bidirectional embeddings and overrides
+         (r >= 0x2066 && r <= 0x2069) ||  // bidirectional isolates
+         r == 0x2028 || r == 0x2029;      // line and paragraph separators
+}
+
+void AppendControl(std::string& out, unsigned char c) {
+  switch (c) {
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default:
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+  }
+}
+
+void AppendRuneEscape(std::string& out, char32_t r) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
+}
+
+}  // namespace
+
+bool NeedsVisible(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F) return true;
+      ++i;
+      continue;
+    }
+    const DecodedRune r = DecodeRune(text.substr(i));
+    if (!r.valid || IsActiveRune(r.rune)) return true;
+    i += r.size;
+  }
+  return false;
+}
+
+std::string Visible(std::string_view text) {
+  if (!NeedsVisible(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 16);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F) {
+        AppendControl(out, c);
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    const DecodedRune r = DecodeRune(text.substr(i));
+    if (!r.valid) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+    } else if (IsActiveRune(r.rune)) {
+      AppendRuneEscape(out, r.rune);
+    } else {
+      out.append(text.substr(i, r.size));
+    }
+    i += r.size;
+  }
+  return out;
+}
+
+}  // namespace monitoring::text

@@ -1,0 +1,40 @@
+#include "text/visible.hpp"
+
+#include <gtest/gtest.h>
+
+namespace monitoring::text {
+namespace {
+
+TEST(Visible, TurnsEveryActiveCharacterIntoAPrintableEscape) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain text unchanged", "dev-monitor", "dev-monitor"},
+      {"non-ASCII kept", "Neustart erkannt \xe2\x80\x93 \xe5\xbf\x9c\xe7\xad\x94", "Neustart erkannt \xe2\x80\x93 \xe5\xbf\x9c\xe7\xad\x94"},
+      {"clear screen", "a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"OSC 52 clipboard write", "\x1b]52;c;ZXZpbA==\x07", "\\x1b]52;c;ZXZpbA==\\x07"},
+      {"line break forging a row", "x\nforged   active", "x\\nforged   active"},
+      {"carriage return and backspace", "ok\r\x08\x08", "ok\\r\\x08\\x08"},
+      {"tab and NUL", std::string("a\tb\0c", 5), "a\\tb\\x00c"},
+      {"DEL", "a\x7f", "a\\x7f"},
+      {"C1 CSI and NEL", "\xc2\x9b" "2J\xc2\x85", "\\u009b2J\\u0085"},
+      {"bidi override and isolate", "\xe2\x80\xae" "cod.exe\xe2\x81\xa6", "\\u202ecod.exe\\u2066"},
+      {"line separator", "a\xe2\x80\xa8" "b", "a\\u2028b"},
+      {"invalid UTF-8", "bad\xff\xc3(", "bad\xef\xbf\xbd\xef\xbf\xbd("},
+      {"backslash kept", "C:\\x1b", "C:\\x1b"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Visible(c.in), c.want);
+    EXPECT_EQ(NeedsVisible(c.in), c.in != c.want);
+    // Making visible again changes nothing.
+    EXPECT_EQ(Visible(Visible(c.in)), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace monitoring::text

@@ -43,6 +43,9 @@ bool IsPermanentTransportFailure(const Error& failure) {
     case http::FailureCause::TooManyRedirects:
     case http::FailureCause::UnsupportedScheme:
     case http::FailureCause::UntrustedAuthority:
+    case http::FailureCause::Redirected:
+    case http::FailureCause::ResponseTooLarge:
+    case http::FailureCause::HeaderRefused:
       return true;
     default:
       return failure.kind == ErrorKind::Certificate;

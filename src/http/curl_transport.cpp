@@ -13,11 +13,13 @@
 #include "base/memory_advice.hpp"
 #include "http/curl_share.hpp"
 #include "http/exchange_observer.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::http {
 namespace {
 
 std::atomic<long long> defaultOverallSeconds{60};
+std::atomic<std::size_t> defaultMaxResponseBytes{kMaxResponseBytes};
 
 struct EasyDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -31,28 +33,54 @@ struct UrlDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
+// Why a callback stopped the transfer. Callbacks run inside libcurl's C
+// frames, so they never let an exception out: they record what happened
+// here and return the value that makes libcurl abort.
+enum class Stop { None, Cancelled, TooLarge, OutOfMemory, CallbackFailed };
+
 // What the callbacks fill while a transfer runs.
 struct Transfer {
   const Context* context = nullptr;
   Response response;
-  bool cancelled = false;
+  std::size_t maxBody = kMaxResponseBytes;
+  Stop stop = Stop::None;
 };
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  std::string& body = static_cast<Transfer*>(user)->response.body;
-  const size_t bytes = size * count;
-  if (body.capacity() - body.size() < bytes) {
-    // Grown by doubling, as appending would, but into room made ready
-    // before the text so far is copied there (pages of a big listing are
-    // megabytes each).
-    std::string grown;
-    grown.reserve(std::max(body.size() + bytes, body.capacity() * 2));
-    PrepareLargeBuffer(grown);
-    grown.append(body);
-    body.swap(grown);
+// Grows the body buffer geometrically but never past the limit, so a body
+// just under the limit never costs twice the limit in capacity. The new room
+// is made ready before the text so far is copied there (pages of a big
+// listing are megabytes each).
+void Reserve(std::string& body, std::size_t needed, std::size_t limit) {
+  if (needed <= body.capacity()) return;
+  const std::size_t next = std::max(needed, body.capacity() * 2);
+  std::string grown;
+  grown.reserve(std::min(next, std::max(needed, limit)));
+  PrepareLargeBuffer(grown);
+  grown.append(body);
+  body.swap(grown);
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string& body = transfer->response.body;
+  // The data arrive decompressed, so the limit holds for what is kept in
+  // memory whatever the encoding on the wire.
+  if (n > transfer->maxBody - body.size()) {
+    transfer->stop = Stop::TooLarge;
+    return 0;
   }
-  body.append(data, bytes);
-  return bytes;
+  try {
+    Reserve(body, body.size() + n, transfer->maxBody);
+    body.append(data, n);
+  } catch (const std::bad_alloc&) {
+    transfer->stop = Stop::OutOfMemory;
+    return 0;
+  } catch (...) {
+    transfer->stop = Stop::CallbackFailed;
+    return 0;
+  }
+  return n;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -74,22 +102,33 @@ void OnStatusLine(std::string_view line, Response& response) {
   if (second != std::string_view::npos) response.reasonPhrase = std::string(Trim(rest.substr(second + 1)));
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  auto& response = static_cast<Transfer*>(user)->response;
-  std::string_view line(data, size * count);
+void ReadHeaderLine(std::string_view line, Response& response) {
   if (line.starts_with("HTTP/")) {
     OnStatusLine(Trim(line), response);
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     HeaderAdd(response.headers, CanonicalHeaderKey(Trim(line.substr(0, colon))),
               std::string(Trim(line.substr(colon + 1))));
   }
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  try {
+    ReadHeaderLine(std::string_view(data, size * count), transfer->response);
+  } catch (const std::bad_alloc&) {
+    transfer->stop = Stop::OutOfMemory;
+    return 0;
+  } catch (...) {
+    transfer->stop = Stop::CallbackFailed;
+    return 0;
+  }
   return size * count;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   if (transfer->context && transfer->context->Cancelled()) {
-    transfer->cancelled = true;
+    transfer->stop = Stop::Cancelled;
     return 1;
   }
   return 0;
@@ -102,10 +141,15 @@ bool HasHeader(const HeaderMap& headers, std::string_view name) {
 // Every value as its own line. libcurl adds Accept, Content-Type (for a body)
 // and Expect on its own; those are blanked unless the caller set them, so the
 // wire carries only what the request says.
-HeaderList BuildHeaderList(const Request& request) {
+HeaderList BuildHeaderList(const Request& request, bool& complete) {
   curl_slist* list = nullptr;
-  auto append = [&list](const std::string& line) {
-    if (auto* grown = curl_slist_append(list, line.c_str())) list = grown;
+  complete = true;
+  auto append = [&list, &complete](const std::string& line) {
+    if (auto* grown = curl_slist_append(list, line.c_str())) {
+      list = grown;
+    } else {
+      complete = false;
+    }
   };
   for (const auto& [name, values] : request.headers) {
     for (const auto& value : values) append(value.empty() ? name + ";" : name + ": " + value);
@@ -181,9 +225,7 @@ void SetConnection(CURL* h, const TransportOptions& options, std::chrono::millis
   curl_easy_setopt(h, CURLOPT_SHARE, detail::SharedCache());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   auto connect = std::chrono::milliseconds(options.connectTimeout + options.tlsHandshakeTimeout);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
@@ -193,6 +235,63 @@ void SetConnection(CURL* h, const TransportOptions& options, std::chrono::millis
   curl_easy_setopt(h, CURLOPT_MAXCONNECTS, options.maxIdleConnections);
   curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(options.idleConnectionTimeout.count()));
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, 1000L);
+}
+
+// A byte that must not stand in a header: a line break would end the header
+// and start another one of the sender's choosing, and the other controls
+// have no business in a name or a value either.
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Header values come from outside too (stored tokens, a token service's
+// answer, instance ids): one holding a control character is refused instead
+// of being sent, and the error never repeats the value, which may be secret.
+Status CheckHeaders(const HeaderMap& headers) {
+  for (const auto& [name, values] : headers) {
+    bool badName = name.empty() || std::any_of(name.begin(), name.end(), [](unsigned char c) {
+                     return IsControl(c) || c == ':' || c == ' ';
+                   });
+    if (badName) {
+      return Fail("the header name \"" + text::Visible(name) + "\" is not valid; the request was not sent",
+                  ErrorKind::Validation, FailureCause::HeaderRefused);
+    }
+    for (const auto& value : values) {
+      if (std::any_of(value.begin(), value.end(), [](unsigned char c) { return IsControl(c); })) {
+        return Fail("the value of the header " + name + " holds a control character; the request was not sent",
+                    ErrorKind::Validation, FailureCause::HeaderRefused);
+      }
+    }
+  }
+  return {};
+}
+
+// The platform's services never redirect, and following one would carry the
+// request (its bearer token, the refresh token in a token request's body) to
+// wherever the answer points, so a 3xx answer is a failure of its own.
+Error RedirectError(const Request& request, const Response& response) {
+  std::string status = std::to_string(response.statusCode);
+  std::string reason = response.reasonPhrase.empty() ? StatusText(response.statusCode) : response.reasonPhrase;
+  if (!reason.empty()) status += " " + reason;
+  std::string location = HeaderGet(response.headers, "Location");
+  std::string text = "the server " + HostOf(request.url) + " answered " + text::Visible(status);
+  text += location.empty() ? std::string(" without a Location")
+                           : " with a redirect to \"" + text::Visible(location) + "\"";
+  text += "; redirects are not followed";
+  return Error(std::move(text), ErrorKind::Network, FailureCause::Redirected);
+}
+
+Error StopError(Stop stop, const Request& request, std::size_t maxBody) {
+  switch (stop) {
+    case Stop::TooLarge:
+      return Error("the answer of " + HostOf(request.url) + " is larger than the limit of " + std::to_string(maxBody) +
+                       " bytes (MONITORING_MAX_RESPONSE_BYTES); the transfer was stopped",
+                   ErrorKind::Network, FailureCause::ResponseTooLarge);
+    case Stop::OutOfMemory:
+      return Error("not enough memory for the answer of " + HostOf(request.url), ErrorKind::Network);
+    case Stop::Cancelled:
+      return Error("context canceled", ErrorKind::Canceled);
+    default:
+      return Error("reading the answer of " + HostOf(request.url) + " failed", ErrorKind::Network);
+  }
 }
 
 FailureCause CauseOfCode(CURLcode code) {
@@ -206,7 +305,7 @@ FailureCause CauseOfCode(CURLcode code) {
 
 Error TransferError(CURLcode code, const char* buffer, const Request& request,
                     std::chrono::milliseconds limit, bool contextDecides, bool answered) {
-  std::string text = buffer[0] ? buffer : curl_easy_strerror(code);
+  std::string text = text::Visible(buffer[0] ? buffer : curl_easy_strerror(code));
   FailureCause cause = CauseOfCode(code);
   if (code == CURLE_OPERATION_TIMEDOUT) {
     if (contextDecides) return Error("context deadline exceeded", ErrorKind::Timeout, cause);
@@ -240,6 +339,22 @@ FailureCause CauseOf(const Error& error) {
   return FailureCause::Other;
 }
 
+void SetDefaultMaxResponseBytes(std::size_t limit) {
+  defaultMaxResponseBytes.store(limit > 0 ? limit : kMaxResponseBytes);
+}
+
+std::size_t DefaultMaxResponseBytes() { return defaultMaxResponseBytes.load(); }
+
+std::size_t MaxResponseBytesSetting(const char* value) {
+  if (value == nullptr || *value == '\0') return kMaxResponseBytes;
+  std::size_t limit = 0;
+  for (const char* p = value; *p; ++p) {
+    if (*p < '0' || *p > '9' || limit > (SIZE_MAX - 9) / 10) return kMaxResponseBytes;
+    limit = limit * 10 + static_cast<std::size_t>(*p - '0');
+  }
+  return limit > 0 ? limit : kMaxResponseBytes;
+}
+
 void SetDefaultOverallTimeout(std::chrono::seconds limit) {
   defaultOverallSeconds.store(limit.count() > 0 ? limit.count() : 60);
 }
@@ -258,6 +373,7 @@ Result<Response> CurlTransport::Send(const Context& context, const Request& requ
 Result<Response> CurlTransport::sendOnce(const Context& context, const Request& request) {
   if (context.Cancelled()) return Fail("context canceled", ErrorKind::Canceled);
   if (context.Expired()) return Fail("context deadline exceeded", ErrorKind::Timeout);
+  if (auto checked = CheckHeaders(request.headers); !checked) return Fail(checked.error());
   if (!detail::SharedCache()) return Fail("the HTTP library could not be initialised", ErrorKind::Network);
   EasyHandle easy(curl_easy_init());
   if (!easy) return Fail("the HTTP library could not start a request", ErrorKind::Network);
@@ -269,13 +385,16 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
   SetTrust(h, options_);
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   SetMethodAndBody(h, request);
-  HeaderList headers = BuildHeaderList(request);
+  bool complete = true;
+  HeaderList headers = BuildHeaderList(request, complete);
+  if (!complete) return Fail("not enough memory for the request headers", ErrorKind::Network);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   bool askGzip = !HasHeader(request.headers, "Accept-Encoding");
   if (askGzip) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
 
   Transfer transfer;
   transfer.context = &context;
+  transfer.maxBody = options_.maxResponseBytes > 0 ? options_.maxResponseBytes : DefaultMaxResponseBytes();
   char errors[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -287,13 +406,14 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
   CURLcode code = curl_easy_perform(h);
-  if (transfer.cancelled) return Fail("context canceled", ErrorKind::Canceled);
+  if (transfer.stop != Stop::None) return Fail(StopError(transfer.stop, request, transfer.maxBody));
   if (code != CURLE_OK) {
     return Fail(TransferError(code, errors, request, limit, contextDecides, transfer.response.statusCode != 0));
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.statusCode = static_cast<int>(status);
+  if (status >= 300 && status <= 399) return Fail(RedirectError(request, transfer.response));
   if (askGzip) DropDecodedEncoding(transfer.response);
   return std::move(transfer.response);
 }

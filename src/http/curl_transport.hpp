@@ -4,6 +4,7 @@
 // request, so runs that send nothing never pay for it.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "http/http.hpp"
@@ -16,6 +17,24 @@ namespace monitoring::http {
 void SetDefaultOverallTimeout(std::chrono::seconds limit);
 std::chrono::seconds DefaultOverallTimeout();
 
+// The largest response body kept, counted after decompression: 256 MiB
+// unless MONITORING_MAX_RESPONSE_BYTES says otherwise. A longer body stops
+// the transfer and fails the request, so no answer (a compression bomb, an
+// endless stream) can take the process's memory.
+inline constexpr std::size_t kMaxResponseBytes = std::size_t{256} * 1024 * 1024;
+// The limit that new transports take by default; set once at start-up. Zero
+// restores the built-in value.
+void SetDefaultMaxResponseBytes(std::size_t limit);
+std::size_t DefaultMaxResponseBytes();
+// The limit a value of MONITORING_MAX_RESPONSE_BYTES asks for: a positive
+// decimal number of bytes; anything else (unset, empty, zero, not a number)
+// gives the built-in value.
+std::size_t MaxResponseBytesSetting(const char* value);
+
+// Redirects are never followed: a 3xx answer is a failure (cause Redirected)
+// naming the status and the Location. A header name or value holding a
+// control character is refused before anything is sent (kind Validation,
+// cause HeaderRefused).
 struct TransportOptions {
   bool insecureSkipVerify = false;              // DisableSSLVerification
   // Whole request; zero (the default) follows DefaultOverallTimeout() at the
@@ -26,7 +45,8 @@ struct TransportOptions {
   std::chrono::seconds tlsHandshakeTimeout{10};  // added to connectTimeout: libcurl bounds both as one phase
   long maxIdleConnections = 100;
   std::chrono::seconds idleConnectionTimeout{90};
-  bool followRedirects = true;                  // at most 10, as a browser-like client does
+  // Largest body after decompression; zero follows DefaultMaxResponseBytes().
+  std::size_t maxResponseBytes = 0;
 };
 
 class CurlTransport final : public Transport {

@@ -78,6 +78,9 @@ enum class FailureCause {
   UnsupportedScheme,    // the URL's scheme is neither http nor https
   UntrustedAuthority,   // the peer's certificate chain does not end in a trusted root
   NoAnswer,             // the connection failed or broke before any answer arrived
+  Redirected,           // the answer was a redirect, which is never followed
+  ResponseTooLarge,     // the body passed the size limit and the transfer was stopped
+  HeaderRefused,        // a header held a control character and nothing was sent
 };
 // The cause carried by a transport Error; Other when it carries none.
 FailureCause CauseOf(const Error& error);

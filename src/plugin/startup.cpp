@@ -1,7 +1,9 @@
 #include "plugin/startup.hpp"
 
+#include <cstdlib>
 #include <memory>
 
+#include "http/curl_transport.hpp"
 #include "i18n/catalogue.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/configuration/repository.hpp"
@@ -27,6 +29,7 @@ void InitProcess() {
   sdk::i18n::InitForStartup();
   i18n::InitForStartup(hostLocale());
   sdk::terminal::InitColorSupport();
+  http::SetDefaultMaxResponseBytes(http::MaxResponseBytesSetting(std::getenv("MONITORING_MAX_RESPONSE_BYTES")));
 }
 
 }  // namespace monitoring::plugin

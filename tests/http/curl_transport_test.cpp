@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -132,11 +135,49 @@ TEST_F(CurlTransportTest, ErrorStatusIsAResponseNotAFailure) {
   EXPECT_EQ(response->reasonPhrase, "Not Found");
 }
 
-TEST_F(CurlTransportTest, FollowsRedirectsAndKeepsOnlyTheLastResponsesHeaders) {
-  auto response = transport.Send(Context::Background(), {"GET", server.Url("/hop"), {}, std::nullopt});
-  ASSERT_TRUE(response.has_value()) << response.error().message;
-  EXPECT_EQ(response->statusCode, 201);
-  EXPECT_TRUE(HeaderValues(response->headers, "Location").empty());
+TEST_F(CurlTransportTest, RedirectIsAFailureAndNothingGoesToTheNewLocation) {
+  // A second server stands for the place a hostile answer points to.
+  std::atomic<int> reached{0};
+  LoopbackServer target;
+  target.Server().Post(".*", [&reached](const httplib::Request&, httplib::Response&) { ++reached; });
+  target.Server().Get(".*", [&reached](const httplib::Request&, httplib::Response&) { ++reached; });
+  target.Start();
+  const std::string elsewhere = "http://localhost:" + std::to_string(target.Port()) + "/identity/token";
+  server.Server().Post("/away", [&elsewhere](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect(elsewhere, 307);
+  });
+  server.Server().Get("/forged", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "http://x.localhost/\x1b[2J");
+  });
+  server.Server().Get("/nowhere", [](const httplib::Request&, httplib::Response& res) { res.status = 303; });
+
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string path;
+    std::string want;
+  } cases[] = {
+      {"same host", "GET", "/hop", "the server 127.0.0.1 answered 302 Found with a redirect to \"/echo\""},
+      {"token post to another host", "POST", "/away",
+       "the server 127.0.0.1 answered 307 Temporary Redirect with a redirect to \"" + elsewhere + "\""},
+      {"location made visible", "GET", "/forged",
+       "the server 127.0.0.1 answered 302 Found with a redirect to \"http://x.localhost/\\x1b[2J\""},
+      {"no location", "GET", "/nowhere", "the server 127.0.0.1 answered 303 See Other without a Location"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request{c.method, server.Url(c.path), {}, std::nullopt};
+    if (std::string(c.method) == "POST") request.body = "grant_type=refresh_token&refresh_token=secret";
+    HeaderSet(request.headers, "Authorization", "Bearer secret");
+    auto response = transport.Send(Context::Background(), request);
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().message, c.want + "; redirects are not followed");
+    EXPECT_EQ(CauseOf(response.error()), FailureCause::Redirected);
+  }
+  EXPECT_EQ(reached.load(), 0);
+  std::lock_guard lock(seen.mu);
+  EXPECT_TRUE(seen.method.empty()) << "the redirect target on the same host was asked";
 }
 
 TEST_F(CurlTransportTest, FailuresCarryKindAndCause) {
@@ -146,7 +187,7 @@ TEST_F(CurlTransportTest, FailuresCarryKindAndCause) {
     ErrorKind kind;
     FailureCause cause;
   } cases[] = {
-      {"redirect loop", server.Url("/loop"), ErrorKind::Network, FailureCause::TooManyRedirects},
+      {"redirect loop", server.Url("/loop"), ErrorKind::Network, FailureCause::Redirected},
       {"unsupported scheme", "ftp://127.0.0.1:1/file", ErrorKind::Network, FailureCause::UnsupportedScheme},
       {"connection refused: nothing came back", "http://127.0.0.1:1/", ErrorKind::Network, FailureCause::NoAnswer},
   };
@@ -158,6 +199,137 @@ TEST_F(CurlTransportTest, FailuresCarryKindAndCause) {
     EXPECT_EQ(CauseOf(response.error()), c.cause);
     EXPECT_FALSE(response.error().message.empty());
   }
+}
+
+std::string Gzip(const std::string& plain) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, plain.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  z.avail_in = static_cast<uInt>(plain.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(CurlTransportLimits, BodyLongerThanTheLimitStopsTheTransfer) {
+  constexpr std::size_t kLimit = 64 * 1024;
+  // 32 MiB of zeros inflate from about 32 KiB on the wire.
+  const std::string bomb = Gzip(std::string(32 * 1024 * 1024, '0'));
+  ASSERT_LT(bomb.size(), 64u * 1024);
+  LoopbackServer server;
+  auto& s = server.Server();
+  s.Get("/exact", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(kLimit, 'a'), "text/plain");
+  });
+  s.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(kLimit + 1, 'a'), "text/plain");
+  });
+  s.Get("/error", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 500;
+    res.set_content(std::string(4 * kLimit, '{'), "application/json");
+  });
+  s.Get("/bomb", [&bomb](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(bomb, "application/json");
+  });
+  s.Get("/small-gzip", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(Gzip("{\"ok\":true}"), "application/json");
+  });
+  server.Start();
+
+  struct Case {
+    const char* name;
+    const char* path;
+    bool fits;
+  } cases[] = {
+      {"exactly the limit", "/exact", true},
+      {"one byte more", "/plain", false},
+      {"error status body", "/error", false},
+      {"compression bomb", "/bomb", false},
+      {"small compressed body", "/small-gzip", true},
+  };
+  TransportOptions options;
+  options.maxResponseBytes = kLimit;
+  CurlTransport transport(options);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto response = transport.Send(Context::Background(), {"GET", server.Url(c.path), {}, std::nullopt});
+    if (c.fits) {
+      ASSERT_TRUE(response.has_value()) << response.error().message;
+      EXPECT_LE(response->body.size(), kLimit);
+      continue;
+    }
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().message,
+              "the answer of 127.0.0.1 is larger than the limit of 65536 bytes (MONITORING_MAX_RESPONSE_BYTES); "
+              "the transfer was stopped");
+    EXPECT_EQ(CauseOf(response.error()), FailureCause::ResponseTooLarge);
+  }
+}
+
+TEST(CurlTransportLimits, ProcessDefaultLimitComesFromTheSetting) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::size_t want;
+  } cases[] = {
+      {"unset", nullptr, kMaxResponseBytes},
+      {"empty", "", kMaxResponseBytes},
+      {"bytes", "1048576", 1048576},
+      {"zero", "0", kMaxResponseBytes},
+      {"negative", "-5", kMaxResponseBytes},
+      {"unit suffix", "10M", kMaxResponseBytes},
+      {"overflow", "99999999999999999999999", kMaxResponseBytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MaxResponseBytesSetting(c.value), c.want);
+  }
+  EXPECT_EQ(kMaxResponseBytes, 268435456u);
+  SetDefaultMaxResponseBytes(10);
+  EXPECT_EQ(DefaultMaxResponseBytes(), 10u);
+  SetDefaultMaxResponseBytes(0);
+  EXPECT_EQ(DefaultMaxResponseBytes(), kMaxResponseBytes);
+}
+
+TEST_F(CurlTransportTest, HeaderWithAControlCharacterIsRefusedBeforeSending) {
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string value;
+    std::string want;
+  } cases[] = {
+      {"CR LF injection", "Authorization", "Bearer abc\r\nX-Injected: 1",
+       "the value of the header Authorization holds a control character; the request was not sent"},
+      {"bare LF", "CorvanInstanceID", "guid\nX: y",
+       "the value of the header CorvanInstanceID holds a control character; the request was not sent"},
+      {"NUL", "Authorization", std::string("Bearer a\0b", 10),
+       "the value of the header Authorization holds a control character; the request was not sent"},
+      {"DEL", "Authorization", "Bearer a\x7f",
+       "the value of the header Authorization holds a control character; the request was not sent"},
+      {"tab", "Authorization", "Bearer\ta",
+       "the value of the header Authorization holds a control character; the request was not sent"},
+      {"colon in the name", "X-A: b", "c", "the header name \"X-A: b\" is not valid; the request was not sent"},
+      {"line break in the name", "X-A\r\nX-B", "c",
+       "the header name \"X-A\\r\\nX-B\" is not valid; the request was not sent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request{"GET", server.Url("/echo"), {}, std::nullopt};
+    HeaderSet(request.headers, c.header, c.value);
+    auto response = transport.Send(Context::Background(), request);
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().message, c.want);
+    EXPECT_EQ(response.error().kind, ErrorKind::Validation);
+    EXPECT_EQ(CauseOf(response.error()), FailureCause::HeaderRefused);
+  }
+  std::lock_guard lock(seen.mu);
+  EXPECT_TRUE(seen.method.empty()) << "a request went out";
 }
 
 TEST(CurlTransportLimits, ServerThatNeverAnswersTimesOutAfterTheLimit) {

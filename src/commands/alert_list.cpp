@@ -11,6 +11,7 @@
 #include "i18n/i18n.hpp"
 #include "sdk/configuration/records.hpp"
 #include "sdk/terminal/colors.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::commands {
 
@@ -58,7 +59,8 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
     return Fail(found.error());
   }
   if (!found->result || found->result->Items.empty()) {
-    ui.Failed(i18n::T("t_output_no_instance_found"), EntityNameColor(name), EntityNameColor(region),
+    ui.Failed(i18n::T("t_output_no_instance_found"), EntityNameColor(text::Visible(name)),
+              EntityNameColor(text::Visible(region)),
               CommandColor("corvancloud monitoring service-instances"));
     return Fail("no instance named " + name, ErrorKind::NotFound);
   }
@@ -66,7 +68,8 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
 
   const std::string output = ctx.String("output");
   if (ctx.IsSet("output") && output != "json") {
-    ui.Say(i18n::T("t_output_alert_list_inprogress"), EntityNameColor(name), EntityNameColor(region));
+    ui.Say(i18n::T("t_output_alert_list_inprogress"), EntityNameColor(text::Visible(name)),
+           EntityNameColor(text::Visible(region)));
   }
 
   const std::string enabled = ctx.IsSet("enabled") ? ctx.String("enabled") : std::string("all");

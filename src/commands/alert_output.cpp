@@ -5,6 +5,7 @@
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "text/json_text.hpp"
+#include "text/visible.hpp"
 #include "commands/case_folding.hpp"
 
 namespace monitoring::commands {
@@ -48,9 +49,10 @@ void PrintAlertListTable(AlertList alerts, sdk::terminal::UI& ui) {
     std::vector<std::string> cells;
     cells.reserve(4);
     cells.emplace_back(alert.Enabled ? "True" : "False");
-    cells.push_back(std::move(alert.SeverityLabel));
-    cells.push_back(std::move(alert.NAME));
-    cells.push_back(std::move(alert.Condition));
+    // The service's texts: shown, never obeyed by the terminal.
+    cells.push_back(text::Visible(std::move(alert.SeverityLabel)));
+    cells.push_back(text::Visible(std::move(alert.NAME)));
+    cells.push_back(text::Visible(std::move(alert.Condition)));
     table->Add(std::move(cells));
   }
   // The texts now live in the table only.
@@ -64,7 +66,7 @@ Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui) {
   // No alert is an empty list, whether the service sent none or a filter
   // removed them all: scripts read [] and never null.
   const auto list = alerts.alerts ? models::ToJSON(alerts.alerts) : nlohmann::ordered_json::array();
-  ui.Say(text::ToJSONText(list, {.indent = true, .escapeHTML = false}));
+  ui.Say(text::ToJSONText(list, {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true}));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "commands/targeting.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
+#include "text/visible.hpp"
 #include "text/go_format.hpp"
 
 namespace monitoring::commands {
@@ -67,7 +68,7 @@ class ReceiverSwitch {
   Status announce() {
     targetEnabled_ = true;
     ui_.Ok();
-    ui_.Say(i18n::T("t_output_platform_metrics_enabled"), EntityNameColor(target_.name));
+    ui_.Say(i18n::T("t_output_platform_metrics_enabled"), EntityNameColor(text::Visible(target_.name)));
     return {};
   }
 
@@ -114,7 +115,8 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
     target = Target{doc.GUID, doc.Name};
   }
   if (!target) {
-    ui.Failed(i18n::T("t_output_no_instance_found"), EntityNameColor(nameFlag), EntityNameColor(region),
+    ui.Failed(i18n::T("t_output_no_instance_found"), EntityNameColor(text::Visible(nameFlag)),
+              EntityNameColor(text::Visible(region)),
               CommandColor("corvancloud monitoring service-instances"));
     return Fail("no instance named " + nameFlag, ErrorKind::NotFound);
   }
@@ -132,11 +134,13 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
     const std::string current = ItemProperty(item, "name");
     if (current == nameFlag) {
       ui.Ok();
-      ui.Say(i18n::T("t_output_platform_metrics_set"), EntityNameColor(current));
+      ui.Say(i18n::T("t_output_platform_metrics_set"), EntityNameColor(text::Visible(current)));
       continue;
     }
     if (!force) {
-      auto prompt = ui.Prompt(text::Format(i18n::T("t_output_prompt_message"), EntityNameColor(current)), {});
+      // The name is the platform's text: the question shows it, the terminal never obeys it.
+      auto prompt =
+          ui.Prompt(text::Format(i18n::T("t_output_prompt_message"), EntityNameColor(text::Visible(current))), {});
       if (auto asked = prompt.Resolve(&answer); !asked) {
         ui.Failed("%s", asked.error().message);
         return Fail(asked.error());

@@ -8,6 +8,7 @@
 #include "sdk/terminal/colors.hpp"
 #include "text/go_format.hpp"
 #include "text/json_text.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::commands {
 
@@ -53,6 +54,8 @@ void PrintServiceInstanceRows(sdk::terminal::UI& ui, std::vector<models::Instanc
     cells.push_back(std::move(row.State));
     cells.push_back(std::move(row.ServiceName));
     cells.push_back(std::move(platformMetrics));
+    // Every cell is the platform's text: shown, never obeyed by the terminal.
+    for (auto& cell : cells) cell = text::Visible(std::move(cell));
     table->Add(std::move(cells));
   }
   // The rows now live in the table only.
@@ -72,7 +75,7 @@ void PrintServiceInstanceJSON(sdk::terminal::UI& ui, const ScanResult& result, c
   // "<", ">" and "&" are written as they are: this output is for people and
   // scripts, not for embedding in HTML.
   ui.Say(text::ToJSONText(platformservices::globalsearchv2::ItemsToJSON(result.Items),
-                          {.indent = true, .escapeHTML = false}));
+                          {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true}));
 }
 
 Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
@@ -88,7 +91,7 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
   auto groupID = GetTargetResourceGroupID(context, ctx);
   if (!quiet && output != "json") {
     ui.Say(i18n::T("Listing service instances for %s region and for %s resource group(s)..."),
-           EntityNameColor(scopeText(region)), EntityNameColor(scopeText(group)));
+           EntityNameColor(text::Visible(scopeText(region))), EntityNameColor(text::Visible(scopeText(group))));
   }
   if (!groupID) {
     ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + FailureText(groupID.error()));

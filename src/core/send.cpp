@@ -10,6 +10,7 @@
 #include "http/exchange_observer.hpp"
 #include "http/unexpected_answer.hpp"
 #include "text/go_format.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::core {
 namespace {
@@ -92,10 +93,11 @@ Result<std::shared_ptr<DetailedResponse>> HandleSuccess(std::shared_ptr<Detailed
     }
     if (!value) {
       detailed->RawResult = std::move(body);
-      std::string text =
-          text::Format("An error occurred while unmarshalling the response body: %s", value.error().message);
+      // The decoder's reason may quote bytes of the body.
+      const std::string reason = text::Visible(value.error().message);
+      std::string text = text::Format("An error occurred while unmarshalling the response body: %s", reason);
       if (kind == ResultKind::RawObject) {
-        return Unexpected(url, std::move(detailed), contentType, value.error().message, std::move(text));
+        return Unexpected(url, std::move(detailed), contentType, reason, std::move(text));
       }
       return FailWith(std::move(text), ErrorKind::Decode, detailed);
     }
@@ -117,7 +119,8 @@ Result<std::shared_ptr<DetailedResponse>> HandleErrorStatus(std::shared_ptr<Deta
       if (auto value = ReadFirstJSONValue(body); value && value->is_object()) object = std::move(*value);
     }
     if (object) {
-      text = ErrorTextOf(*object, detailed->StatusCode);
+      // The service's own words end up in front of the user.
+      text = text::Visible(ErrorTextOf(*object, detailed->StatusCode));
       detailed->Result = std::move(*object);
     } else {
       detailed->RawResult = std::move(body);

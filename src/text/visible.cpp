@@ -49,6 +49,11 @@ bool NeedsVisible(std::string_view text) {
   return false;
 }
 
+std::string Visible(std::string&& text) {
+  if (!NeedsVisible(text)) return std::move(text);
+  return Visible(std::string_view(text));
+}
+
 std::string Visible(std::string_view text) {
   if (!NeedsVisible(text)) return std::string(text);
   std::string out;

@@ -23,6 +23,9 @@
 namespace monitoring::text {
 
 std::string Visible(std::string_view text);
+// The same for a text the caller gives up: a text that needs no change (by
+// far the most common) is handed back without a copy.
+std::string Visible(std::string&& text);
 
 // Whether Visible would change the text.
 bool NeedsVisible(std::string_view text);

@@ -7,37 +7,38 @@
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/rest/errors.hpp"
 #include "text/json_parse.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::sdk::authentication {
 
 using sdk::i18n::T;
 
 Error NewInvalidTokenError(std::string description) {
-  std::string text = T("Invalid token: ") + description;
+  std::string text = T("Invalid token: ") + text::Visible(description);
   return Error(std::move(text), ErrorKind::InvalidToken, InvalidTokenError{std::move(description)});
 }
 
 Error NewRefreshTokenExpiryError(std::string description) {
-  std::string text = description;
+  std::string text = text::Visible(description);
   return Error(std::move(text), ErrorKind::RefreshTokenExpired, RefreshTokenExpiryError{std::move(description)});
 }
 
 Error NewInvalidGrantTypeError(std::string description) {
-  std::string text = T("Invalid grant type: ") + description;
+  std::string text = T("Invalid grant type: ") + text::Visible(description);
   return Error(std::move(text), ErrorKind::InvalidGrantType, InvalidGrantTypeError{std::move(description)});
 }
 
 Error NewServerError(int statusCode, std::string errorCode, std::string description) {
   std::string text =
       T("Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}",
-        {{"StatusCode", statusCode}, {"ErrorCode", errorCode}, {"Message", description}});
+        {{"StatusCode", statusCode}, {"ErrorCode", text::Visible(errorCode)}, {"Message", text::Visible(description)}});
   return Error(std::move(text), ErrorKind::ServerError,
                ServerError{statusCode, std::move(errorCode), std::move(description)});
 }
 
 Error NewExternalAuthenticationError(std::string errorCode, std::string errorMessage) {
   std::string text = T("External authentication failed. Error code: {{.ErrorCode}}, message: {{.Message}}",
-                       {{"ErrorCode", errorCode}, {"Message", errorMessage}});
+                       {{"ErrorCode", text::Visible(errorCode)}, {"Message", text::Visible(errorMessage)}});
   return Error(std::move(text), ErrorKind::ExternalAuthentication,
                ExternalAuthenticationError{std::move(errorCode), std::move(errorMessage)});
 }

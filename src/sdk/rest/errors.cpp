@@ -3,11 +3,13 @@
 #include <any>
 
 #include "text/go_format.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::sdk::rest {
 
 std::string ErrorResponse::Error() const {
-  return text::Format("Error response from server. Status code: %v; message: %v", StatusCode, Message);
+  // Message is the raw body; the text shows it with its control characters made visible.
+  return text::Format("Error response from server. Status code: %v; message: %v", StatusCode, text::Visible(Message));
 }
 
 monitoring::Error NewErrorResponseError(ErrorResponse response) {

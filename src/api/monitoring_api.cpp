@@ -11,6 +11,7 @@
 #include "http/unexpected_answer.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "text/go_format.hpp"
+#include "text/visible.hpp"
 #include "text/json_parse.hpp"
 #include "text/json_text.hpp"
 #include "utils/access_token.hpp"
@@ -25,6 +26,10 @@ namespace {
 
 // The service's largest page: a big account costs a few requests, not hundreds.
 constexpr std::int64_t kFollowPageSize = 1000;
+// Follow-up pages asked for at most: a million instances at the largest page.
+// A service that keeps sending full pages with fresh cursors would otherwise
+// keep the listing going (and growing) forever.
+constexpr int kMaxFollowPages = 1000;
 
 Result<std::shared_ptr<core::Authenticator>> userAuthenticator(sdk::plugin::PluginContext& context) {
   auto authenticator = core::NewBearerTokenAuthenticator(utils::TrimBearer(context.IAMToken()));
@@ -43,6 +48,22 @@ Result<std::shared_ptr<gs::GlobalSearchV2>> searchClient(sdk::plugin::PluginCont
   return client;
 }
 
+// What both paging walks check before sending anything: a region or a
+// resource group ID that could change what the query selects is refused.
+Status checkListingOptions(const models::ListingOptions& options) {
+  if (options.Region != "all" && !IsValidRegionName(options.Region)) return Fail(InvalidRegionError(options.Region));
+  if (options.Type == "SI" && options.ResourceGroupID != "*" && !IsValidResourceGroupID(options.ResourceGroupID)) {
+    return Fail(InvalidResourceGroupIDError(options.ResourceGroupID));
+  }
+  return {};
+}
+
+std::unexpected<Error> followLimitError() {
+  return Fail(text::Format("the listing stopped after %d follow-up pages: the search service still announced "
+                           "more results",
+                           kMaxFollowPages));
+}
+
 // A page is followed when it is full (as many items as its limit, at least
 // one) and names a cursor for the next one.
 bool hasNextPage(const ScanResult& page) {
@@ -54,7 +75,7 @@ bool hasNextPage(const ScanResult& page) {
 
 Result<core::Reply<ScanResult>> GetAllServiceInstances(sdk::plugin::PluginContext& context,
                                                        const models::ListingOptions& options) {
-  if (options.Region != "all" && !IsValidRegionName(options.Region)) return Fail(InvalidRegionError(options.Region));
+  if (auto checked = checkListingOptions(options); !checked) return Fail(checked.error());
   auto client = searchClient(context);
   if (!client) return Fail(client.error());
   const std::string query = BuildListingQuery(options);
@@ -67,7 +88,9 @@ Result<core::Reply<ScanResult>> GetAllServiceInstances(sdk::plugin::PluginContex
   bool more = hasNextPage(all);
   if (more) cursor = all.SearchCursor;
   std::unordered_set<std::string> seenCursors;
+  int followed = 0;
   while (more && seenCursors.insert(*cursor).second) {
+    if (followed++ == kMaxFollowPages) return followLimitError();
     auto options = gs::NewSearchOptions().SetQuery(query).SetFields({"*"}).SetSearchCursor(*cursor).SetLimit(
         kFollowPageSize);
     auto next = (*client)->Search(&options);
@@ -200,7 +223,7 @@ Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const s
   if (response->statusCode == 200) return decodeAlertsAnswer(request.url, *response, keep);
   // An error answer without the API's "error" text (a proxy's HTML page, an
   // empty body) is still named by its status line, never by nothing.
-  std::string text = models::DecodeAlertsError(response->body).Error;
+  std::string text = text::Visible(models::DecodeAlertsError(response->body).Error);
   if (text.empty()) text = http::StatusLine(response->statusCode);
   return Fail(std::move(text), ErrorKind::HttpStatus);
 }
@@ -227,14 +250,16 @@ bool hasNextPage(const models::PageMarks& page) {
 Status walkPages(sdk::plugin::PluginContext& context, const models::ListingOptions& options,
                  models::SearchPageReader& reader, const std::function<void(const ScanResult&)>& generic,
                  const std::function<void()>& beforePage = nullptr) {
-  if (options.Region != "all" && !IsValidRegionName(options.Region)) return Fail(InvalidRegionError(options.Region));
+  if (auto checked = checkListingOptions(options); !checked) return checked;
   auto client = searchClient(context);
   if (!client) return Fail(client.error());
   const std::string query = BuildListingQuery(options);
   const core::BodyReader read = [&reader](std::string& body) { return reader.Read(body); };
   std::optional<std::string> cursor;
   std::unordered_set<std::string> seenCursors;
+  int followed = 0;
   while (true) {
+    if (cursor && followed++ == kMaxFollowPages) return followLimitError();
     auto page = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
     if (cursor) page.SetSearchCursor(*cursor).SetLimit(kFollowPageSize);
     if (beforePage) beforePage();
@@ -277,7 +302,8 @@ Result<std::vector<std::string>> ListServiceInstanceJSON(sdk::plugin::PluginCont
         if (page.Items.empty()) return;
         // The page as an indented array, without its brackets: the items with
         // the separators they have in the whole list.
-        const std::string text = text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false});
+        const std::string text = text::ToJSONText(gs::ItemsToJSON(page.Items),
+                                                  {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true});
         std::string& json = pieces.back();
         if (reader.HasJSONItems()) json += ',';
         json.append(text, 1, text.size() - 3);

@@ -49,6 +49,15 @@ bool IsValidRegionName(std::string_view region) {
   return true;
 }
 
+bool IsValidResourceGroupID(std::string_view id) { return IsValidRegionName(id); }
+
+Error InvalidResourceGroupIDError(std::string_view id) {
+  return Error(text::Format("invalid resource group ID %q: a resource group ID holds only letters, digits, \"-\" and "
+                            "\"_\"",
+                            std::string(id)),
+               ErrorKind::Validation);
+}
+
 Error InvalidRegionError(std::string_view region) {
   return Error(text::Format("invalid region name %q: a region name holds only letters, digits, \"-\" and \"_\"",
                             std::string(region)),

@@ -27,4 +27,12 @@ bool IsValidRegionName(std::string_view region);
 // The error the searches give for a region that fails the check above.
 Error InvalidRegionError(std::string_view region);
 
+// The resource group ID comes from the resource manager's answer and goes
+// into the search query as it is: one holding anything but letters, digits,
+// "-" and "_" (a blank and "OR", a quote, a "*") could widen the listing to
+// instances the user did not ask for, so it is refused. The empty ID (no
+// group of that name) is allowed: it matches nothing.
+bool IsValidResourceGroupID(std::string_view id);
+Error InvalidResourceGroupIDError(std::string_view id);
+
 }  // namespace monitoring::api

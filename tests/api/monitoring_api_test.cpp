@@ -157,6 +157,44 @@ TEST_F(SearchCallsTest, APageThatIsNotFullOrHasNoCursorIsTheLast) {
   }
 }
 
+TEST_F(SearchCallsTest, EndlessFullPagesStopAfterAThousandFollowUps) {
+  // Always full, always a fresh cursor: only the page bound ends the walk.
+  server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
+    return {200, Page("p" + std::to_string(index) + "-", 1, 1, "c" + std::to_string(index))};
+  });
+  auto reply = GetAllServiceInstances(context, {"SI", "all", "", "all", "*", ""});
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().message,
+            "the listing stopped after 1000 follow-up pages: the search service still announced more results");
+  EXPECT_EQ(server.Requests().size(), 1001u);
+}
+
+TEST_F(SearchCallsTest, AThousandFollowUpsThatEndAreAWholeListing) {
+  server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
+    return {200, Page("p" + std::to_string(index) + "-", 1, index < 1000 ? 1 : 2, "c" + std::to_string(index))};
+  });
+  auto reply = GetAllServiceInstances(context, {"SI", "all", "", "all", "*", ""});
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->result->Items.size(), 1001u);
+  EXPECT_EQ(server.Requests().size(), 1001u);
+}
+
+TEST_F(SearchCallsTest, AResourceGroupIDThatIsNoPlainNameIsRefusedBeforeSending) {
+  const char* hostile[] = {"x OR doc.resource_group_id:*", "\"quoted\"", "*x", "a\nb"};
+  for (const char* id : hostile) {
+    SCOPED_TRACE(id);
+    auto reply = GetAllServiceInstances(context, {"SI", "all", "", "us-south", id, ""});
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().message.rfind("invalid resource group ID ", 0), 0u) << reply.error().message;
+    EXPECT_EQ(reply.error().message.find('\n'), std::string::npos);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  // The platform listing has no group term, and the empty ID matches nothing.
+  server.RespondAlways({200, Page("a", 1, 5, "")});
+  EXPECT_TRUE(GetAllServiceInstances(context, {"SIPlatform", "all", "", "us-south", "x OR y", ""}).has_value());
+  EXPECT_TRUE(GetAllServiceInstances(context, {"SI", "all", "", "us-south", "", ""}).has_value());
+}
+
 TEST_F(SearchCallsTest, AFailingLaterPageFailsTheListing) {
   server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
     if (index == 0) return {200, Page("a", 2, 2, "c1")};

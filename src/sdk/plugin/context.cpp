@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 
 #include "http/curl_transport.hpp"
@@ -119,9 +120,15 @@ class pluginContext final : public PluginContext {
     const std::string renewedFrom = repository_->IAMRefreshToken();
     auto token = client->GetToken(authentication::iam::RefreshTokenRequest(renewedFrom));
     if (!token) return Fail(token.error());
-    std::string text = token->TokenType + " " + token->AccessToken;
-    if (repository_->StoreRenewedIAMTokens(renewedFrom, text, token->RefreshToken) ==
-        configuration::RenewedSession::LoggedOut) {
+    // Nothing of an answer that could not be used to log in reaches the host
+    // file: the stored session stays as it was and a new login mends it.
+    if (auto usable = authentication::iam::CheckRenewal(*token, std::time(nullptr)); !usable) {
+      return Fail(usable.error());
+    }
+    std::string text = (token->TokenType.empty() ? std::string("Bearer") : token->TokenType) + " " + token->AccessToken;
+    // A service that does not rotate the refresh token leaves it out: the one renewed from stays.
+    const std::string& refresh = token->HasRefreshToken ? token->RefreshToken : renewedFrom;
+    if (repository_->StoreRenewedIAMTokens(renewedFrom, text, refresh) == configuration::RenewedSession::LoggedOut) {
       return Fail(SessionEndedError());
     }
     return text;

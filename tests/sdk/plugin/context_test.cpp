@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,14 +110,40 @@ TEST_F(PluginContextTest, RefreshWithoutEndpointSendsNothing) {
   EXPECT_EQ(ctx->IAMToken(), "Bearer old");
 }
 
+// An unsigned JSON web token whose "exp" lies an hour ahead.
+std::string freshToken() {
+  auto part = [](const std::string& s) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    int val = 0, bits = -6;
+    for (unsigned char c : s) {
+      val = (val << 8) + c;
+      bits += 8;
+      while (bits >= 0) {
+        out += alphabet[(val >> bits) & 0x3F];
+        bits -= 6;
+      }
+    }
+    if (bits > -6) out += alphabet[((val << 8) >> (bits + 8)) & 0x3F];
+    return out;
+  };
+  return part(R"({"alg":"none"})") + "." + part(R"({"exp":)" + std::to_string(std::time(nullptr) + 3600) + "}") +
+         ".sig";
+}
+
 TEST_F(PluginContextTest, RefreshStoresTheNewTokensAndKeepsEveryOtherKey) {
   monitoring::testing::LoopbackServer server;
   std::string seenBody;
   std::mutex mutex;
+  const std::string newToken = freshToken();
   server.Server().Post("/identity/token", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mutex);
     seenBody = req.body;
-    res.set_content(R"({"access_token":"new-at","refresh_token":"new-rt","token_type":"Bearer","expiration":1})",
+    res.set_content(nlohmann::json{{"access_token", newToken},
+                                   {"refresh_token", "new-rt"},
+                                   {"token_type", "Bearer"},
+                                   {"expiration", 1}}
+                        .dump(),
                     "application/json");
   });
   server.Start();
@@ -130,15 +157,15 @@ TEST_F(PluginContextTest, RefreshStoresTheNewTokensAndKeepsEveryOtherKey) {
   auto ctx = context();
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_TRUE(renewed) << renewed.error().message;
-  EXPECT_EQ(*renewed, "Bearer new-at");
-  EXPECT_EQ(ctx->IAMToken(), "Bearer new-at");
+  EXPECT_EQ(*renewed, "Bearer " + newToken);
+  EXPECT_EQ(ctx->IAMToken(), "Bearer " + newToken);
   EXPECT_EQ(ctx->IAMRefreshToken(), "new-rt");
   {
     std::lock_guard lock(mutex);
     EXPECT_EQ(seenBody, "grant_type=refresh_token&refresh_token=old-rt&response_type=cloud_iam");
   }
   auto file = readHost();
-  EXPECT_EQ(file["IAMToken"], "Bearer new-at");
+  EXPECT_EQ(file["IAMToken"], "Bearer " + newToken);
   EXPECT_EQ(file["IAMRefreshToken"], "new-rt");
   EXPECT_EQ(file["SDKVersion"], "0.2.0");
   EXPECT_EQ(file["UnknownKey"], (nlohmann::json{{"kept", true}}));
@@ -161,6 +188,54 @@ TEST_F(PluginContextTest, RefusedRefreshStoresNothing) {
   EXPECT_EQ(renewed.error().kind, ErrorKind::RefreshTokenExpired);
   EXPECT_EQ(renewed.error().message, "expired");
   EXPECT_EQ(readHost()["IAMToken"], "Bearer old");
+}
+
+TEST_F(PluginContextTest, UnusableRenewalAnswerLeavesTheHostFileByteIdentical) {
+  const std::string token = freshToken();
+  struct Case {
+    const char* name;
+    nlohmann::json answer;
+  } cases[] = {
+      {"empty access token", {{"access_token", ""}, {"refresh_token", "rt-2"}}},
+      {"not a JWT", {{"access_token", "new-at"}, {"refresh_token", "rt-2"}}},
+      {"header injection", {{"access_token", token + "\r\nX-Injected: 1"}}},
+      {"wrong token type", {{"access_token", token}, {"token_type", "MAC"}}},
+      {"empty refresh token", {{"access_token", token}, {"refresh_token", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    monitoring::testing::LoopbackServer server;
+    const std::string body = c.answer.dump();
+    server.Server().Post("/identity/token", [&body](const httplib::Request&, httplib::Response& res) {
+      res.set_content(body, "application/json");
+    });
+    server.Start();
+    const std::string before =
+        nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump(2);
+    writeHost(before);
+    ScopedEnv env("IAM_ENDPOINT", nullptr);
+    auto renewed = context()->RefreshIAMToken();
+    ASSERT_FALSE(renewed);
+    EXPECT_EQ(renewed.error().kind, ErrorKind::Decode);
+    std::ifstream in(dir_ / "config.json", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+  }
+}
+
+TEST_F(PluginContextTest, RenewalWithoutARefreshTokenKeepsTheStoredOne) {
+  monitoring::testing::LoopbackServer server;
+  const std::string token = freshToken();
+  server.Server().Post("/identity/token", [&token](const httplib::Request&, httplib::Response& res) {
+    res.set_content(nlohmann::json{{"access_token", token}, {"token_type", "bearer"}}.dump(), "application/json");
+  });
+  server.Start();
+  writeHost(nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump());
+  ScopedEnv env("IAM_ENDPOINT", nullptr);
+  auto renewed = context()->RefreshIAMToken();
+  ASSERT_TRUE(renewed) << renewed.error().message;
+  auto file = readHost();
+  EXPECT_EQ(file["IAMToken"], "bearer " + token);
+  EXPECT_EQ(file["IAMRefreshToken"], "rt");
 }
 
 TEST_F(PluginContextTest, PluginDirectoryAndStoreLiveUnderThePluginPath) {

@@ -15,6 +15,9 @@ Result<Token> DecodeToken(const nlohmann::json& value) {
                   ReadInt64(value, "ims_user_id", token.IMSUserID), ReadString(value, "ims_token", token.IMSToken)}) {
     if (!ok) return Fail(ok.error());
   }
+  if (const auto* refresh = FindMember(value, "refresh_token"); refresh && !refresh->is_null()) {
+    token.HasRefreshToken = true;
+  }
   return token;
 }
 

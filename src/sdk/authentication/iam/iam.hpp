@@ -44,6 +44,9 @@ struct Token {
   std::string UAARefreshToken;
   std::int64_t IMSUserID = 0;
   std::string IMSToken;
+  // Whether the answer named a refresh_token at all: a service that does not
+  // rotate the refresh token leaves it out, and the stored one stays valid.
+  bool HasRefreshToken = false;
 };
 
 struct Endpoint {
@@ -69,6 +72,14 @@ struct APIError {
 };
 
 Result<Token> DecodeToken(const nlohmann::json& value);
+
+// Whether a renewal answer can be stored: an access token made only of token
+// characters that is a JSON web token whose claims decode and whose "exp"
+// lies after `nowUnixSeconds`; a token type, when given, of Bearer in any
+// letter case; a refresh token, when given, non-empty and free of control
+// characters. Anything else is an error of kind Decode whose
+// text names the fault but never a token.
+Status CheckRenewal(const Token& token, std::int64_t nowUnixSeconds);
 
 class Interface {
  public:

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/authentication/iam/iam.hpp"
+
+namespace monitoring::sdk::authentication::iam {
+namespace {
+
+constexpr std::int64_t kNow = 1'800'000'000;
+
+std::string base64url(const std::string& s) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  int val = 0, bits = -6;
+  for (unsigned char c : s) {
+    val = (val << 8) + c;
+    bits += 8;
+    while (bits >= 0) {
+      out += alphabet[(val >> bits) & 0x3F];
+      bits -= 6;
+    }
+  }
+  if (bits > -6) out += alphabet[((val << 8) >> (bits + 8)) & 0x3F];
+  return out;
+}
+
+std::string jwt(const std::string& claims) {
+  return base64url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64url(claims) + ".c2ln";
+}
+
+TEST(CheckRenewal, AcceptsOnlyAnswersThatCanLogIn) {
+  const std::string good = jwt(R"({"exp":1800003600,"iam_id":"u"})");
+  struct Case {
+    const char* name;
+    Token token;
+    const char* fault;  // nullptr: accepted
+  };
+  auto make = [&](std::string access, std::string type, std::optional<std::string> refresh) {
+    Token t;
+    t.AccessToken = std::move(access);
+    t.TokenType = std::move(type);
+    t.HasRefreshToken = refresh.has_value();
+    t.RefreshToken = refresh.value_or("");
+    return t;
+  };
+  const Case cases[] = {
+      {"complete answer", make(good, "Bearer", "rt-2"), nullptr},
+      {"token type in any case", make(good, "bEARER", "rt-2"), nullptr},
+      {"no token type", make(good, "", "rt-2"), nullptr},
+      {"refresh token not rotated", make(good, "Bearer", std::nullopt), nullptr},
+      {"no access token", make("", "Bearer", "rt"), "it holds no access_token"},
+      {"not a JWT", make("new-at", "Bearer", "rt"), "its access_token is not a JSON web token of three parts"},
+      {"line break in the token", make(good + "\r\nX-Injected: 1", "Bearer", "rt"),
+       "its access_token holds a character outside the token alphabet"},
+      {"blank in the token", make("a b.c.d", "Bearer", "rt"),
+       "its access_token holds a character outside the token alphabet"},
+      {"claims not base64", make("a.b.c", "Bearer", "rt"), "the claims of its access_token do not decode"},
+      {"claims not JSON", make("a." + base64url("not json") + ".c", "Bearer", "rt"),
+       "the claims of its access_token do not decode"},
+      {"no exp", make(jwt(R"({"iam_id":"u"})"), "Bearer", "rt"), "its access_token has no expiry"},
+      {"exp as text", make(jwt(R"({"exp":"1800003600"})"), "Bearer", "rt"), "its access_token has no expiry"},
+      {"expired", make(jwt(R"({"exp":1799999999})"), "Bearer", "rt"), "its access_token has already expired"},
+      {"other token type", make(good, "MAC", "rt"), "its token_type is not Bearer"},
+      {"empty refresh token", make(good, "Bearer", ""), "its refresh_token is empty"},
+      {"refresh token with a line break", make(good, "Bearer", "rt\nx"),
+       "its refresh_token holds a control character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto checked = CheckRenewal(c.token, kNow);
+    if (c.fault == nullptr) {
+      EXPECT_TRUE(checked) << checked.error().message;
+      continue;
+    }
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().message, std::string("the token service's answer is not usable: ") + c.fault);
+    EXPECT_EQ(checked.error().kind, ErrorKind::Decode);
+  }
+}
+
+TEST(DecodeToken, TellsAnAbsentRefreshTokenFromAnEmptyOne) {
+  struct Case {
+    const char* name;
+    const char* body;
+    bool has;
+  } cases[] = {
+      {"absent", R"({"access_token":"a"})", false},
+      {"null", R"({"access_token":"a","refresh_token":null})", false},
+      {"empty", R"({"access_token":"a","refresh_token":""})", true},
+      {"given", R"({"access_token":"a","refresh_token":"r"})", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto token = DecodeToken(nlohmann::json::parse(c.body));
+    ASSERT_TRUE(token) << token.error().message;
+    EXPECT_EQ(token->HasRefreshToken, c.has);
+  }
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::authentication::iam

@@ -9,7 +9,15 @@ Result<FaultAction> parseAction(const std::string& name) {
   if (name == "close") return FaultAction::kClose;
   if (name == "truncate") return FaultAction::kTruncate;
   if (name == "non_json") return FaultAction::kNonJson;
-  return Fail("unknown fault action \"" + name + "\" (respond, delay, close, truncate, non_json)");
+  if (name == "drip") return FaultAction::kDrip;
+  if (name == "gzip_bomb") return FaultAction::kGzipBomb;
+  if (name == "huge_body") return FaultAction::kHugeBody;
+  if (name == "redirect") return FaultAction::kRedirect;
+  if (name == "endless_pages") return FaultAction::kEndlessPages;
+  if (name == "invalid_utf8") return FaultAction::kInvalidUtf8;
+  return Fail("unknown fault action \"" + name +
+              "\" (respond, delay, close, truncate, non_json, drip, gzip_bomb, huge_body, redirect, endless_pages, "
+              "invalid_utf8)");
 }
 
 bool pathMatches(const std::string& pattern, const std::string& path) {
@@ -30,7 +38,10 @@ Result<Fault> ParseFault(const nlohmann::json& spec) {
     auto action = parseAction(spec.value("action", "respond"));
     if (!action) return Fail(action.error());
     fault.action = *action;
-    fault.status = spec.value("status", fault.action == FaultAction::kRespond ? 500 : 200);
+    int status = 200;
+    if (fault.action == FaultAction::kRespond) status = 500;
+    if (fault.action == FaultAction::kRedirect) status = 307;
+    fault.status = spec.value("status", status);
     fault.content_type = spec.value("content_type", "application/json");
     fault.delay_ms = spec.value("delay_ms", std::int64_t{0});
     fault.remaining = spec.value("count", std::int64_t{1});
@@ -38,6 +49,10 @@ Result<Fault> ParseFault(const nlohmann::json& spec) {
       if (!headers->is_object()) return Fail("fault headers must be an object of texts");
       for (const auto& [name, value] : headers->items()) fault.headers.emplace_back(name, value.get<std::string>());
     }
+    fault.interval_ms = spec.value("interval_ms", fault.interval_ms);
+    fault.size = spec.value("size", fault.size);
+    fault.location = spec.value("location", "");
+    fault.items = spec.value("items", fault.items);
     if (auto body = spec.find("body"); body != spec.end()) {
       fault.body = body->is_string() ? body->get<std::string>() : body->dump();
     } else if (fault.action == FaultAction::kNonJson) {
@@ -51,6 +66,10 @@ Result<Fault> ParseFault(const nlohmann::json& spec) {
   if (fault.status < 100 || fault.status > 599) return Fail("fault status must lie between 100 and 599");
   if (fault.delay_ms < 0 || fault.delay_ms > 600000) return Fail("fault delay_ms must lie between 0 and 600000");
   if (fault.remaining == 0) return Fail("fault count must not be 0");
+  if (fault.interval_ms < 0 || fault.interval_ms > 60000) return Fail("fault interval_ms must lie between 0 and 60000");
+  if (fault.size < 0 || fault.size > (std::int64_t{64} << 30)) return Fail("fault size must lie between 0 and 64 GiB");
+  if (fault.items < 1 || fault.items > 1000) return Fail("fault items must lie between 1 and 1000");
+  if (fault.action == FaultAction::kRedirect && fault.location.empty()) return Fail("a redirect fault needs a location");
   return fault;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Faults that tests ask for through the admin endpoint: the next matching
 // requests answer a given status and body, wait first, lose their connection,
-// or get a truncated or non-JSON body.
+// get a truncated or non-JSON body, or meet a hostile server: a body dripped
+// byte by byte, a compression bomb, a huge body, a redirect, search pages
+// that never end, bytes that are not UTF-8.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,12 @@ enum class FaultAction {
   kClose,     // send the status line and headers, then drop the connection
   kTruncate,  // announce the whole body, send half of it, drop the connection
   kNonJson,   // answer `status` with a body that is not JSON under a JSON content type
+  kDrip,          // send `body` one byte every `interval_ms`
+  kGzipBomb,      // Content-Encoding gzip: a few MB on the wire that inflate to `size` bytes
+  kHugeBody,      // a plain body of `size` bytes
+  kRedirect,      // answer `status` (default 307) with Location `location`
+  kEndlessPages,  // a search page of `items` items, as many as its limit, with a fresh cursor
+  kInvalidUtf8,   // `body` with every \xNN in it sent as that raw byte
 };
 
 struct Fault {
@@ -33,10 +41,14 @@ struct Fault {
   std::vector<std::pair<std::string, std::string>> headers;  // extra response headers (Retry-After ...)
   std::int64_t delay_ms = 0;
   std::int64_t remaining = 1;  // negative: every matching request
+  std::int64_t interval_ms = 100;              // drip
+  std::int64_t size = std::int64_t{3} << 30;   // gzip_bomb, huge_body: bytes after decompression
+  std::string location;                        // redirect
+  std::int64_t items = 1;                      // endless_pages
 };
 
-// Reads {"method","path","host","action","status","body","content_type","headers","delay_ms","count"},
-// "headers" being an object of header names to texts;
+// Reads {"method","path","host","action","status","body","content_type","headers","delay_ms","count",
+// "interval_ms","size","location","items"}, "headers" being an object of header names to texts;
 // a "body" that is not a string is sent as its compact JSON text.
 Result<Fault> ParseFault(const nlohmann::json& spec);
 

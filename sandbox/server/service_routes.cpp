@@ -8,6 +8,7 @@
 
 #include "crypto_text.hpp"
 #include "fault_injector.hpp"
+#include "hostile_answers.hpp"
 #include "request_log.hpp"
 #include "token_service.hpp"
 
@@ -54,6 +55,15 @@ nlohmann::json describe(const httplib::Request& req) {
                         {"status", nullptr}};
 }
 
+// A body of `size` bytes made on the fly, so a huge answer costs no memory.
+void streamFilled(httplib::Response& res, std::uint64_t size, char fill, const std::string& type) {
+  res.set_content_provider(size, type.c_str(), [fill](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    (void)offset;
+    const std::string block(std::min<std::size_t>(length, 64 * 1024), fill);
+    return sink.write(block.data(), block.size());
+  });
+}
+
 // Answers the fault, or leaves the response alone when the request should go on.
 bool applyFault(const Fault& fault, httplib::Response& res) {
   if (fault.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delay_ms));
@@ -66,6 +76,44 @@ bool applyFault(const Fault& fault, httplib::Response& res) {
       res.status = fault.status;
       res.set_content(fault.body, fault.content_type.c_str());
       return true;
+    case FaultAction::kInvalidUtf8:
+      res.status = fault.status;
+      res.set_content(RawBytes(fault.body), fault.content_type.c_str());
+      return true;
+    case FaultAction::kRedirect:
+      res.status = fault.status;
+      res.set_header("Location", fault.location);
+      return true;
+    case FaultAction::kEndlessPages:
+      res.status = fault.status;
+      res.set_content(EndlessPage(fault.items).dump(), "application/json");
+      return true;
+    case FaultAction::kHugeBody:
+      res.status = fault.status;
+      streamFilled(res, static_cast<std::uint64_t>(fault.size), ' ', fault.content_type);
+      return true;
+    case FaultAction::kGzipBomb: {
+      res.status = fault.status;
+      auto body = std::make_shared<std::string>(GzipBomb(fault.size));
+      // A content provider: httplib leaves its body alone instead of compressing it again.
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content_provider(body->size(), fault.content_type.c_str(),
+                               [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                               });
+      return true;
+    }
+    case FaultAction::kDrip: {
+      res.status = fault.status;
+      auto body = std::make_shared<std::string>(fault.body.empty() ? std::string(64, ' ') : fault.body);
+      const auto interval = std::chrono::milliseconds(fault.interval_ms);
+      res.set_content_provider(body->size(), fault.content_type.c_str(),
+                               [body, interval](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(interval);
+                                 return sink.write(body->data() + offset, 1);
+                               });
+      return true;
+    }
     case FaultAction::kClose:
     case FaultAction::kTruncate: {
       res.status = fault.status;

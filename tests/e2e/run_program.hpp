@@ -13,6 +13,7 @@ struct ProgramResult {
   std::string err;
   int status = -1;  // the exit status; -1 when killed by a signal or the time limit
   bool timed_out = false;
+  long max_rss_kb = 0;  // the child's peak resident memory, as wait4 reports it
 };
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -4,6 +4,9 @@
 
 #include "sandbox_fixture.hpp"
 #include "server/crypto_text.hpp"
+#include "server/hostile_answers.hpp"
+
+#include <zlib.h>
 
 namespace monitoring::sandbox {
 namespace {
@@ -135,6 +138,49 @@ TEST_F(FaultsTest, RecordsRequestsWithCredentialsOnlyAsFingerprints) {
   EXPECT_EQ(requests[1]["headers"]["authorization"], "Bearer " + Fingerprint(token_));
   EXPECT_EQ(nlohmann::json::parse(requests[1]["body"].get<std::string>())["query"], "region:us-south");
   EXPECT_EQ(Admin("GET", "requests")->body.find(token_), std::string::npos);
+}
+
+}  // namespace
+}  // namespace monitoring::sandbox
+
+namespace monitoring::sandbox {
+namespace {
+
+TEST(HostileAnswers, GzipBombIsAValidGzipMemberOfTheAskedSize) {
+  for (std::int64_t size : {std::int64_t{0}, std::int64_t{1000}, (std::int64_t{5} << 20) + 123}) {
+    SCOPED_TRACE(size);
+    const std::string bomb = GzipBomb(size);
+    EXPECT_LT(bomb.size(), static_cast<std::size_t>(size / 100 + 2048));
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bomb.data()));
+    z.avail_in = static_cast<uInt>(bomb.size());
+    std::string out(64 * 1024, '\0');
+    std::int64_t total = 0;
+    bool allZeros = true;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      rc = inflate(&z, Z_NO_FLUSH);
+      const std::size_t got = out.size() - z.avail_out;
+      total += static_cast<std::int64_t>(got);
+      allZeros = allZeros && out.find_first_not_of('0') >= got;
+    }
+    inflateEnd(&z);
+    EXPECT_EQ(rc, Z_STREAM_END) << "the trailer's CRC or length does not match";
+    EXPECT_EQ(total, size);
+    EXPECT_TRUE(allZeros);
+  }
+}
+
+TEST(HostileAnswers, RawBytesTurnsHexEscapesIntoBytes) {
+  EXPECT_EQ(RawBytes(R"(a\xff\x1B\x00z)"), std::string("a\xff\x1b\0z", 5));
+  EXPECT_EQ(RawBytes(R"(\x4 \xZZ \x)"), R"(\x4 \xZZ \x)");
+  auto page = EndlessPage(3);
+  EXPECT_EQ(page["items"].size(), 3u);
+  EXPECT_EQ(page["limit"], 3);
+  EXPECT_NE(page["search_cursor"], EndlessPage(3)["search_cursor"]);
 }
 
 }  // namespace

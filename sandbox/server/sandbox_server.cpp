@@ -55,6 +55,8 @@ void registerRoutes(SandboxServer::Impl& impl) {
   svr.Delete(".*", handler);
   // Idle keep-alive connections would otherwise hold the stop for seconds.
   svr.set_keep_alive_timeout(1);
+  // A paging client sends a thousand requests in a row; one connection serves them.
+  svr.set_keep_alive_max_count(10000);
 }
 
 Result<int> bind(httplib::SSLServer& server, int port) {

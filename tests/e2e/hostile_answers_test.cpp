@@ -153,7 +153,9 @@ TEST_F(HostileAnswers, EveryFaultFailsTheCommandWithAClearText) {
     EXPECT_EQ(run.err, "FAILED\n" + c.error + "\n\n");
     EXPECT_EQ(Recorded(c.method, c.route).size(), c.requests);
     EXPECT_EQ(RequestsTo("evil.localhost"), 0u);
-    if (c.boundedMemory) EXPECT_LT(run.max_rss_kb, kCapBytes / 1024 + kMarginKb);
+    if (c.boundedMemory) {
+      EXPECT_LT(run.max_rss_kb, kCapBytes / 1024 + kMarginKb);
+    }
   }
 }
 

@@ -31,7 +31,7 @@ class HostileData : public CommandsTest {
 // What `cat -v` would show as ^[ or M-^[ (ESC, C1, DEL), a bare carriage
 // return, a raw bidirectional control or a byte that is not UTF-8: the first
 // one found, or an empty text.
-std::string FirstActiveCharacter(const std::string& out) {
+std::string FirstActiveCharacter(const std::string& out, bool bidiAllowed = false) {
   for (std::size_t i = 0; i < out.size();) {
     const auto c = static_cast<unsigned char>(out[i]);
     if (c == 0x1b) return "ESC at " + std::to_string(i);
@@ -41,7 +41,7 @@ std::string FirstActiveCharacter(const std::string& out) {
     const auto rune = text::DecodeRune(std::string_view(out).substr(i));
     if (!rune.valid) return "invalid UTF-8 at " + std::to_string(i);
     if (rune.rune >= 0x80 && rune.rune <= 0x9f) return "C1 at " + std::to_string(i);
-    if ((rune.rune >= 0x202a && rune.rune <= 0x202e) || (rune.rune >= 0x2066 && rune.rune <= 0x2069)) {
+    if (!bidiAllowed && ((rune.rune >= 0x202a && rune.rune <= 0x202e) || (rune.rune >= 0x2066 && rune.rune <= 0x2069))) {
       return "bidi control at " + std::to_string(i);
     }
     i += rune.size;
@@ -127,7 +127,8 @@ TEST_F(HostileData, JsonOutputParsesToTheExactNames) {
     SCOPED_TRACE(c.name);
     auto run = Monitoring(c.args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(FirstActiveCharacter(run.out), "");
+    // JSON carries the exact values: bidirectional controls stay, controls, DEL and C1 are escapes.
+    EXPECT_EQ(FirstActiveCharacter(run.out, true), "");
     auto parsed = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_TRUE(parsed.is_array()) << run.out.substr(0, 200);
     std::set<std::string> names;

@@ -168,7 +168,7 @@ TEST_F(RetryingServiceTest, WhichStatusesAndFailuresAreRepeated) {
       {"404 not retried", "/status?code=404", 1},
       {"429 retried", "/status?code=429", 5},
       {"502 retried", "/status?code=502", 5},
-      {"redirect loop not retried", "/loop", 11},
+      {"redirect neither followed nor retried", "/loop", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "http/http.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::http {
 namespace {
@@ -20,8 +21,10 @@ std::string lowerTrimmed(std::string_view text) {
 
 Error NewUnexpectedAnswerError(std::string_view url, int status, std::string contentType, std::string reason) {
   UnexpectedAnswer answer{HostOf(url), status, std::move(contentType), std::move(reason), {}};
-  std::string text = "unexpected answer from " + answer.host + ": status " + std::to_string(status) +
-                     ", content type \"" + answer.contentType + "\": " + answer.reason;
+  // The content type and the reason come from the answer: they reach the
+  // terminal made visible.
+  std::string text = "unexpected answer from " + text::Visible(answer.host) + ": status " + std::to_string(status) +
+                     ", content type \"" + text::Visible(answer.contentType) + "\": " + text::Visible(answer.reason);
   return Error(std::move(text), ErrorKind::Decode, std::move(answer));
 }
 

@@ -201,19 +201,28 @@ TEST_F(HostileAnswers, TokenServiceAnswersNeverReachTheSession) {
   CountingListener plainTarget;
   auto minted = sandbox_->MintTokens({{"expires_in", 7200}, {"refresh_expires_in", 3600}});
   const std::string validToken = minted["access_token"].get<std::string>();
+  const std::string redirected = "; redirects are not followed\n\n";
+  const std::string unusable = "the token service's answer is not usable: ";
   struct Case {
     const char* name;
     nlohmann::json fault;
+    std::string cause;  // what the failure text holds after the renewal's own words
   } cases[] = {
-      {"redirect to another host", {{"action", "redirect"}, {"location", Evil("/identity/token")}}},
+      {"redirect to another host", {{"action", "redirect"}, {"location", Evil("/identity/token")}}, redirected},
       {"redirect to plain http",
        {{"action", "redirect"},
-        {"location", "http://127.0.0.1:" + std::to_string(plainTarget.Port()) + "/identity/token"}}},
-      {"access token that is no JWT", {{"status", 200}, {"body", {{"access_token", "x"}, {"refresh_token", "r"}}}}},
+        {"location", "http://127.0.0.1:" + std::to_string(plainTarget.Port()) + "/identity/token"}},
+       redirected},
+      {"access token that is no JWT",
+       {{"status", 200}, {"body", {{"access_token", "x"}, {"refresh_token", "r"}}}},
+       unusable + "its access_token is not a JSON web token of three parts"},
       {"header injection in the token",
-       {{"status", 200}, {"body", {{"access_token", validToken + "\r\nX-Injected: 1"}, {"token_type", "Bearer"}}}}},
-      {"empty refresh token", {{"status", 200}, {"body", {{"access_token", validToken}, {"refresh_token", ""}}}}},
-      {"compression bomb", {{"action", "gzip_bomb"}}},
+       {{"status", 200}, {"body", {{"access_token", validToken + "\r\nX-Injected: 1"}, {"token_type", "Bearer"}}}},
+       unusable + "its access_token holds a character outside the token alphabet"},
+      {"empty refresh token",
+       {{"status", 200}, {"body", {{"access_token", validToken}, {"refresh_token", ""}}}},
+       unusable + "its refresh_token is empty"},
+      {"compression bomb", {{"action", "gzip_bomb"}}, "is larger than the limit of 16777216 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +235,11 @@ TEST_F(HostileAnswers, TokenServiceAnswersNeverReachTheSession) {
     fault["path"] = "/identity/token";
     AddFault(fault);
     auto run = Run({"service-instances", "-g", "all"});
-    EXPECT_EQ(run.err, "FAILED\nInvalid refresh token. Use `corvancloud login` to get a new token.\n\n");
+    // Not a refusal of the refresh token, so not a reason to log in again:
+    // the renewal failed, exit 1, and the cause says why.
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(run.err.starts_with("FAILED\nThe access token could not be renewed: ")) << run.err;
+    EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
     EXPECT_EQ(ReadConfigFile(), before);
     EXPECT_EQ(Recorded("POST", "/identity/token").size(), 1u);
     EXPECT_EQ(Recorded("POST", kSearch).size(), 0u);

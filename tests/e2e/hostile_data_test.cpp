@@ -71,9 +71,10 @@ TEST_F(HostileData, TablesMessagesAndPromptsShowTheTextWithoutObeyingIt) {
       {"instances wide", {"service-instances", "--output", "wide"}, "", 0, 3 + 12},
       // OK, header, one row per alert
       {"alerts", {"alert", "list", "--name", "alerts-host", "--region", "us-south"}, "", 0, 2 + 5},
-      // the question names the hostile receiver; "n" leaves everything as it is
+      // the question names the hostile receiver; "n" leaves everything as it
+      // is and says so
       {"receiver prompt", {"platform-metrics-receiver", "--name", "plain-target", "--region", "us-south"}, "n\n", 0,
-       1},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include "sdk/authentication/iam/iam.hpp"
 #include "text/base64url.hpp"
+#include "text/json_parse.hpp"
 
 namespace monitoring::sdk::authentication::iam {
 namespace {
@@ -40,10 +41,10 @@ Status CheckAccessToken(const std::string& token, std::int64_t now) {
   auto claimsText = text::DecodeBase64URL(std::string_view(token).substr(first + 1, second - first - 1),
                                           text::Base64Padding::Optional);
   if (!claimsText) return Unusable("the claims of its access_token do not decode");
-  nlohmann::json claims = nlohmann::json::parse(*claimsText, nullptr, false);
-  if (!claims.is_object()) return Unusable("the claims of its access_token do not decode");
-  auto exp = claims.find("exp");
-  if (exp == claims.end() || !exp->is_number()) return Unusable("its access_token has no expiry");
+  auto claims = text::ParseJSON(*claimsText);
+  if (!claims || !claims->is_object()) return Unusable("the claims of its access_token do not decode");
+  auto exp = claims->find("exp");
+  if (exp == claims->end() || !exp->is_number()) return Unusable("its access_token has no expiry");
   if (exp->get<double>() <= static_cast<double>(now)) return Unusable("its access_token has already expired");
   return {};
 }

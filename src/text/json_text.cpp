@@ -166,7 +166,7 @@ std::string ToJSONText(const nlohmann::json& value, const JsonTextOptions& optio
 }
 
 void AppendJSONString(std::string& out, std::string_view text, const JsonTextOptions& options) {
-  AppendString(out, text, options.escapeHTML);
+  AppendString(out, text, options);
 }
 
 std::string FormatJSONNumber(double value) {

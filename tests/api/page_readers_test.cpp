@@ -36,7 +36,10 @@ Result<gs::ScanResult> genericPage(const std::string& body) {
 
 std::string genericJSON(const gs::ScanResult& page) {
   if (page.Items.empty()) return "";
-  const std::string text = text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false});
+  // As the listing writes it: DEL and the C1 controls as escapes, so that
+  // no raw CSI or OSC reaches a terminal through the JSON output either.
+  const std::string text =
+      text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true});
   return text.substr(1, text.size() - 3);
 }
 
@@ -69,6 +72,10 @@ const std::vector<PageCase>& PageCases() {
        Page(Item(R"("z":{"b":[1,-0,-0.0,1e21,1e-7,0.1,12345678901234567890,123456789012345678901,5e-324],"a":{}},)"
                  R"("name":{"y":"<&>","x":[true,null]},"region":1.5,"service_name":false,"resource_id":null,)"
                  R"("e\u0301":"\u2028\ud83d\ude00\t\"\\","x":{"":[]},"doc":{"state":5,"parameters":[]})")),
+       true},
+      {"terminal controls in names and keys",
+       Page(Item(R"("name":"a\u001b[2J\u007f\u0085\u009b31m\u202e","region":"\u009d0;t\u0007",)"
+                 R"("\u0090key":"v")")),
        true},
       {"a null crn is left out", Page(R"({"crn":null,"name":"n"})"), true},
       {"no crn at all", Page(R"({"name":"n"})"), true},
@@ -137,6 +144,17 @@ TEST(SearchPageReader, TakesOnlyWhatItReadsExactlyAsTheGenericDecoding) {
       }
     }
   }
+}
+
+TEST(SearchPageReader, JSONTextCarriesNoRawDELOrC1) {
+  std::string json;
+  SearchPageReader reader(ListingForm::JSON, &json);
+  std::string body = Page(Item(R"("name":"a\u007fb\u0085c\u009bd")"));
+  ASSERT_TRUE(reader.Read(body));
+  EXPECT_NE(json.find(R"("name": "a\u007fb\u0085c\u009bd")"), std::string::npos) << json;
+  EXPECT_EQ(json.find('\x7f'), std::string::npos);
+  EXPECT_EQ(json.find("\xc2\x85"), std::string::npos);
+  EXPECT_EQ(json.find("\xc2\x9b"), std::string::npos);
 }
 
 TEST(SearchPageReader, ADeclinedPageLeavesEarlierPagesAsTheyWere) {

@@ -75,7 +75,7 @@ std::string Show(const models::InstanceRow& r) {
 std::string GenericJSON(const gs::ScanResult& page) {
   if (page.Items.empty()) return "";
   const std::string text =
-      monitoring::text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false});
+      monitoring::text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true});
   return text.substr(1, text.size() - 3);
 }
 

@@ -26,6 +26,7 @@ std::string Visible(std::string_view text);
 // The same for a text the caller gives up: a text that needs no change (by
 // far the most common) is handed back without a copy.
 std::string Visible(std::string&& text);
+inline std::string Visible(const char* text) { return Visible(std::string_view(text)); }
 
 // Whether Visible would change the text.
 bool NeedsVisible(std::string_view text);

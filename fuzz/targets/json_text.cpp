@@ -1,7 +1,8 @@
 // The JSON text writer on arbitrary JSON, read by the program's own JSON
 // reader: whatever it writes, in every form (compact or indented, HTML
-// escaping on or off, sorted or ordered maps, numbers kept as their source
-// text or not), is valid UTF-8 and reads back to the value it was given.
+// escaping on or off, DEL and C1 escaping on or off, sorted or ordered maps,
+// numbers kept as their source text or not), is valid UTF-8 and reads back to
+// the value it was given.
 // Strings of arbitrary bytes are written too: those must come out as valid
 // UTF-8 JSON strings that read back to the same text when it was valid UTF-8
 // to begin with.
@@ -35,6 +36,16 @@ bool AllFinite(const Json& value) {
   return true;
 }
 
+// DEL, or a C1 control (U+0080 to U+009F, written C2 80 to C2 9F in UTF-8).
+bool HasDELOrC1(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
+
 template <class Json>
 Json ReadBack(const std::string& text, bool keepNumberText) {
   const monitoring::text::JsonParseOptions options{.keepNumberText = keepNumberText};
@@ -54,13 +65,17 @@ void CheckRoundTrip(const Json& value, bool keepNumberText) {
   const bool comparable = AllFinite(value);
   for (const bool indent : {false, true}) {
     for (const bool escapeHTML : {true, false}) {
-      const JsonTextOptions options{.indent = indent, .escapeHTML = escapeHTML, .trailingNewline = indent};
+      // DEL and C1 escaped together with HTML or on their own: both pairs are written somewhere.
+      const bool escapeDELAndC1 = indent != escapeHTML;
+      const JsonTextOptions options{
+          .indent = indent, .escapeHTML = escapeHTML, .trailingNewline = indent, .escapeDELAndC1 = escapeDELAndC1};
       std::string text;
       monitoring::fuzz::NoThrow("ToJSONText", [&] { text = ToJSONText(value, options); });
       Check(monitoring::fuzz::IsValidUTF8(text), "written JSON is valid UTF-8", text);
       if (escapeHTML) {
         Check(text.find_first_of("<>&") == std::string::npos, "no raw <, > or & with HTML escaping", text);
       }
+      if (escapeDELAndC1) Check(!HasDELOrC1(text), "no raw DEL or C1 control with their escaping", text);
       const Json back = ReadBack<Json>(text, keepNumberText);
       if (comparable) Check(back == value, "written JSON reads back to the same value", text);
     }

@@ -3,30 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/authentication/iam/iam.hpp"
+#include "sdk/configuration/token_support.hpp"
 
 namespace monitoring::sdk::authentication::iam {
 namespace {
 
 constexpr std::int64_t kNow = 1'800'000'000;
 
-std::string base64url(const std::string& s) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  int val = 0, bits = -6;
-  for (unsigned char c : s) {
-    val = (val << 8) + c;
-    bits += 8;
-    while (bits >= 0) {
-      out += alphabet[(val >> bits) & 0x3F];
-      bits -= 6;
-    }
-  }
-  if (bits > -6) out += alphabet[((val << 8) >> (bits + 8)) & 0x3F];
-  return out;
-}
+using configuration::testing::Base64URL;
 
 std::string jwt(const std::string& claims) {
-  return base64url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64url(claims) + ".c2ln";
+  return Base64URL(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64URL(claims) + ".c2ln";
 }
 
 TEST(CheckRenewal, AcceptsOnlyAnswersThatCanLogIn) {
@@ -56,7 +43,7 @@ TEST(CheckRenewal, AcceptsOnlyAnswersThatCanLogIn) {
       {"blank in the token", make("a b.c.d", "Bearer", "rt"),
        "its access_token holds a character outside the token alphabet"},
       {"claims not base64", make("a.b.c", "Bearer", "rt"), "the claims of its access_token do not decode"},
-      {"claims not JSON", make("a." + base64url("not json") + ".c", "Bearer", "rt"),
+      {"claims not JSON", make("a." + Base64URL("not json") + ".c", "Bearer", "rt"),
        "the claims of its access_token do not decode"},
       {"no exp", make(jwt(R"({"iam_id":"u"})"), "Bearer", "rt"), "its access_token has no expiry"},
       {"exp as text", make(jwt(R"({"exp":"1800003600"})"), "Bearer", "rt"), "its access_token has no expiry"},

@@ -9,6 +9,7 @@
 #include "http/loopback_server.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/configuration/read_writer.hpp"
+#include "sdk/configuration/token_support.hpp"
 #include "sdk/plugin/context.hpp"
 #include "support/scoped_env.hpp"
 
@@ -112,23 +113,9 @@ TEST_F(PluginContextTest, RefreshWithoutEndpointSendsNothing) {
 
 // An unsigned JSON web token whose "exp" lies an hour ahead.
 std::string freshToken() {
-  auto part = [](const std::string& s) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    int val = 0, bits = -6;
-    for (unsigned char c : s) {
-      val = (val << 8) + c;
-      bits += 8;
-      while (bits >= 0) {
-        out += alphabet[(val >> bits) & 0x3F];
-        bits -= 6;
-      }
-    }
-    if (bits > -6) out += alphabet[((val << 8) >> (bits + 8)) & 0x3F];
-    return out;
-  };
-  return part(R"({"alg":"none"})") + "." + part(R"({"exp":)" + std::to_string(std::time(nullptr) + 3600) + "}") +
-         ".sig";
+  using configuration::testing::Base64URL;
+  return Base64URL(R"({"alg":"none"})") + "." +
+         Base64URL(R"({"exp":)" + std::to_string(std::time(nullptr) + 3600) + "}") + ".sig";
 }
 
 TEST_F(PluginContextTest, RefreshStoresTheNewTokensAndKeepsEveryOtherKey) {

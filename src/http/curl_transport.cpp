@@ -60,6 +60,22 @@ void Reserve(std::string& body, std::size_t needed, std::size_t limit) {
   body.swap(grown);
 }
 
+// Runs a callback's work so that nothing is thrown into libcurl's C frames:
+// a failure stops the transfer (by answering 0) and is kept for the Error.
+template <class Work>
+size_t Guarded(Transfer* transfer, size_t n, Work&& work) noexcept {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    transfer->stop = Stop::OutOfMemory;
+    return 0;
+  } catch (...) {
+    transfer->stop = Stop::CallbackFailed;
+    return 0;
+  }
+  return n;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t n = size * count;
@@ -70,17 +86,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
     transfer->stop = Stop::TooLarge;
     return 0;
   }
-  try {
+  return Guarded(transfer, n, [&] {
     Reserve(body, body.size() + n, transfer->maxBody);
     body.append(data, n);
-  } catch (const std::bad_alloc&) {
-    transfer->stop = Stop::OutOfMemory;
-    return 0;
-  } catch (...) {
-    transfer->stop = Stop::CallbackFailed;
-    return 0;
-  }
-  return n;
+  });
 }
 
 std::string_view Trim(std::string_view s) {
@@ -113,16 +122,8 @@ void ReadHeaderLine(std::string_view line, Response& response) {
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
-  try {
-    ReadHeaderLine(std::string_view(data, size * count), transfer->response);
-  } catch (const std::bad_alloc&) {
-    transfer->stop = Stop::OutOfMemory;
-    return 0;
-  } catch (...) {
-    transfer->stop = Stop::CallbackFailed;
-    return 0;
-  }
-  return size * count;
+  return Guarded(transfer, size * count,
+                 [&] { ReadHeaderLine(std::string_view(data, size * count), transfer->response); });
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/result_items.hpp"
+#include "api/search_items.hpp"
 #include "commands/service_instances.hpp"
 #include "core/core.hpp"
 #include "models/search_page_reader.hpp"
@@ -44,9 +44,9 @@ void Print(const gs::ScanResult& result) {
   Check(!printed.is_discarded(), "printed JSON parses", out.str());
   Check(printed == gs::ItemsToJSON(result.Items), "printed JSON reads back to the items", out.str());
   for (const auto& item : result.Items) {
-    (void)monitoring::commands::ItemDocument(item);
+    (void)monitoring::api::ItemDocument(item);
     for (const char* name : {"name", "region", "doc", "crn", "service_name"}) {
-      (void)monitoring::commands::ItemProperty(item, name);
+      (void)monitoring::api::ItemProperty(item, name);
     }
   }
 }

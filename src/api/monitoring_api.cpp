@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "api/queries.hpp"
-#include "api/result_items.hpp"
+#include "api/search_items.hpp"
 #include "core/url.hpp"
 #include "http/curl_transport.hpp"
 #include "http/unexpected_answer.hpp"

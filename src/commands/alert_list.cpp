@@ -1,13 +1,14 @@
-// alert list: the alerts of one instance, found by name in one region,
-// filtered by enabled state and severity.
+#include "commands/alert_list.hpp"
+
 #include <algorithm>
 
 #include "api/monitoring_api.hpp"
-#include "commands/actions.hpp"
+#include "api/search_items.hpp"
 #include "commands/alert_output.hpp"
 #include "commands/case_folding.hpp"
-#include "commands/failure_text.hpp"
-#include "commands/service_instances.hpp"
+#include "commands/failure_report.hpp"
+#include "commands/flags.hpp"
+#include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/configuration/records.hpp"
 #include "sdk/terminal/colors.hpp"
@@ -15,7 +16,6 @@
 
 namespace monitoring::commands {
 
-using sdk::terminal::CommandColor;
 using sdk::terminal::EntityNameColor;
 
 namespace {
@@ -36,7 +36,72 @@ std::vector<std::string> splitSeverities(const std::string& value) {
   return pieces;
 }
 
+// The filters of the command line: --enabled (absent means all) and the
+// severities of --severity ("all" anywhere in the list means every severity).
+struct AlertFilter {
+  std::string enabled;
+  std::vector<std::string> severity;
+};
+
+AlertFilter readAlertFilter(const sdk::cli::Context& ctx) {
+  AlertFilter filter;
+  filter.enabled = ctx.IsSet("enabled") ? ctx.String("enabled") : std::string("all");
+  filter.severity = splitSeverities(ToLower(ctx.String("severity")));
+  if (filter.severity.empty() || std::ranges::find(filter.severity, std::string("all")) != filter.severity.end()) {
+    filter.severity = {"all"};
+  }
+  return filter;
+}
+
+// The two filters (FilterAlertsByEnabled, then FilterAlertsBySeverity) as
+// one test applied while the answer is read: a large list is never copied.
+// No test at all when both keep everything. The test refers to `filter`,
+// which must outlive it.
+models::AlertTest alertTest(AlertFilter& filter) {
+  const bool byEnabled = filter.enabled != "all";
+  const bool bySeverity = filter.severity.front() != "all";
+  if (!byEnabled && !bySeverity) return {};
+  if (bySeverity) std::ranges::sort(filter.severity);
+  return [&filter, byEnabled, bySeverity](const models::Alert& alert) {
+    if (byEnabled && filter.enabled != (alert.Enabled ? "true" : "false")) return false;
+    return !bySeverity ||
+           std::binary_search(filter.severity.begin(), filter.severity.end(), ToLower(alert.SeverityLabel));
+  };
+}
+
 }  // namespace
+
+const std::vector<sdk::cli::Flag>& AlertListFlags() {
+  using i18n::T;
+  using sdk::cli::StringFlag;
+  static const std::vector<sdk::cli::Flag> flags{
+      Required(StringFlag(Names().InstanceNameFlagName, T("t_flag_instance_name"))),
+      StringFlag(Names().SeverityFlagName, T("t_flag_severity")),
+      Checked(StringFlag(Names().EnabledFlagName, T("t_flag_enabled")), OneOf({"true", "false"}, "use true or false")),
+      OutputFlag(),
+      RegionFlag(),
+  };
+  return flags;
+}
+
+sdk::cli::Command MonitoringCommands::GetAlertMetadata() const {
+  const auto& u = Usages();
+  sdk::cli::Command list;
+  list.Name = "list";
+  list.Description = i18n::T("t_alert_list_command_description");
+  list.Usage = CommandPrefix() + u.AlertCommandUsage + u.AlertListCommandUsage + u.InstanceNameUsage +
+               u.SeverityUsage + u.EnabledUsage + u.RegionUsage + u.OutputUsage;
+  list.Flags = AlertListFlags();
+  Bind(list, *this, &AlertListAction);
+
+  sdk::cli::Command command;
+  command.Name = "alert";
+  command.Category = std::string(PluginNameSpace);
+  command.Description = i18n::T("t_alert_command_description");
+  command.Usage = CommandPrefix() + u.AlertCommandUsage;
+  command.Subcommands = {std::move(list)};
+  return command;
+}
 
 Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
   auto& ui = *commands.ui;
@@ -49,22 +114,11 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
 
   // A region that cannot form the alert API's host is reported as the
   // malformed URL it would make, before anything is sent.
-  if (auto checked = api::CheckAlertsURL(region, ui.Writer()); !checked) {
-    ui.Failed("%s", checked.error().message);
-    return Fail(checked.error());
-  }
+  if (auto checked = api::CheckAlertsURL(region, ui.Writer()); !checked) return ReportFailure(ui, checked.error());
   auto found = api::GetServiceInstanceByName(context, name, region);
-  if (!found) {
-    ui.Failed("%s", FailureText(found.error()));
-    return Fail(found.error());
-  }
-  if (!found->result || found->result->Items.empty()) {
-    ui.Failed(i18n::T("t_output_no_instance_found"), EntityNameColor(text::Visible(name)),
-              EntityNameColor(text::Visible(region)),
-              CommandColor("corvancloud monitoring service-instances"));
-    return Fail("no instance named " + name, ErrorKind::NotFound);
-  }
-  const models::JSONDoc doc = ItemDocument(found->result->Items.front());
+  if (!found) return ReportFailure(ui, found.error());
+  if (!found->result || found->result->Items.empty()) return ReportNoInstance(ui, name, region);
+  const models::JSONDoc doc = api::ItemDocument(found->result->Items.front());
 
   const std::string output = ctx.String("output");
   if (ctx.IsSet("output") && output != "json") {
@@ -72,32 +126,13 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
            EntityNameColor(text::Visible(region)));
   }
 
-  const std::string enabled = ctx.IsSet("enabled") ? ctx.String("enabled") : std::string("all");
-  // "all" anywhere in the list means every severity.
-  std::vector<std::string> severity = splitSeverities(ToLower(ctx.String("severity")));
-  if (severity.empty() || std::ranges::find(severity, std::string("all")) != severity.end()) severity = {"all"};
-
-  // The two filters (FilterAlertsByEnabled, then FilterAlertsBySeverity) as
-  // one test applied while the answer is read: a large list is never copied.
-  const bool byEnabled = enabled != "all";
-  const bool bySeverity = severity.front() != "all";
-  if (bySeverity) std::ranges::sort(severity);
-  models::AlertTest keep;
-  if (byEnabled || bySeverity) {
-    keep = [&](const models::Alert& alert) {
-      if (byEnabled && enabled != (alert.Enabled ? "true" : "false")) return false;
-      return !bySeverity || std::binary_search(severity.begin(), severity.end(), ToLower(alert.SeverityLabel));
-    };
-  }
-  auto filtered = api::GetAllAlerts(context, region, doc.GUID, {}, ui.Writer(), keep);
-  if (!filtered) {
-    ui.Failed("%s", FailureText(filtered.error()));
-    return Fail(filtered.error());
-  }
+  AlertFilter filter = readAlertFilter(ctx);
+  auto filtered = api::GetAllAlerts(context, region, doc.GUID, {}, ui.Writer(), alertTest(filter));
+  if (!filtered) return ReportFailure(ui, filtered.error());
 
   if (output == "json") {
     auto printed = PrintAlertListJSON(*filtered, ui);
-    if (!printed) ui.Failed("%s", printed.error().message);
+    if (!printed) return ReportFailure(ui, printed.error());
     return printed;
   }
   PrintAlertListTable(std::move(filtered->alerts), ui);

@@ -1,9 +1,11 @@
 #pragma once
 // The command table: service-instances, platform-metrics-receiver and the
-// group alert with its subcommand list, with descriptions, usage lines, flags,
-// actions and the usage-error handler. The same table feeds the command-line
-// application and, converted, the plugin's metadata.
+// group alert with its subcommand list. Each command keeps its definition
+// (name, usage line, flags, help text ids) and its action in a file of its
+// own; this table only puts them in order. The same table feeds the
+// command-line application and, converted, the plugin's metadata.
 
+#include <string>
 #include <vector>
 
 #include "base/error.hpp"
@@ -21,6 +23,8 @@ struct MonitoringCommands {
   sdk::terminal::UI* ui = nullptr;
   sdk::plugin::PluginContext* qv = nullptr;
 
+  // Each is defined beside its action: service_instances.cpp,
+  // platform_metrics_receiver.cpp, alert_list.cpp.
   sdk::cli::Command GetServiceInstancesMetadata() const;
   sdk::cli::Command GetServiceInstancesPlatformMetadata() const;
   sdk::cli::Command GetAlertMetadata() const;
@@ -31,6 +35,17 @@ struct MonitoringCommands {
   // or invalid values.
   Status OnUsageError(sdk::cli::Context& context, const Error& err, bool isSubcommand) const;
 };
+
+// What an action receives: the instance that built its command and the
+// parsed command line. An error return ends the process with a failure
+// status after the action has printed its own message.
+using Action = Status (*)(const MonitoringCommands& commands, sdk::cli::Context& context);
+
+// Binds `action` and the usage-error handler to the instance that built `command`.
+void Bind(sdk::cli::Command& command, const MonitoringCommands& self, Action action);
+
+// "corvancloud monitoring", the start of every usage line.
+const std::string& CommandPrefix();
 
 // The three top-level commands, in order.
 std::vector<sdk::cli::Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* qv);

@@ -1,7 +1,8 @@
 #pragma once
-// Flag names and the three flag lists of the commands. Usage texts come from
-// the plugin catalogue, looked up once (the first call, after the catalogue
-// has been chosen at start-up).
+// Flag names and the flag pieces the commands share. Each command's own list
+// of flags lives with the command. Usage texts come from the plugin
+// catalogue, looked up once (the first call, after the catalogue has been
+// chosen at start-up).
 
 #include <string>
 #include <vector>
@@ -24,8 +25,17 @@ struct FlagNames {
 };
 const FlagNames& Names();
 
-const std::vector<sdk::cli::Flag>& ListServiceInstancesFlags();      // service-instances
-const std::vector<sdk::cli::Flag>& ServiceInstancesPlatformFlags();  // platform-metrics-receiver
-const std::vector<sdk::cli::Flag>& AlertListFlags();                 // alert list
+// A value from a fixed set, in any letter case; the command sees it in lower
+// case. Anything else is a usage error with `hint` as the reason.
+sdk::cli::FlagCheck OneOf(std::vector<std::string> choices, std::string hint);
+// `flag` with `check` run on its value.
+sdk::cli::Flag Checked(sdk::cli::Flag flag, sdk::cli::FlagCheck check);
+// `flag` that must be given, with a value that is not empty.
+sdk::cli::Flag Required(sdk::cli::Flag flag);
+
+// --output: json or wide.
+sdk::cli::Flag OutputFlag();
+// --region, -r: not empty when given.
+sdk::cli::Flag RegionFlag();
 
 }  // namespace monitoring::commands

@@ -1,18 +1,24 @@
-// platform-metrics-receiver: makes one instance the receiver of the
-// platform's metrics, asking before the role is taken from another instance.
+#include "commands/platform_metrics_receiver.hpp"
+
+#include <optional>
+
 #include "api/monitoring_api.hpp"
-#include "commands/actions.hpp"
-#include "commands/failure_text.hpp"
-#include "commands/service_instances.hpp"
+#include "api/search_items.hpp"
+#include "commands/failure_report.hpp"
+#include "commands/flags.hpp"
 #include "commands/targeting.hpp"
+#include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
-#include "text/visible.hpp"
 #include "text/go_format.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::commands {
 
-using sdk::terminal::CommandColor;
+using api::ItemDocument;
+using api::ItemProperty;
+using api::ItemTextProperty;
+using platformservices::globalsearchv2::ScanResult;
 using sdk::terminal::EntityNameColor;
 
 namespace {
@@ -72,10 +78,7 @@ class ReceiverSwitch {
     return {};
   }
 
-  Status failed(const std::string& text, const Error& error) {
-    ui_.Failed("%s", text);
-    return Fail(error);
-  }
+  Status failed(const std::string& text, const Error& error) { return ReportFailure(ui_, text, error); }
 
   sdk::terminal::UI& ui_;
   sdk::plugin::PluginContext& context_;
@@ -84,29 +87,8 @@ class ReceiverSwitch {
   bool targetEnabled_ = false;
 };
 
-}  // namespace
-
-Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
-  auto& ui = *commands.ui;
-  auto& context = *commands.qv;
-  // --name is required and not empty, --region not empty when given: the
-  // framework refused anything else before the session was looked at.
-  const std::string nameFlag = ctx.String("name");
-  const std::string& instanceName = nameFlag;
-  const std::string region = GetTargetRegion(context, ctx);
-  const bool force = ctx.Bool("force");
-
-  models::ListingOptions options{.Type = "SIPlatform", .ServiceName = "all", .InstanceName = instanceName,
-                                 .Region = region, .ResourceGroupID = "", .Output = ""};
-  auto found = api::GetAllServiceInstances(context, options);
-  if (!found) {
-    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + FailureText(found.error()));
-    return Fail(found.error());
-  }
-  static const ScanResult kEmpty;
-  const ScanResult& result = found->result ? *found->result : kEmpty;
-
-  // First pass: the instance to make the receiver; the last match wins.
+// The instance to make the receiver; the last match wins.
+std::optional<Target> findTarget(const ScanResult& result, const std::string& instanceName) {
   std::optional<Target> target;
   for (const auto& item : result.Items) {
     const std::string* name = ItemTextProperty(item, "name");
@@ -114,16 +96,13 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
     models::JSONDoc doc = ItemDocument(item);
     target = Target{doc.GUID, doc.Name};
   }
-  if (!target) {
-    ui.Failed(i18n::T("t_output_no_instance_found"), EntityNameColor(text::Visible(nameFlag)),
-              EntityNameColor(text::Visible(region)),
-              CommandColor("corvancloud monitoring service-instances"));
-    return Fail("no instance named " + nameFlag, ErrorKind::NotFound);
-  }
+  return target;
+}
 
-  // Second pass: every current receiver. One answer serves the whole run and
-  // is the default of the next question.
-  ReceiverSwitch receiver(ui, context, *target);
+// Takes the role from every current receiver but the target. One answer
+// serves the whole run and is the default of the next question.
+Status handOver(sdk::terminal::UI& ui, const ScanResult& result, const std::string& instanceName,
+                ReceiverSwitch& receiver, bool force) {
   bool receiverSeen = false;
   bool declined = false;
   bool answer = false;
@@ -132,7 +111,7 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
     if (!doc.Parameters.DefaultReceiver) continue;
     receiverSeen = true;
     const std::string current = ItemProperty(item, "name");
-    if (current == nameFlag) {
+    if (current == instanceName) {
       ui.Ok();
       ui.Say(i18n::T("t_output_platform_metrics_set"), EntityNameColor(text::Visible(current)));
       continue;
@@ -141,10 +120,7 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
       // The name is the platform's text: the question shows it, the terminal never obeys it.
       auto prompt =
           ui.Prompt(text::Format(i18n::T("t_output_prompt_message"), EntityNameColor(text::Visible(current))), {});
-      if (auto asked = prompt.Resolve(&answer); !asked) {
-        ui.Failed("%s", asked.error().message);
-        return Fail(asked.error());
-      }
+      if (auto asked = prompt.Resolve(&answer); !asked) return ReportFailure(ui, asked.error());
       if (!answer) {
         declined = true;
         continue;
@@ -156,6 +132,53 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   // A "no" is a fine answer, but the user should not have to guess what it did.
   if (declined && !receiver.Changed()) ui.Say(i18n::T("t_output_nothing_changed"));
   return {};
+}
+
+}  // namespace
+
+const std::vector<sdk::cli::Flag>& ServiceInstancesPlatformFlags() {
+  using i18n::T;
+  static const std::vector<sdk::cli::Flag> flags{
+      Required(sdk::cli::StringFlag(Names().InstanceNameFlagName, T("t_flag_resource_name"))),
+      RegionFlag(),
+      sdk::cli::BoolFlag(Names().ForceFlagName, T("Force action.")),
+  };
+  return flags;
+}
+
+sdk::cli::Command MonitoringCommands::GetServiceInstancesPlatformMetadata() const {
+  const auto& u = Usages();
+  sdk::cli::Command command;
+  command.Name = "platform-metrics-receiver";
+  command.Category = std::string(PluginNameSpace);
+  command.Description = i18n::T("t_service_instances_platform_command_description");
+  command.Usage =
+      CommandPrefix() + u.ServiceInstancesPlatformCommandUsage + u.InstanceNameUsage + u.RegionUsage + u.ForceUsage;
+  command.Flags = ServiceInstancesPlatformFlags();
+  Bind(command, *this, &ServiceInstancesPlatformAction);
+  return command;
+}
+
+Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
+  auto& ui = *commands.ui;
+  auto& context = *commands.qv;
+  // --name is required and not empty, --region not empty when given: the
+  // framework refused anything else before the session was looked at.
+  const std::string instanceName = ctx.String("name");
+  const std::string region = GetTargetRegion(context, ctx);
+  const bool force = ctx.Bool("force");
+
+  const models::ListingOptions options{.Type = "SIPlatform", .ServiceName = "all", .InstanceName = instanceName,
+                                       .Region = region, .ResourceGroupID = "", .Output = ""};
+  auto found = api::GetAllServiceInstances(context, options);
+  if (!found) return ReportListingFailure(ui, found.error());
+  static const ScanResult kEmpty;
+  const ScanResult& result = found->result ? *found->result : kEmpty;
+
+  auto target = findTarget(result, instanceName);
+  if (!target) return ReportNoInstance(ui, instanceName, region);
+  ReceiverSwitch receiver(ui, context, *target);
+  return handOver(ui, result, instanceName, receiver, force);
 }
 
 }  // namespace monitoring::commands

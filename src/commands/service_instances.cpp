@@ -1,9 +1,11 @@
 #include "commands/service_instances.hpp"
 
 #include "api/monitoring_api.hpp"
-#include "commands/actions.hpp"
-#include "commands/failure_text.hpp"
+#include "api/search_items.hpp"
+#include "commands/failure_report.hpp"
+#include "commands/flags.hpp"
 #include "commands/targeting.hpp"
+#include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "text/go_format.hpp"
@@ -23,7 +25,77 @@ std::string scopeText(const std::string& target) {
   return target == "all" ? i18n::T("t_output_scope_all") : target;
 }
 
+// What the command line asks the listing for.
+struct ListingRequest {
+  std::string output;  // "", "json" or "wide", checked and lower-cased by the flag
+  bool quiet = false;
+  std::string format;  // output, or "quiet" for a quiet table
+  std::string region;
+  std::string group;
+};
+
+ListingRequest readListingRequest(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx) {
+  ListingRequest request;
+  request.output = ctx.String("output");
+  // Quiet drops the progress line and "OK", nothing else: with --output json
+  // the JSON is still printed.
+  request.quiet = ctx.Bool("quiet");
+  request.format = request.quiet && request.output != "json" ? std::string("quiet") : request.output;
+  request.region = GetTargetRegion(context, ctx);
+  request.group = GetTargetResourceGroup(context, ctx);
+  return request;
+}
+
+// Each page is decoded as it arrives into only what the output needs.
+Status printJSONListing(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context,
+                        const models::ListingOptions& options) {
+  auto json = api::ListServiceInstanceJSON(context, options);
+  if (!json) return ReportListingFailure(ui, json.error());
+  // What Say writes for the whole text, piece by piece.
+  std::ostream& out = ui.Writer();
+  for (const auto& piece : *json) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  out << '\n';
+  out.flush();
+  return {};
+}
+
+Status printTableListing(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context,
+                         const models::ListingOptions& options, const ListingRequest& request) {
+  auto rows = api::ListServiceInstanceRows(context, options, request.output == "wide");
+  if (!rows) return ReportListingFailure(ui, rows.error());
+  PrintServiceInstanceRows(ui, std::move(*rows), request.output, request.quiet);
+  return {};
+}
+
 }  // namespace
+
+const std::vector<sdk::cli::Flag>& ListServiceInstancesFlags() {
+  using i18n::T;
+  using sdk::cli::BoolFlag;
+  using sdk::cli::StringFlag;
+  static const std::vector<sdk::cli::Flag> flags{
+      RegionFlag(),
+      BoolFlag("all-regions", T("Use to list instances from across all regions.")),
+      StringFlag(Names().ResourceGroupFlagName, T("t_flag_resource_group")),
+      BoolFlag(Names().AllResourceGroupsFlagName, T("t_flag_all_resource_groups")),
+      BoolFlag(Names().QuietFlagName, T("t_flag_quiet")),
+      OutputFlag(),
+  };
+  return flags;
+}
+
+sdk::cli::Command MonitoringCommands::GetServiceInstancesMetadata() const {
+  const auto& u = Usages();
+  sdk::cli::Command command;
+  command.Name = "service-instances";
+  command.Category = std::string(PluginNameSpace);
+  command.Description = i18n::T("t_service_instances_command_description");
+  command.Usage = CommandPrefix() + u.ServiceInstancesCommandUsage + u.RegionUsage + u.AllRegionsUsage +
+                  u.ResourceGroupUsage + u.AllResourceGroupsUsage + u.QuietUsage + u.OutputUsage;
+  command.Flags = ListServiceInstancesFlags();
+  Bind(command, *this, &ServiceInstancesAction);
+  return command;
+}
 
 void PrintServiceInstanceRows(sdk::terminal::UI& ui, std::vector<models::InstanceRow> rows, const std::string& format,
                               bool quiet) {
@@ -81,47 +153,24 @@ void PrintServiceInstanceJSON(sdk::terminal::UI& ui, const ScanResult& result, c
 Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
   auto& ui = *commands.ui;
   auto& context = *commands.qv;
-  // --output arrives checked and in lower case. Quiet drops the progress line
-  // and "OK", nothing else: with --output json the JSON is still printed.
-  const std::string output = ctx.String("output");
-  const bool quiet = ctx.Bool("quiet");
-  const std::string format = quiet && output != "json" ? std::string("quiet") : output;
-  const std::string region = GetTargetRegion(context, ctx);
-  const std::string group = GetTargetResourceGroup(context, ctx);
+  const ListingRequest request = readListingRequest(context, ctx);
+  // The group's identifier is looked up before the progress line, its
+  // failure reported after it.
   auto groupID = GetTargetResourceGroupID(context, ctx);
-  if (!quiet && output != "json") {
+  if (!request.quiet && request.output != "json") {
     ui.Say(i18n::T("Listing service instances for %s region and for %s resource group(s)..."),
-           EntityNameColor(text::Visible(scopeText(region))), EntityNameColor(text::Visible(scopeText(group))));
+           EntityNameColor(text::Visible(scopeText(request.region))),
+           EntityNameColor(text::Visible(scopeText(request.group))));
   }
-  if (!groupID) {
-    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + FailureText(groupID.error()));
-    return Fail(groupID.error());
-  }
-  models::ListingOptions options{.Type = "SI",
-                                 .ServiceName = "all",
-                                 .InstanceName = "",
-                                 .Region = region,
-                                 .ResourceGroupID = *groupID,
-                                 .Output = format};
-  auto failed = [&](const Error& error) {
-    ui.Failed("%s", i18n::T("t_output_something_went_wrong") + " " + FailureText(error));
-    return Fail(error);
-  };
-  // Each page is decoded as it arrives into only what this output needs.
-  if (output == "json") {
-    auto json = api::ListServiceInstanceJSON(context, options);
-    if (!json) return failed(json.error());
-    // What Say writes for the whole text, piece by piece.
-    std::ostream& out = ui.Writer();
-    for (const auto& piece : *json) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    out << '\n';
-    out.flush();
-    return {};
-  }
-  auto rows = api::ListServiceInstanceRows(context, options, output == "wide");
-  if (!rows) return failed(rows.error());
-  PrintServiceInstanceRows(ui, std::move(*rows), output, quiet);
-  return {};
+  if (!groupID) return ReportListingFailure(ui, groupID.error());
+  const models::ListingOptions options{.Type = "SI",
+                                       .ServiceName = "all",
+                                       .InstanceName = "",
+                                       .Region = request.region,
+                                       .ResourceGroupID = *groupID,
+                                       .Output = request.format};
+  if (request.output == "json") return printJSONListing(ui, context, options);
+  return printTableListing(ui, context, options, request);
 }
 
 }  // namespace monitoring::commands

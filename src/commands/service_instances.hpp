@@ -1,13 +1,14 @@
 #pragma once
 // service-instances: the account's monitoring instances as a table, a wide
-// table or JSON, and the reading of one search result item that the other
-// commands share.
+// table or JSON: its definition (MonitoringCommands::GetServiceInstancesMetadata),
+// flags, action and output.
 
 #include <string>
 
 #include <vector>
 
-#include "api/result_items.hpp"
+#include "base/error.hpp"
+#include "commands/command_table.hpp"
 #include "models/monitoring_records.hpp"
 #include "models/search_page_reader.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
@@ -18,9 +19,10 @@ namespace monitoring::commands {
 using platformservices::globalsearchv2::ResultItem;
 using platformservices::globalsearchv2::ScanResult;
 
-using api::ItemDocument;
-using api::ItemProperty;
-using api::ItemTextProperty;
+const std::vector<sdk::cli::Flag>& ListServiceInstancesFlags();
+
+// Lists as the command line asks, after the session checks.
+Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& context);
 
 // format: "quiet", "json", "wide" or empty (plain table). Quiet drops only
 // the "OK": a quiet wide listing is still wide.

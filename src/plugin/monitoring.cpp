@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "commands/command_table.hpp"
-#include "commands/failure_text.hpp"
+#include "commands/failure_report.hpp"
 #include "commands/get_commands.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"

@@ -7,7 +7,7 @@
 
 #include "api/fake_plugin_context.hpp"
 #include "api/monitoring_api.hpp"
-#include "api/result_items.hpp"
+#include "api/search_items.hpp"
 #include "core/json_reason.hpp"
 #include "models/alerts_reader.hpp"
 #include "models/search_page_reader.hpp"

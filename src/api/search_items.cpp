@@ -1,4 +1,4 @@
-#include "api/result_items.hpp"
+#include "api/search_items.hpp"
 
 #include "text/json_text.hpp"
 

@@ -1,0 +1,45 @@
+#include "commands/failure_report.hpp"
+
+#include "http/unexpected_answer.hpp"
+#include "i18n/i18n.hpp"
+#include "sdk/terminal/colors.hpp"
+#include "text/go_format.hpp"
+#include "text/visible.hpp"
+
+namespace monitoring::commands {
+
+std::string FailureText(const Error& error) {
+  const auto* answer = http::AsUnexpectedAnswer(error);
+  if (!answer) return error.message;
+  // Host and content type come from outside: quoted, so that nothing in them
+  // can pass for terminal control or another line.
+  return i18n::T("t_unexpected_answer", {{"Host", text::Quote(answer->host)},
+                                         {"Status", answer->status},
+                                         {"ContentType", text::Quote(answer->contentType)},
+                                         {"Reason", answer->reason}});
+}
+
+std::unexpected<Error> ReportFailure(sdk::terminal::UI& ui, const std::string& text, Error error) {
+  ui.Failed("%s", text);
+  return Fail(std::move(error));
+}
+
+std::unexpected<Error> ReportFailure(sdk::terminal::UI& ui, Error error) {
+  const std::string text = FailureText(error);
+  return ReportFailure(ui, text, std::move(error));
+}
+
+std::unexpected<Error> ReportListingFailure(sdk::terminal::UI& ui, Error error) {
+  const std::string text = i18n::T("t_output_something_went_wrong") + " " + FailureText(error);
+  return ReportFailure(ui, text, std::move(error));
+}
+
+std::unexpected<Error> ReportNoInstance(sdk::terminal::UI& ui, const std::string& name, const std::string& region) {
+  // Both names are what the user typed: shown, never obeyed by the terminal.
+  ui.Failed(i18n::T("t_output_no_instance_found"), sdk::terminal::EntityNameColor(text::Visible(name)),
+            sdk::terminal::EntityNameColor(text::Visible(region)),
+            sdk::terminal::CommandColor("corvancloud monitoring service-instances"));
+  return Fail("no instance named " + name, ErrorKind::NotFound);
+}
+
+}  // namespace monitoring::commands

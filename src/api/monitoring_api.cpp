@@ -1,20 +1,18 @@
 #include "api/monitoring_api.hpp"
 
-#include <cstdlib>
+#include <any>
 #include <functional>
 #include <unordered_set>
 
 #include "api/queries.hpp"
 #include "api/search_items.hpp"
 #include "core/url.hpp"
-#include "http/curl_transport.hpp"
 #include "http/unexpected_answer.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "text/go_format.hpp"
 #include "text/visible.hpp"
 #include "text/json_parse.hpp"
 #include "text/json_text.hpp"
-#include "utils/access_token.hpp"
 
 namespace monitoring::api {
 
@@ -30,23 +28,6 @@ constexpr std::int64_t kFollowPageSize = 1000;
 // A service that keeps sending full pages with fresh cursors would otherwise
 // keep the listing going (and growing) forever.
 constexpr int kMaxFollowPages = 1000;
-
-Result<std::shared_ptr<core::Authenticator>> userAuthenticator(sdk::plugin::PluginContext& context) {
-  auto authenticator = core::NewBearerTokenAuthenticator(utils::TrimBearer(context.IAMToken()));
-  if (!authenticator) return Fail(authenticator.error());
-  return std::shared_ptr<core::Authenticator>(std::move(*authenticator));
-}
-
-Result<std::shared_ptr<gs::GlobalSearchV2>> searchClient(sdk::plugin::PluginContext& context) {
-  auto authenticator = userAuthenticator(context);
-  if (!authenticator) return Fail(authenticator.error());
-  gs::GlobalSearchV2Options options;
-  options.Authenticator = *authenticator;
-  auto client = gs::NewGlobalSearchV2(options);
-  // A search only reads: a busy or briefly unreachable service is asked again.
-  if (client) (*client)->Service->SetHTTPClient(core::ReadRetryTransport());
-  return client;
-}
 
 // What both paging walks check before sending anything: a region or a
 // resource group ID that could change what the query selects is refused.
@@ -73,10 +54,10 @@ bool hasNextPage(const ScanResult& page) {
 
 }  // namespace
 
-Result<core::Reply<ScanResult>> GetAllServiceInstances(sdk::plugin::PluginContext& context,
+Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform,
                                                        const models::ListingOptions& options) {
   if (auto checked = checkListingOptions(options); !checked) return Fail(checked.error());
-  auto client = searchClient(context);
+  auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
   const std::string query = BuildListingQuery(options);
   auto first = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
@@ -111,44 +92,30 @@ Result<core::Reply<ScanResult>> GetAllServiceInstances(sdk::plugin::PluginContex
 
 namespace monitoring::api {
 
-Result<core::Reply<ScanResult>> GetServiceInstanceByName(sdk::plugin::PluginContext& context, const std::string& name,
+Result<core::Reply<ScanResult>> GetServiceInstanceByName(Platform& platform, const std::string& name,
                                                          const std::string& region) {
   if (!IsValidRegionName(region)) return Fail(InvalidRegionError(region));
-  auto client = searchClient(context);
+  auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
   auto options = gs::NewSearchOptions().SetQuery(BuildByNameQuery(name, region)).SetFields({"*"});
   return (*client)->Search(&options);
 }
 
-Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(sdk::plugin::PluginContext& context) {
-  auto authenticator = userAuthenticator(context);
-  if (!authenticator) return Fail(authenticator.error());
-  rm::ResourceManagerV2Options clientOptions;
-  clientOptions.Authenticator = *authenticator;
-  auto client = rm::NewResourceManagerV2(clientOptions);
+Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(Platform& platform) {
+  auto client = platform.ResourceManager();
   if (!client) return Fail(client.error());
-  (*client)->Service->SetHTTPClient(core::ReadRetryTransport());  // a listing only reads
   auto options = rm::NewListResourceGroupsOptions();
   return (*client)->ListResourceGroups(&options);
 }
 
-Status ConfigurePlatformMetrics(sdk::plugin::PluginContext& context, const std::string& guid,
+Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
                                 bool defaultReceiverValue) {
-  auto authenticator = userAuthenticator(context);
-  if (!authenticator) return Fail(authenticator.error());
-  rc::ResourceControllerV2Options clientOptions;
-  clientOptions.Authenticator = *authenticator;
-  auto client = rc::NewResourceControllerV2(clientOptions);
+  auto client = platform.ResourceController();
   if (!client) return Fail(client.error());
   auto options = rc::NewUpdateResourceInstanceOptions(guid).SetParameters({{"default_receiver", defaultReceiverValue}});
   auto reply = (*client)->UpdateResourceInstance(&options);
   if (!reply) return Fail(reply.error());
   return {};
-}
-
-std::string AlertsDomain() {
-  const char* value = std::getenv("MONITORING_ALERTS_DOMAIN");
-  return value && *value ? std::string(value) : std::string("monitoring.cloud.corvan.com");
 }
 
 namespace {
@@ -158,15 +125,14 @@ namespace {
 // portal, another document): reading it as "no alerts" would be a lie.
 // The alerts that pass `keep` are tested as the answer is read; an answer the
 // fast reader declines is decoded the generic way and judged there.
-Result<models::Alerts> decodeAlertsAnswer(const std::string& url, http::Response& response,
-                                          const models::AlertTest& keep) {
-  const std::string contentType = http::HeaderGet(response.headers, "Content-Type");
+Result<models::Alerts> decodeAlertsAnswer(const std::string& url, int statusCode, const std::string& contentType,
+                                          std::string& body, const models::AlertTest& keep) {
   auto unexpected = [&](std::string reason) {
-    return Fail(http::NewUnexpectedAnswerError(url, response.statusCode, contentType, std::move(reason)));
+    return Fail(http::NewUnexpectedAnswerError(url, statusCode, contentType, std::move(reason)));
   };
   if (!http::IsJSONContentType(contentType)) return unexpected("the body is not JSON");
-  if (auto read = models::ReadAlerts(response.body, keep)) return std::move(*read);
-  auto parsed = text::ParseJSON(response.body);
+  if (auto read = models::ReadAlerts(body, keep)) return std::move(*read);
+  auto parsed = text::ParseJSON(body);
   if (!parsed) return unexpected("the body is not valid JSON");
   const nlohmann::json& value = *parsed;
   const auto alerts = value.is_object() ? value.find("alerts") : value.end();
@@ -174,6 +140,22 @@ Result<models::Alerts> decodeAlertsAnswer(const std::string& url, http::Response
     return unexpected("the answer has no \"alerts\" list");
   }
   return models::SelectAlerts(models::DecodeAlerts(value), keep);
+}
+
+// The text of an error answer: the API's "error" text, else (a proxy's HTML
+// page, an empty body) the status line, never nothing. The service core
+// kept the body as the JSON object it read, or as it came.
+std::string alertsErrorText(const core::DetailedResponse& response) {
+  std::string text;
+  if (const auto* object = std::any_cast<nlohmann::json>(&response.Result)) {
+    const auto error = object->find("error");
+    if (error != object->end() && error->is_string()) text = error->get<std::string>();
+  } else {
+    text = models::DecodeAlertsError(response.RawResult).Error;
+  }
+  text = text::Visible(std::move(text));
+  if (text.empty()) text = http::StatusLine(response.StatusCode);
+  return text;
 }
 
 // The first character of the region that cannot stand in a host name.
@@ -186,12 +168,12 @@ char firstBadHostCharacter(const std::string& region) {
 
 }  // namespace
 
-Status CheckAlertsURL(const std::string& region, std::ostream& out) {
+Status CheckAlertsURL(const Platform& platform, const std::string& region, std::ostream& out) {
   // The region becomes part of the host the bearer token is sent to: anything
   // but a plain region name ("#", "/", "@", "." ...) could move the request
   // to another host, so it is refused as a malformed URL.
   if (IsValidRegionName(region)) return {};
-  const std::string base = "https://" + region + "." + AlertsDomain();
+  const std::string base = "https://" + region + "." + platform.Settings().AlertsDomain;
   Error error(text::Format("parse %q: invalid character %q in host name", base,
                            std::string(1, firstBadHostCharacter(region))));
   out << "Malformed URL:  " << error.message << "\n";
@@ -199,33 +181,43 @@ Status CheckAlertsURL(const std::string& region, std::ostream& out) {
   return Fail(std::move(error));
 }
 
-Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
                                     const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
                                     std::ostream& out) {
-  return GetAllAlerts(context, region, guid, params, out, nullptr);
+  return GetAllAlerts(platform, region, guid, params, out, nullptr);
 }
 
-Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
                                     const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
                                     std::ostream& out, const models::AlertTest& keep) {
-  if (auto checked = CheckAlertsURL(region, out); !checked) return Fail(checked.error());
-  const std::string base = "https://" + region + "." + AlertsDomain();
+  if (auto checked = CheckAlertsURL(platform, region, out); !checked) return Fail(checked.error());
+  auto service = platform.AlertsService(region);
+  if (!service) return Fail(service.error());
   http::Request request;
   request.method = "GET";
-  request.url = base + "/api/alerts";
+  request.url = (*service)->GetServiceURL() + "/api/alerts";
   if (!params.empty()) request.url += "?" + core::EncodeQuery(params);
-  http::HeaderSet(request.headers, "Authorization", "Bearer " + utils::TrimBearer(context.IAMToken()));
   http::HeaderSet(request.headers, "CorvanInstanceID", guid);
+  const std::string url = request.url;
 
-  // Reading alerts changes nothing, so a busy alert API is asked again.
-  auto response = core::ReadRetryTransport()->Send(http::Context::Background(), request);
-  if (!response) return Fail(response.error());
-  if (response->statusCode == 200) return decodeAlertsAnswer(request.url, *response, keep);
-  // An error answer without the API's "error" text (a proxy's HTML page, an
-  // empty body) is still named by its status line, never by nothing.
-  std::string text = text::Visible(models::DecodeAlertsError(response->body).Error);
-  if (text.empty()) text = http::StatusLine(response->statusCode);
-  return Fail(std::move(text), ErrorKind::HttpStatus);
+  auto answer = (*service)->Request({std::move(request), http::Context::Background()}, core::ResultKind::Text);
+  if (answer) {
+    core::DetailedResponse& response = **answer;
+    std::string empty;
+    auto* body = std::any_cast<std::string>(&response.Result);
+    if (!body) body = &empty;
+    // Only a 200 carries the list; any other success is named like an error.
+    if (response.StatusCode != 200) {
+      response.RawResult = std::move(*body);
+      response.Result.reset();
+      return Fail(alertsErrorText(response), ErrorKind::HttpStatus);
+    }
+    return decodeAlertsAnswer(url, response.StatusCode, http::HeaderGet(response.Headers, "Content-Type"), *body,
+                              keep);
+  }
+  const auto* failed = std::any_cast<std::shared_ptr<core::DetailedResponse>>(&answer.error().payload);
+  if (!answer.error().is(ErrorKind::HttpStatus) || !failed || !*failed) return Fail(std::move(answer.error()));
+  return Fail(alertsErrorText(**failed), ErrorKind::HttpStatus);
 }
 
 }  // namespace monitoring::api
@@ -247,11 +239,11 @@ bool hasNextPage(const models::PageMarks& page) {
 // Walks the pages exactly as GetAllServiceInstances does. Each page goes to
 // the reader first; a page it declines is decoded the generic way and handed
 // to `generic`. `beforePage`, when given, runs before each page is asked for.
-Status walkPages(sdk::plugin::PluginContext& context, const models::ListingOptions& options,
+Status walkPages(Platform& platform, const models::ListingOptions& options,
                  models::SearchPageReader& reader, const std::function<void(const ScanResult&)>& generic,
                  const std::function<void()>& beforePage = nullptr) {
   if (auto checked = checkListingOptions(options); !checked) return checked;
-  auto client = searchClient(context);
+  auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
   const std::string query = BuildListingQuery(options);
   const core::BodyReader read = [&reader](std::string& body) { return reader.Read(body); };
@@ -279,17 +271,17 @@ Status walkPages(sdk::plugin::PluginContext& context, const models::ListingOptio
 
 }  // namespace
 
-Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(sdk::plugin::PluginContext& context,
+Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
                                                                  const models::ListingOptions& options, bool wide) {
   models::SearchPageReader reader(wide ? models::ListingForm::WideTable : models::ListingForm::Table, nullptr);
-  auto walked = walkPages(context, options, reader, [&](const ScanResult& page) {
+  auto walked = walkPages(platform, options, reader, [&](const ScanResult& page) {
     for (const auto& item : page.Items) reader.Rows().push_back(ItemRow(item, wide));
   });
   if (!walked) return Fail(walked.error());
   return std::move(reader.Rows());
 }
 
-Result<std::vector<std::string>> ListServiceInstanceJSON(sdk::plugin::PluginContext& context,
+Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
                                                          const models::ListingOptions& options) {
   // One piece per page: a page's text is written once into room made for
   // it, never copied again as the listing grows.
@@ -297,7 +289,7 @@ Result<std::vector<std::string>> ListServiceInstanceJSON(sdk::plugin::PluginCont
   models::SearchPageReader reader(models::ListingForm::JSON, nullptr);
   auto nextPage = [&] { reader.SetJSONOutput(&pieces.emplace_back()); };
   auto walked = walkPages(
-      context, options, reader,
+      platform, options, reader,
       [&](const ScanResult& page) {
         if (page.Items.empty()) return;
         // The page as an indented array, without its brackets: the items with

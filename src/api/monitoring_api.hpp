@@ -2,8 +2,9 @@
 // The five calls the monitoring commands make: instance searches through the
 // global search service, the resource group listing, the instance parameter
 // update, and the alert listing of the monitoring service's own API in the
-// instance's region. Every call authenticates as the logged-in user with the
-// context's access token at the moment of the call.
+// instance's region. Every call goes through `platform` (platform.hpp), and
+// so authenticates as the logged-in user with the session's access token at
+// the moment of the call.
 
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/platform.hpp"
 #include "base/error.hpp"
 #include "core/core.hpp"
 #include "models/alerts_reader.hpp"
@@ -18,7 +20,6 @@
 #include "models/search_page_reader.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
 #include "platformservices/resourcemanagerv2/resource_manager_v2.hpp"
-#include "sdk/plugin/context.hpp"
 
 namespace monitoring::api {
 
@@ -29,33 +30,30 @@ using platformservices::resourcemanagerv2::ResourceGroupList;
 // page is full (as many items as its limit) and carries a cursor, the next
 // one is asked for with that cursor and the largest page size, and the items
 // are appended in order. A cursor seen before ends the walk.
-Result<core::Reply<ScanResult>> GetAllServiceInstances(sdk::plugin::PluginContext& context,
+Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform,
                                                        const models::ListingOptions& options);
 
 // The instances named exactly `name` in `region` (one page).
-Result<core::Reply<ScanResult>> GetServiceInstanceByName(sdk::plugin::PluginContext& context, const std::string& name,
+Result<core::Reply<ScanResult>> GetServiceInstanceByName(Platform& platform, const std::string& name,
                                                          const std::string& region);
 
-Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(sdk::plugin::PluginContext& context);
+Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(Platform& platform);
 
 // Sets the instance parameter "default_receiver" of the instance `guid`.
-Status ConfigurePlatformMetrics(sdk::plugin::PluginContext& context, const std::string& guid,
+Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
                                 bool defaultReceiverValue);
 
 // The alerts of instance `guid` from https://<region>.<monitoring domain>/api/alerts.
 // A region that cannot form a host name writes "Malformed URL: " and the
 // reason on `out` and fails before anything is sent.
-Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
                                     const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
                                     std::ostream& out);
 
-// Checks that https://<region>.<monitoring domain> is a URL whose host is
+// Checks that https://<region>.<alerts domain> is a URL whose host is
 // exactly that name. When it is not, writes the "Malformed URL: " line and the
 // reason on `out` and returns the reason as the error.
-Status CheckAlertsURL(const std::string& region, std::ostream& out);
-
-// The monitoring domain setting: MONITORING_ALERTS_DOMAIN, default monitoring.cloud.corvan.com.
-std::string AlertsDomain();
+Status CheckAlertsURL(const Platform& platform, const std::string& region, std::ostream& out);
 
 // The listing of GetAllServiceInstances (same requests, same paging, same
 // failures), decoded page by page as the pages arrive into only what the
@@ -63,14 +61,14 @@ std::string AlertsDomain();
 // or the found items as the indented JSON array ("[]" for none), in pieces
 // (about one per page) that are the text when written one after another: a
 // large listing is never copied into one growing text.
-Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(sdk::plugin::PluginContext& context,
+Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
                                                                  const models::ListingOptions& options, bool wide);
-Result<std::vector<std::string>> ListServiceInstanceJSON(sdk::plugin::PluginContext& context,
+Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
                                                          const models::ListingOptions& options);
 
 // GetAllAlerts keeping only the alerts that pass `keep` (see ReadAlerts),
 // tested while the answer is read.
-Result<models::Alerts> GetAllAlerts(sdk::plugin::PluginContext& context, const std::string& region,
+Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
                                     const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
                                     std::ostream& out, const models::AlertTest& keep);
 

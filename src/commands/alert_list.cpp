@@ -114,8 +114,8 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
 
   // A region that cannot form the alert API's host is reported as the
   // malformed URL it would make, before anything is sent.
-  if (auto checked = api::CheckAlertsURL(region, ui.Writer()); !checked) return ReportFailure(ui, checked.error());
-  auto found = api::GetServiceInstanceByName(context, name, region);
+  if (auto checked = api::CheckAlertsURL(*commands.platform, region, ui.Writer()); !checked) return ReportFailure(ui, checked.error());
+  auto found = api::GetServiceInstanceByName(*commands.platform, name, region);
   if (!found) return ReportFailure(ui, found.error());
   if (!found->result || found->result->Items.empty()) return ReportNoInstance(ui, name, region);
   const models::JSONDoc doc = api::ItemDocument(found->result->Items.front());
@@ -127,7 +127,7 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   }
 
   AlertFilter filter = readAlertFilter(ctx);
-  auto filtered = api::GetAllAlerts(context, region, doc.GUID, {}, ui.Writer(), alertTest(filter));
+  auto filtered = api::GetAllAlerts(*commands.platform, region, doc.GUID, {}, ui.Writer(), alertTest(filter));
   if (!filtered) return ReportFailure(ui, filtered.error());
 
   if (output == "json") {

@@ -38,10 +38,10 @@ Status MonitoringCommands::OnUsageError(Context& context, const Error& err, bool
   return Fail(Error(err.message, ErrorKind::Usage));
 }
 
-std::vector<Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* qv) {
-  return {MonitoringCommands{ui, qv}.GetServiceInstancesMetadata(),
-          MonitoringCommands{ui, qv}.GetServiceInstancesPlatformMetadata(),
-          MonitoringCommands{ui, qv}.GetAlertMetadata()};
+std::vector<Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* qv, api::Platform* platform) {
+  return {MonitoringCommands{ui, qv, platform}.GetServiceInstancesMetadata(),
+          MonitoringCommands{ui, qv, platform}.GetServiceInstancesPlatformMetadata(),
+          MonitoringCommands{ui, qv, platform}.GetAlertMetadata()};
 }
 
 }  // namespace monitoring::commands

@@ -14,14 +14,20 @@
 #include "sdk/plugin/context.hpp"
 #include "sdk/terminal/ui.hpp"
 
+namespace monitoring::api {
+class Platform;
+}
+
 namespace monitoring::commands {
 
 // The receiver of the command builders and actions. Both pointers are
-// borrowed from the run (the UI and the plugin context live until the process
-// ends) and are null when the table is built only for the metadata.
+// borrowed from the run (the UI, the plugin context and the road to the
+// platform live until the process ends) and are null when the table is built
+// only for the metadata or its help.
 struct MonitoringCommands {
   sdk::terminal::UI* ui = nullptr;
   sdk::plugin::PluginContext* qv = nullptr;
+  api::Platform* platform = nullptr;
 
   // Each is defined beside its action: service_instances.cpp,
   // platform_metrics_receiver.cpp, alert_list.cpp.
@@ -48,6 +54,7 @@ void Bind(sdk::cli::Command& command, const MonitoringCommands& self, Action act
 const std::string& CommandPrefix();
 
 // The three top-level commands, in order.
-std::vector<sdk::cli::Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* qv);
+std::vector<sdk::cli::Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* qv,
+                                              api::Platform* platform = nullptr);
 
 }  // namespace monitoring::commands

@@ -30,8 +30,8 @@ struct Target {
 
 class ReceiverSwitch {
  public:
-  ReceiverSwitch(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, Target target)
-      : ui_(ui), context_(context), target_(std::move(target)) {}
+  ReceiverSwitch(sdk::terminal::UI& ui, api::Platform& platform, Target target)
+      : ui_(ui), platform_(platform), target_(std::move(target)) {}
 
   // Takes the role from `current` and gives it to the target, in that order.
   // When the second update fails after the first succeeded, the account would
@@ -66,7 +66,7 @@ class ReceiverSwitch {
 
  private:
   Status update(const std::string& guid, bool value) {
-    auto done = api::ConfigurePlatformMetrics(context_, guid, value);
+    auto done = api::ConfigurePlatformMetrics(platform_, guid, value);
     if (done) changed_ = true;
     return done;
   }
@@ -81,7 +81,7 @@ class ReceiverSwitch {
   Status failed(const std::string& text, const Error& error) { return ReportFailure(ui_, text, error); }
 
   sdk::terminal::UI& ui_;
-  sdk::plugin::PluginContext& context_;
+  api::Platform& platform_;
   Target target_;
   bool changed_ = false;
   bool targetEnabled_ = false;
@@ -170,14 +170,14 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
 
   const models::ListingOptions options{.Type = "SIPlatform", .ServiceName = "all", .InstanceName = instanceName,
                                        .Region = region, .ResourceGroupID = "", .Output = ""};
-  auto found = api::GetAllServiceInstances(context, options);
+  auto found = api::GetAllServiceInstances(*commands.platform, options);
   if (!found) return ReportListingFailure(ui, found.error());
   static const ScanResult kEmpty;
   const ScanResult& result = found->result ? *found->result : kEmpty;
 
   auto target = findTarget(result, instanceName);
   if (!target) return ReportNoInstance(ui, instanceName, region);
-  ReceiverSwitch receiver(ui, context, *target);
+  ReceiverSwitch receiver(ui, *commands.platform, *target);
   return handOver(ui, result, instanceName, receiver, force);
 }
 

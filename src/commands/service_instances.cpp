@@ -47,9 +47,8 @@ ListingRequest readListingRequest(sdk::plugin::PluginContext& context, const sdk
 }
 
 // Each page is decoded as it arrives into only what the output needs.
-Status printJSONListing(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context,
-                        const models::ListingOptions& options) {
-  auto json = api::ListServiceInstanceJSON(context, options);
+Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options) {
+  auto json = api::ListServiceInstanceJSON(platform, options);
   if (!json) return ReportListingFailure(ui, json.error());
   // What Say writes for the whole text, piece by piece.
   std::ostream& out = ui.Writer();
@@ -59,9 +58,9 @@ Status printJSONListing(sdk::terminal::UI& ui, sdk::plugin::PluginContext& conte
   return {};
 }
 
-Status printTableListing(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context,
-                         const models::ListingOptions& options, const ListingRequest& request) {
-  auto rows = api::ListServiceInstanceRows(context, options, request.output == "wide");
+Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options,
+                         const ListingRequest& request) {
+  auto rows = api::ListServiceInstanceRows(platform, options, request.output == "wide");
   if (!rows) return ReportListingFailure(ui, rows.error());
   PrintServiceInstanceRows(ui, std::move(*rows), request.output, request.quiet);
   return {};
@@ -153,10 +152,11 @@ void PrintServiceInstanceJSON(sdk::terminal::UI& ui, const ScanResult& result, c
 Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
   auto& ui = *commands.ui;
   auto& context = *commands.qv;
+  auto& platform = *commands.platform;
   const ListingRequest request = readListingRequest(context, ctx);
   // The group's identifier is looked up before the progress line, its
   // failure reported after it.
-  auto groupID = GetTargetResourceGroupID(context, ctx);
+  auto groupID = GetTargetResourceGroupID(context, platform, ctx);
   if (!request.quiet && request.output != "json") {
     ui.Say(i18n::T("Listing service instances for %s region and for %s resource group(s)..."),
            EntityNameColor(text::Visible(scopeText(request.region))),
@@ -169,8 +169,8 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
                                        .Region = request.region,
                                        .ResourceGroupID = *groupID,
                                        .Output = request.format};
-  if (request.output == "json") return printJSONListing(ui, context, options);
-  return printTableListing(ui, context, options, request);
+  if (request.output == "json") return printJSONListing(ui, platform, options);
+  return printTableListing(ui, platform, options, request);
 }
 
 }  // namespace monitoring::commands

@@ -30,10 +30,11 @@ std::string GetTargetResourceGroup(sdk::plugin::PluginContext& context, const sd
   return target(ctx, "all-resource-groups", "g", context.CurrentResourceGroup().Name);
 }
 
-Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx) {
+Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, api::Platform& platform,
+                                             const sdk::cli::Context& ctx) {
   const std::string group = GetTargetResourceGroup(context, ctx);
   if (group == "all") return std::string("*");
-  auto groups = api::GetAllResourceGroups(context);
+  auto groups = api::GetAllResourceGroups(platform);
   if (!groups) return Fail(groups.error());
   if (groups->result) {
     for (const auto& candidate : groups->result->Resources) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "api/platform.hpp"
 #include "base/error.hpp"
 #include "sdk/cli/context.hpp"
 #include "sdk/plugin/context.hpp"
@@ -20,6 +21,7 @@ std::string GetTargetResourceGroup(sdk::plugin::PluginContext& context, const sd
 // "*" for "all" (no service asked); otherwise the identifier of the first
 // account group whose name matches ignoring case, or the empty text when none
 // does. A failed group listing is returned as the error.
-Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx);
+Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, api::Platform& platform,
+                                             const sdk::cli::Context& ctx);
 
 }  // namespace monitoring::commands

@@ -233,4 +233,10 @@ std::shared_ptr<http::Transport> ReadRetryTransport() {
   return std::make_shared<RetryingTransport>(NewReadRetryClient());
 }
 
+std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner) {
+  RetryableClient client = NewReadRetryClient();
+  client.transport = std::move(inner);
+  return std::make_shared<RetryingTransport>(std::move(client));
+}
+
 }  // namespace monitoring::core

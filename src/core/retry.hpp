@@ -83,6 +83,8 @@ RetryableClient NewRetryableClient(CoreLine line = CoreLine::V4);
 // debug level, which is where the HTTP trace shows them.
 RetryableClient NewReadRetryClient();
 std::shared_ptr<http::Transport> ReadRetryTransport();
+// The same retries around `inner`.
+std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner);
 
 // A transport that sends through a retrying client.
 class RetryingTransport final : public http::Transport {

@@ -6,6 +6,7 @@
 #include "commands/command_table.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/get_commands.hpp"
+#include "http/curl_transport.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/authentication/errors.hpp"
@@ -101,13 +102,13 @@ sdk::plugin::PluginMetadata Monitoring::GetMetadata() {
   return metadata;
 }
 
-sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) {
+sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, api::Platform* platform) {
   sdk::cli::App app;
   app.Templates = HelpLayouts();
   app.Name = "corvancloud " + std::string(PluginName);
   app.Usage = i18n::T("t_plugin_description");
   app.Version = PluginVersion();
-  app.Commands = commands::GetCLICommands(&ui, &context);
+  app.Commands = commands::GetCLICommands(&ui, &context, platform);
   app.Writer = &ui.Writer();
   app.ErrWriter = &ui.ErrWriter();
   app.CommandNotFound = unknownCommandHandler(ui);
@@ -115,10 +116,11 @@ sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& co
   return app;
 }
 
-Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
+Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, api::Platform& platform,
+                 const std::vector<std::string>& args) {
   sdk::terminal::SetUserAskedForColors(context.ColorEnabled());
   sdk::terminal::InitColorSupport();
-  auto app = createNewApp(ui, context);
+  auto app = createNewApp(ui, context, &platform);
   std::vector<std::string> arguments{std::string(PluginName)};
   arguments.insert(arguments.end(), args.begin(), args.end());
   return app.Run(arguments);
@@ -126,9 +128,14 @@ Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, con
 
 void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
   auto ui = sdk::terminal::NewStdUI();
+  // Every setting of the run, read once, here: where the platform is, its
+  // limits, the trace.
+  api::Platform platform(api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context);
+  // The session's own token renewal keeps to the same size limit.
+  http::SetDefaultMaxResponseBytes(platform.Settings().MaxResponseBytes);
   // Before anything is sent: the token renewal belongs in the trace too.
-  StartTraceFromSetting(context.Trace(), sdk::terminal::ErrOutput());
-  const int status = ExitStatus(RunWithUI(*ui, context, args));
+  StartTraceFromSetting(platform.Settings().Trace, sdk::terminal::ErrOutput());
+  const int status = ExitStatus(RunWithUI(*ui, context, platform, args));
   StopTrace();
   sdk::terminal::Output().flush();
   sdk::terminal::ErrOutput().flush();

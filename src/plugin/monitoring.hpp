@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/platform.hpp"
 #include "base/error.hpp"
 #include "sdk/cli/app.hpp"
 #include "sdk/plugin/runtime.hpp"
@@ -21,9 +22,11 @@ class Monitoring final : public sdk::plugin::Plugin {
   void Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) override;
 };
 
-// The work of Run over a given UI. Help and version need no session; a
-// command's action runs only after the session check (login, renewal).
-Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, const std::vector<std::string>& args);
+// The work of Run over a given UI, with the commands' calls going through
+// `platform`. Help and version need no session; a command's action runs only
+// after the session check (login, renewal).
+Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, api::Platform& platform,
+                 const std::vector<std::string>& args);
 
 // The exit status of a run's outcome, for people and scripts alike:
 //   0  done (also help, version, a declined confirmation)
@@ -35,7 +38,9 @@ Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, con
 int ExitStatus(const Status& outcome);
 
 // The application over the command table, the help layouts and the
-// unknown-command handler, writing to the UI's writer.
-sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context);
+// unknown-command handler, writing to the UI's writer. Without a platform
+// the commands can show their help but not run.
+sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context,
+                           api::Platform* platform = nullptr);
 
 }  // namespace monitoring::plugin

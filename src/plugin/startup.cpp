@@ -1,9 +1,7 @@
 #include "plugin/startup.hpp"
 
-#include <cstdlib>
 #include <memory>
 
-#include "http/curl_transport.hpp"
 #include "i18n/catalogue.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/configuration/repository.hpp"
@@ -29,7 +27,6 @@ void InitProcess() {
   sdk::i18n::InitForStartup();
   i18n::InitForStartup(hostLocale());
   sdk::terminal::InitColorSupport();
-  http::SetDefaultMaxResponseBytes(http::MaxResponseBytesSetting(std::getenv("MONITORING_MAX_RESPONSE_BYTES")));
 }
 
 }  // namespace monitoring::plugin

@@ -56,10 +56,11 @@ class SearchCallsTest : public ::testing::Test {
   RecordingServer server;
   ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
   FakePluginContext context{std::string("Bearer ") + kJWT};
+  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
 };
 
 TEST_F(SearchCallsTest, QueriesGoOutCharacterForCharacterAsTheUser) {
-  using Call = std::function<Result<core::Reply<ScanResult>>(FakePluginContext&)>;
+  using Call = std::function<Result<core::Reply<ScanResult>>(api::Platform&)>;
   struct Case {
     const char* name;
     Call call;
@@ -84,7 +85,7 @@ TEST_F(SearchCallsTest, QueriesGoOutCharacterForCharacterAsTheUser) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = server.Requests().size();
-    auto reply = c.call(context);
+    auto reply = c.call(platform);
     ASSERT_TRUE(reply.has_value()) << reply.error().message;
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), before + 1);
@@ -107,7 +108,7 @@ TEST_F(SearchCallsTest, AllPagesAreFetchedInOrderWithTheFirstRequestUnchanged) {
     if (r.body.find("\"search_cursor\":\"c2\"") != std::string::npos) return {200, Page("c", 1, 2, "c3")};
     return {500, R"({"error":"unexpected page"})"};
   });
-  auto reply = GetAllServiceInstances(context, {"SIPlatform", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SIPlatform", "all", "", "all", "*", ""});
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(Names(*reply->result), (std::vector<std::string>{"a1", "a2", "b1", "b2", "c1"}));
 
@@ -129,7 +130,7 @@ TEST_F(SearchCallsTest, ARepeatingCursorEndsTheWalk) {
     if (index < 3) return {200, Page("x", 2, 2, "same")};
     return {500, R"({"error":"walked past a repeated cursor"})"};
   });
-  auto reply = GetAllServiceInstances(context, {"SI", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(reply->result->Items.size(), 4u);
@@ -150,7 +151,7 @@ TEST_F(SearchCallsTest, APageThatIsNotFullOrHasNoCursorIsTheLast) {
     SCOPED_TRACE(c.name);
     const std::size_t before = server.Requests().size();
     server.RespondAlways({200, c.page});
-    auto reply = GetAllServiceInstances(context, {"SI", "all", "", "us-south", "*", ""});
+    auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "us-south", "*", ""});
     ASSERT_TRUE(reply.has_value()) << reply.error().message;
     EXPECT_EQ(reply->result->Items.size(), c.items);
     EXPECT_EQ(server.Requests().size(), before + 1);
@@ -162,7 +163,7 @@ TEST_F(SearchCallsTest, EndlessFullPagesStopAfterAThousandFollowUps) {
   server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
     return {200, Page("p" + std::to_string(index) + "-", 1, 1, "c" + std::to_string(index))};
   });
-  auto reply = GetAllServiceInstances(context, {"SI", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().message,
             "the listing stopped after 1000 follow-up pages: the search service still announced more results");
@@ -173,7 +174,7 @@ TEST_F(SearchCallsTest, AThousandFollowUpsThatEndAreAWholeListing) {
   server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
     return {200, Page("p" + std::to_string(index) + "-", 1, index < 1000 ? 1 : 2, "c" + std::to_string(index))};
   });
-  auto reply = GetAllServiceInstances(context, {"SI", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(reply->result->Items.size(), 1001u);
   EXPECT_EQ(server.Requests().size(), 1001u);
@@ -183,7 +184,7 @@ TEST_F(SearchCallsTest, AResourceGroupIDThatIsNoPlainNameIsRefusedBeforeSending)
   const char* hostile[] = {"x OR doc.resource_group_id:*", "\"quoted\"", "*x", "a\nb"};
   for (const char* id : hostile) {
     SCOPED_TRACE(id);
-    auto reply = GetAllServiceInstances(context, {"SI", "all", "", "us-south", id, ""});
+    auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "us-south", id, ""});
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().message.rfind("invalid resource group ID ", 0), 0u) << reply.error().message;
     EXPECT_EQ(reply.error().message.find('\n'), std::string::npos);
@@ -191,8 +192,8 @@ TEST_F(SearchCallsTest, AResourceGroupIDThatIsNoPlainNameIsRefusedBeforeSending)
   EXPECT_TRUE(server.Requests().empty());
   // The platform listing has no group term, and the empty ID matches nothing.
   server.RespondAlways({200, Page("a", 1, 5, "")});
-  EXPECT_TRUE(GetAllServiceInstances(context, {"SIPlatform", "all", "", "us-south", "x OR y", ""}).has_value());
-  EXPECT_TRUE(GetAllServiceInstances(context, {"SI", "all", "", "us-south", "", ""}).has_value());
+  EXPECT_TRUE(GetAllServiceInstances(platform, {"SIPlatform", "all", "", "us-south", "x OR y", ""}).has_value());
+  EXPECT_TRUE(GetAllServiceInstances(platform, {"SI", "all", "", "us-south", "", ""}).has_value());
 }
 
 TEST_F(SearchCallsTest, AFailingLaterPageFailsTheListing) {
@@ -200,13 +201,13 @@ TEST_F(SearchCallsTest, AFailingLaterPageFailsTheListing) {
     if (index == 0) return {200, Page("a", 2, 2, "c1")};
     return {401, R"({"errors":[{"message":"token expired"}]})"};
   });
-  auto reply = GetAllServiceInstances(context, {"SI", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().message, "token expired");
 }
 
 TEST_F(SearchCallsTest, ARegionThatIsNoPlainNameIsRefusedBeforeSending) {
-  using Call = std::function<Result<core::Reply<ScanResult>>(FakePluginContext&)>;
+  using Call = std::function<Result<core::Reply<ScanResult>>(api::Platform&)>;
   struct Case {
     const char* name;
     Call call;
@@ -219,7 +220,7 @@ TEST_F(SearchCallsTest, ARegionThatIsNoPlainNameIsRefusedBeforeSending) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto reply = c.call(context);
+    auto reply = c.call(platform);
     ASSERT_FALSE(reply.has_value());
     EXPECT_NE(reply.error().message.find("region"), std::string::npos) << reply.error().message;
   }
@@ -230,7 +231,7 @@ TEST_F(SearchCallsTest, ItemsComeBackAsTheServiceSentThem) {
   const std::string item =
       R"({"crn":"crn:v1:1","name":"prod","region":"us-south","doc":{"guid":"g","parameters":{"default_receiver":true},"n":2}})";
   server.RespondAlways({200, "{\"items\":[" + item + "]}"});
-  auto reply = GetServiceInstanceByName(context, "prod", "us-south");
+  auto reply = GetServiceInstanceByName(platform, "prod", "us-south");
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   ASSERT_EQ(reply->result->Items.size(), 1u);
   EXPECT_EQ(reply->result->Items[0].ToJSON(), nlohmann::json::parse(item));
@@ -244,11 +245,12 @@ class ResourceGroupCallTest : public ::testing::Test {
   RecordingServer server;
   ScopedEnv url{"MONITORING_RESOURCE_MANAGER_URL", server.Url("/v2")};
   FakePluginContext context{std::string("Bearer ") + kJWT};
+  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
 };
 
 TEST_F(ResourceGroupCallTest, ListsTheGroupsOfTheTokensAccount) {
   server.RespondAlways({200, R"({"resources":[{"id":"g1","name":"Default"},{"id":"g2","name":"prod"}]})"});
-  auto reply = GetAllResourceGroups(context);
+  auto reply = GetAllResourceGroups(platform);
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   ASSERT_EQ(reply->result->Resources.size(), 2u);
   EXPECT_EQ(reply->result->Resources[1].Name, "prod");
@@ -262,7 +264,7 @@ TEST_F(ResourceGroupCallTest, ListsTheGroupsOfTheTokensAccount) {
 
 TEST_F(ResourceGroupCallTest, AMalformedCreationDateFailsNamingResources) {
   server.RespondAlways({200, R"({"resources":[{"id":"g1","created_at":"not a date"}]})"});
-  auto reply = GetAllResourceGroups(context);
+  auto reply = GetAllResourceGroups(platform);
   ASSERT_FALSE(reply.has_value());
   EXPECT_NE(reply.error().message.find("error unmarshalling property 'resources' as resourcemanagerv2.ResourceGroup"),
             std::string::npos)
@@ -274,6 +276,7 @@ class ConfigureCallTest : public ::testing::Test {
   RecordingServer server;
   ScopedEnv url{"MONITORING_RESOURCE_CONTROLLER_URL", server.Url()};
   FakePluginContext context{std::string("Bearer ") + kJWT};
+  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
 };
 
 TEST_F(ConfigureCallTest, SetsTheReceiverParameterAlone) {
@@ -292,7 +295,7 @@ TEST_F(ConfigureCallTest, SetsTheReceiverParameterAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = server.Requests().size();
-    auto status = ConfigurePlatformMetrics(context, c.guid, c.value);
+    auto status = ConfigurePlatformMetrics(platform, c.guid, c.value);
     ASSERT_TRUE(status.has_value()) << status.error().message;
     auto requests = server.Requests();
     ASSERT_EQ(requests.size(), before + 1);
@@ -304,13 +307,13 @@ TEST_F(ConfigureCallTest, SetsTheReceiverParameterAlone) {
 }
 
 TEST_F(ConfigureCallTest, FailuresReachTheCaller) {
-  auto empty = ConfigurePlatformMetrics(context, "", true);
+  auto empty = ConfigurePlatformMetrics(platform, "", true);
   ASSERT_FALSE(empty.has_value());
   EXPECT_EQ(empty.error().message.rfind("updateResourceInstanceOptions failed validation:\n", 0), 0u);
   EXPECT_TRUE(server.Requests().empty());
 
   server.RespondAlways({403, R"({"message":"You are not authorized to update this instance"})"});
-  auto refused = ConfigurePlatformMetrics(context, "guid-1", true);
+  auto refused = ConfigurePlatformMetrics(platform, "guid-1", true);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "You are not authorized to update this instance");
 }
@@ -331,6 +334,7 @@ class AlertsCallTest : public ::testing::Test {
   ScopedEnv alertsDomain{"MONITORING_ALERTS_DOMAIN", domain};
   ScopedEnv trust{"SSL_CERT_FILE", certificate->PemFile().string()};
   FakePluginContext context{std::string("Bearer ") + kJWT};
+  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
   std::ostringstream out;
 };
 
@@ -338,7 +342,7 @@ TEST_F(AlertsCallTest, AsksTheRegionsAPIWithTheInstanceHeader) {
   server.RespondAlways({200, R"({"alerts":[
       {"type":"metric","name":"cpu","enabled":true,"severityLabel":"high","condition":"avg > 90"},
       {"type":"event","name":"down","enabled":"yes","severityLabel":"low"}]})"});
-  auto alerts = GetAllAlerts(context, "us-south", "guid-1", {}, out);
+  auto alerts = GetAllAlerts(platform, "us-south", "guid-1", {}, out);
   ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
   ASSERT_TRUE(alerts->alerts.has_value());
   ASSERT_EQ(alerts->alerts->size(), 2u);
@@ -362,7 +366,7 @@ TEST_F(AlertsCallTest, AsksTheRegionsAPIWithTheInstanceHeader) {
 
 TEST_F(AlertsCallTest, ParametersBecomeASortedFormQuery) {
   server.RespondAlways({200, R"({"alerts":[]})"});
-  auto alerts = GetAllAlerts(context, "us-south", "g", {{"severity", {"high", "low"}}, {"enabled", {"true x"}}}, out);
+  auto alerts = GetAllAlerts(platform, "us-south", "g", {{"severity", {"high", "low"}}, {"enabled", {"true x"}}}, out);
   ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -396,7 +400,7 @@ TEST_F(AlertsCallTest, OnlyA200WithAnAlertsListIsAnAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.RespondAlways(c.answer);
-    auto alerts = GetAllAlerts(context, "us-south", "guid-1", {}, out);
+    auto alerts = GetAllAlerts(platform, "us-south", "guid-1", {}, out);
     ASSERT_EQ(alerts.has_value(), c.ok);
     if (c.ok) {
       ASSERT_TRUE(alerts->alerts.has_value());
@@ -428,7 +432,7 @@ TEST_F(AlertsCallTest, ARegionThatIsNoHostNameNeverReachesAServer) {
   for (const auto& region : regions) {
     SCOPED_TRACE(region);
     out.str("");
-    auto alerts = GetAllAlerts(context, region, "guid-1", {}, out);
+    auto alerts = GetAllAlerts(platform, region, "guid-1", {}, out);
     ASSERT_FALSE(alerts.has_value());
     const std::string prefix = "Malformed URL:  parse \"https://" + region + "." + domain + "\": invalid character ";
     EXPECT_EQ(out.str().rfind(prefix, 0), 0u) << out.str();
@@ -439,7 +443,7 @@ TEST_F(AlertsCallTest, ARegionThatIsNoHostNameNeverReachesAServer) {
 }
 
 TEST_F(AlertsCallTest, TheBlankRegionLineReadsAsTheParserWrites) {
-  auto alerts = GetAllAlerts(context, "a b", "guid-1", {}, out);
+  auto alerts = GetAllAlerts(platform, "a b", "guid-1", {}, out);
   ASSERT_FALSE(alerts.has_value());
   EXPECT_EQ(out.str(), "Malformed URL:  parse \"https://a b." + domain + "\": invalid character \" \" in host name\n");
 }

@@ -238,6 +238,7 @@ class ListingCallsTest : public ::testing::Test {
   RecordingServer server;
   ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
   FakePluginContext context{"Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln"};
+  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
   const models::ListingOptions options{"SI", "all", "", "all", "*", ""};
 
   // Three full pages; the middle one repeats a member, so only the generic
@@ -259,25 +260,25 @@ class ListingCallsTest : public ::testing::Test {
 
 TEST_F(ListingCallsTest, RowsAndJSONEqualTheGenericListingAcrossBothReadings) {
   ServeMixedPages();
-  auto generic = GetAllServiceInstances(context, options);
+  auto generic = GetAllServiceInstances(platform, options);
   ASSERT_TRUE(generic.has_value()) << generic.error().message;
   for (bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "wide" : "plain");
-    auto rows = ListServiceInstanceRows(context, options, wide);
+    auto rows = ListServiceInstanceRows(platform, options, wide);
     ASSERT_TRUE(rows.has_value()) << rows.error().message;
     ASSERT_EQ(rows->size(), generic->result->Items.size());
     for (std::size_t i = 0; i < rows->size(); ++i) {
       EXPECT_EQ(show((*rows)[i]), show(ItemRow(generic->result->Items[i], wide)));
     }
   }
-  auto json = ListServiceInstanceJSON(context, options);
+  auto json = ListServiceInstanceJSON(platform, options);
   ASSERT_TRUE(json.has_value()) << json.error().message;
   EXPECT_EQ(joined(*json), text::ToJSONText(gs::ItemsToJSON(generic->result->Items), {.indent = true, .escapeHTML = false}));
 }
 
 TEST_F(ListingCallsTest, AnEmptyListingIsAnEmptyArrayAndARefusedPageFailsIt) {
   server.RespondAlways({200, R"({"items":[],"limit":10})"});
-  auto json = ListServiceInstanceJSON(context, options);
+  auto json = ListServiceInstanceJSON(platform, options);
   ASSERT_TRUE(json.has_value()) << json.error().message;
   EXPECT_EQ(joined(*json), "[]");
 
@@ -287,9 +288,9 @@ TEST_F(ListingCallsTest, AnEmptyListingIsAnEmptyArrayAndARefusedPageFailsIt) {
     }
     return {200, R"({"items":[{"crn":5}]})"};
   });
-  auto generic = GetAllServiceInstances(context, options);
+  auto generic = GetAllServiceInstances(platform, options);
   ASSERT_FALSE(generic.has_value());
-  auto rows = ListServiceInstanceRows(context, options, false);
+  auto rows = ListServiceInstanceRows(platform, options, false);
   ASSERT_FALSE(rows.has_value());
   EXPECT_EQ(rows.error().message, generic.error().message);
 }

@@ -11,7 +11,6 @@ namespace {
 
 using monitoring::testing::Answer;
 using monitoring::testing::RecordingServer;
-using monitoring::testing::ScopedEnv;
 using monitoring::testing::SeenRequest;
 
 class GlobalSearchTest : public ::testing::Test {
@@ -22,7 +21,8 @@ class GlobalSearchTest : public ::testing::Test {
     auto authenticator = core::NewBearerTokenAuthenticator(token);
     EXPECT_TRUE(authenticator.has_value());
     GlobalSearchV2Options clientOptions;
-  clientOptions.Authenticator = *authenticator;
+    clientOptions.URL = server.Url();
+    clientOptions.Authenticator = *authenticator;
   auto client = NewGlobalSearchV2(clientOptions);
     EXPECT_TRUE(client.has_value()) << (client ? "" : client.error().message);
     return client ? *client : nullptr;
@@ -34,7 +34,6 @@ class GlobalSearchTest : public ::testing::Test {
   }
 
   RecordingServer server;
-  ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
 };
 
 TEST_F(GlobalSearchTest, QueryAndFieldsOnlyGiveTheBareSearchRequest) {

@@ -8,7 +8,6 @@ namespace monitoring::platformservices::resourcecontrollerv2 {
 namespace {
 
 using monitoring::testing::RecordingServer;
-using monitoring::testing::ScopedEnv;
 
 class ResourceControllerTest : public ::testing::Test {
  protected:
@@ -16,6 +15,7 @@ class ResourceControllerTest : public ::testing::Test {
     auto authenticator = core::NewBearerTokenAuthenticator("tok.en");
     EXPECT_TRUE(authenticator.has_value());
     ResourceControllerV2Options clientOptions;
+    clientOptions.URL = server.Url();
     clientOptions.Authenticator = *authenticator;
     auto client = NewResourceControllerV2(clientOptions);
     EXPECT_TRUE(client.has_value());
@@ -28,7 +28,6 @@ class ResourceControllerTest : public ::testing::Test {
   }
 
   RecordingServer server;
-  ScopedEnv url{"MONITORING_RESOURCE_CONTROLLER_URL", server.Url()};
 };
 
 TEST_F(ResourceControllerTest, UpdateSendsOnlyThePresentFields) {

@@ -10,7 +10,6 @@ namespace monitoring::platformservices::resourcemanagerv2 {
 namespace {
 
 using monitoring::testing::RecordingServer;
-using monitoring::testing::ScopedEnv;
 
 class ResourceManagerTest : public ::testing::Test {
  protected:
@@ -20,6 +19,8 @@ class ResourceManagerTest : public ::testing::Test {
     auto authenticator = core::NewBearerTokenAuthenticator("tok.en");
     EXPECT_TRUE(authenticator.has_value());
     ResourceManagerV2Options clientOptions;
+    // The manager's base URL carries the "/v2" of its operations.
+    clientOptions.URL = server.Url("/v2");
     clientOptions.Authenticator = *authenticator;
     auto client = NewResourceManagerV2(clientOptions);
     EXPECT_TRUE(client.has_value());
@@ -32,8 +33,6 @@ class ResourceManagerTest : public ::testing::Test {
   }
 
   RecordingServer server;
-  // The manager's base URL carries the "/v2" of its operations.
-  ScopedEnv url{"MONITORING_RESOURCE_MANAGER_URL", server.Url("/v2")};
 };
 
 TEST_F(ResourceManagerTest, EmptyOptionsSendTheBareListing) {

@@ -1,18 +1,18 @@
 #pragma once
-// Default base URLs of the platform services. Each is a setting with a
-// built-in default that an environment variable replaces when it is set and
-// not empty (a local stand-in of the platform, a private endpoint).
+// Built-in base URLs of the platform services. Where a run sends its
+// requests is the plugin's setting, read once at start-up (a local stand-in
+// of the platform, a private endpoint); a client made without a URL in its
+// options uses these.
 
 #include <string>
 
 namespace monitoring::platformservices::common {
 
-// MONITORING_GLOBAL_SEARCH_URL, default https://api.global-search.cloud.corvan.com
+// https://api.global-search.cloud.corvan.com
 std::string GlobalSearchURL();
-// MONITORING_RESOURCE_CONTROLLER_URL, default https://resource-controller.cloud.corvan.com
+// https://resource-controller.cloud.corvan.com
 std::string ResourceControllerURL();
-// MONITORING_RESOURCE_MANAGER_URL, default: the resource controller's scheme
-// and host followed by "/v2".
+// The resource controller's built-in scheme and host followed by "/v2".
 std::string ResourceManagerURL();
 
 }  // namespace monitoring::platformservices::common

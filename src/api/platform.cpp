@@ -1,0 +1,103 @@
+#include "api/platform.hpp"
+
+#include "core/retry.hpp"
+#include "http/curl_transport.hpp"
+#include "platformservices/common/endpoints.hpp"
+#include "utils/access_token.hpp"
+
+namespace monitoring::api {
+
+namespace gs = platformservices::globalsearchv2;
+namespace rm = platformservices::resourcemanagerv2;
+namespace rc = platformservices::resourcecontrollerv2;
+
+namespace {
+
+std::string setting(const Getenv& getenv, const char* variable, std::string fallback) {
+  const char* value = getenv(variable);
+  return value && *value ? std::string(value) : std::move(fallback);
+}
+
+// What the environment decides.
+PlatformSettings fromEnvironment(const Getenv& getenv) {
+  namespace common = platformservices::common;
+  PlatformSettings settings;
+  settings.GlobalSearchURL = setting(getenv, "MONITORING_GLOBAL_SEARCH_URL", common::GlobalSearchURL());
+  settings.ResourceControllerURL = setting(getenv, "MONITORING_RESOURCE_CONTROLLER_URL", common::ResourceControllerURL());
+  settings.ResourceManagerURL = setting(getenv, "MONITORING_RESOURCE_MANAGER_URL", common::ResourceManagerURL());
+  settings.AlertsDomain = setting(getenv, "MONITORING_ALERTS_DOMAIN", "monitoring.cloud.corvan.com");
+  settings.MaxResponseBytes = http::MaxResponseBytesSetting(getenv("MONITORING_MAX_RESPONSE_BYTES"));
+  return settings;
+}
+
+// Every client of the platform: its base URL from the settings, the user's
+// token, the platform transport.
+template <class Client, class Options>
+Result<std::shared_ptr<Client>> makeClient(Result<std::shared_ptr<Client>> (*make)(const Options&), std::string url,
+                                           Result<std::shared_ptr<core::Authenticator>> authenticator,
+                                           const std::shared_ptr<http::Transport>& transport) {
+  if (!authenticator) return Fail(authenticator.error());
+  Options options;
+  options.URL = std::move(url);
+  options.Authenticator = std::move(*authenticator);
+  auto client = make(options);
+  if (client) (*client)->Service->SetHTTPClient(transport);
+  return client;
+}
+
+}  // namespace
+
+PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv) {
+  PlatformSettings settings = fromEnvironment(getenv);
+  settings.RequestTimeLimit = std::chrono::seconds(sdk::plugin::RequestTimeLimitSeconds(session.HTTPTimeout()));
+  settings.Trace = session.Trace();
+  return settings;
+}
+
+PlatformSettings DefaultPlatformSettings() {
+  return fromEnvironment([](const char*) -> const char* { return nullptr; });
+}
+
+Platform::Platform(PlatformSettings settings, sdk::plugin::PluginContext& session,
+                   std::shared_ptr<http::Transport> transport)
+    : settings_(std::move(settings)), session_(session), transport_(std::move(transport)) {
+  if (!transport_) {
+    http::TransportOptions options;
+    options.overallTimeout = settings_.RequestTimeLimit;
+    options.maxResponseBytes = settings_.MaxResponseBytes;
+    transport_ = std::make_shared<http::CurlTransport>(options);
+  }
+  readTransport_ = core::ReadRetryTransport(transport_);
+}
+
+Result<std::shared_ptr<core::Authenticator>> Platform::userAuthenticator() {
+  // The token at the moment of the call: a renewal earlier in the run counts.
+  auto authenticator = core::NewBearerTokenAuthenticator(utils::TrimBearer(session_.IAMToken()));
+  if (!authenticator) return Fail(authenticator.error());
+  return std::shared_ptr<core::Authenticator>(std::move(*authenticator));
+}
+
+Result<std::shared_ptr<gs::GlobalSearchV2>> Platform::GlobalSearch() {
+  return makeClient(&gs::NewGlobalSearchV2, settings_.GlobalSearchURL, userAuthenticator(), readTransport_);
+}
+
+Result<std::shared_ptr<rm::ResourceManagerV2>> Platform::ResourceManager() {
+  return makeClient(&rm::NewResourceManagerV2, settings_.ResourceManagerURL, userAuthenticator(), readTransport_);
+}
+
+Result<std::shared_ptr<rc::ResourceControllerV2>> Platform::ResourceController() {
+  return makeClient(&rc::NewResourceControllerV2, settings_.ResourceControllerURL, userAuthenticator(), transport_);
+}
+
+Result<std::shared_ptr<core::BaseService>> Platform::AlertsService(const std::string& region) {
+  auto authenticator = userAuthenticator();
+  if (!authenticator) return Fail(authenticator.error());
+  core::ServiceOptions options;
+  options.URL = "https://" + region + "." + settings_.AlertsDomain;
+  options.Authenticator = std::move(*authenticator);
+  auto service = core::NewBaseService(std::move(options));
+  if (service) (*service)->SetHTTPClient(readTransport_);
+  return service;
+}
+
+}  // namespace monitoring::api

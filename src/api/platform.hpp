@@ -1,0 +1,75 @@
+#pragma once
+// The one road from the commands to the platform. The settings every call
+// depends on are read once at start-up and handed down in PlatformSettings;
+// Platform builds each service's client from them, all the same way: a
+// core::BaseService that signs the request with the logged-in user's access
+// token (read from the session at the moment of the call) and sends it over
+// the platform transport, which the reading calls wrap in retries.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/error.hpp"
+#include "core/base_service.hpp"
+#include "http/http.hpp"
+#include "platformservices/globalsearchv2/global_search_v2.hpp"
+#include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
+#include "platformservices/resourcemanagerv2/resource_manager_v2.hpp"
+#include "sdk/plugin/context.hpp"
+
+namespace monitoring::api {
+
+struct PlatformSettings {
+  std::string GlobalSearchURL;        // MONITORING_GLOBAL_SEARCH_URL
+  std::string ResourceControllerURL;  // MONITORING_RESOURCE_CONTROLLER_URL
+  std::string ResourceManagerURL;     // MONITORING_RESOURCE_MANAGER_URL
+  std::string AlertsDomain;           // MONITORING_ALERTS_DOMAIN
+  std::size_t MaxResponseBytes = 0;   // MONITORING_MAX_RESPONSE_BYTES
+  // CORVANCLOUD_HTTP_TIMEOUT, else the host's HTTPTimeout, else 60 seconds.
+  std::chrono::seconds RequestTimeLimit{60};
+  std::string Trace;  // CORVANCLOUD_TRACE, else the host's Trace
+};
+
+// Reads a variable; null when it is not set.
+using Getenv = std::function<const char*(const char*)>;
+
+// The settings from the environment (`getenv`) and the host's session. A
+// variable that is set but empty counts as unset.
+PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv);
+
+// The built-in settings with the given base URLs, for tests and tools that
+// point the calls somewhere else without touching the environment.
+PlatformSettings DefaultPlatformSettings();
+
+class Platform {
+ public:
+  // `transport` replaces the platform transport (made from the settings)
+  // when given.
+  Platform(PlatformSettings settings, sdk::plugin::PluginContext& session,
+           std::shared_ptr<http::Transport> transport = nullptr);
+
+  const PlatformSettings& Settings() const { return settings_; }
+
+  // Searches only read: a busy or briefly unreachable service is asked again.
+  Result<std::shared_ptr<platformservices::globalsearchv2::GlobalSearchV2>> GlobalSearch();
+  // Likewise for the resource group listing.
+  Result<std::shared_ptr<platformservices::resourcemanagerv2::ResourceManagerV2>> ResourceManager();
+  // Updates are sent once.
+  Result<std::shared_ptr<platformservices::resourcecontrollerv2::ResourceControllerV2>> ResourceController();
+  // The alert API of `region`: https://<region>.<alerts domain>. Reads are
+  // asked again. The region must already be a valid host label.
+  Result<std::shared_ptr<core::BaseService>> AlertsService(const std::string& region);
+
+ private:
+  Result<std::shared_ptr<core::Authenticator>> userAuthenticator();
+
+  PlatformSettings settings_;
+  sdk::plugin::PluginContext& session_;
+  std::shared_ptr<http::Transport> transport_;
+  std::shared_ptr<http::Transport> readTransport_;
+};
+
+}  // namespace monitoring::api

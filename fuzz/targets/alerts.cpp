@@ -61,6 +61,17 @@ void CompareFastReader(std::string_view body) {
     Check(models::ToJSON(*fast) == models::ToJSON(generic), "the fast reader keeps the alerts of the generic list",
           models::ToJSON(*fast).dump() + "\n" + models::ToJSON(generic).dump());
   }
+  // Visiting takes the answers the fast reader takes and sees its alerts.
+  std::string copy(body);
+  const auto fast = models::ReadAlerts(copy, models::AlertTest());
+  std::vector<models::Alert> visited;
+  copy = std::string(body);
+  const bool taken = models::VisitAlerts(copy, [&](const models::Alert& a) { visited.push_back(a); });
+  Check(taken == fast.has_value(), "visiting takes the answers the fast reader takes", std::string(body));
+  if (taken) {
+    Check(models::ToJSON(std::optional(visited)) == models::ToJSON(fast->alerts), "visiting sees the alerts read",
+          std::string(body));
+  }
 }
 
 }  // namespace

@@ -123,15 +123,15 @@ namespace {
 // The alerts of a 200 answer. Anything but a JSON object with an "alerts"
 // list is not an answer of the alert API (an HTML page of a proxy, a captive
 // portal, another document): reading it as "no alerts" would be a lie.
-// The alerts that pass `keep` are tested as the answer is read; an answer the
-// fast reader declines is decoded the generic way and judged there.
+// `fast` reads the answer as it comes when it can; an answer it declines is
+// decoded the generic way and judged here.
 Result<models::Alerts> decodeAlertsAnswer(const std::string& url, int statusCode, const std::string& contentType,
-                                          std::string& body, const models::AlertTest& keep) {
+                                          std::string& body, const std::function<bool(std::string&)>& fast) {
   auto unexpected = [&](std::string reason) {
     return Fail(http::NewUnexpectedAnswerError(url, statusCode, contentType, std::move(reason)));
   };
   if (!http::IsJSONContentType(contentType)) return unexpected("the body is not JSON");
-  if (auto read = models::ReadAlerts(body, keep)) return std::move(*read);
+  if (fast(body)) return models::Alerts{};
   auto parsed = text::ParseJSON(body);
   if (!parsed) return unexpected("the body is not valid JSON");
   const nlohmann::json& value = *parsed;
@@ -139,7 +139,7 @@ Result<models::Alerts> decodeAlertsAnswer(const std::string& url, int statusCode
   if (!value.is_object() || alerts == value.end() || !alerts->is_array()) {
     return unexpected("the answer has no \"alerts\" list");
   }
-  return models::SelectAlerts(models::DecodeAlerts(value), keep);
+  return models::DecodeAlerts(value);
 }
 
 // The text of an error answer: the API's "error" text, else (a proxy's HTML
@@ -187,9 +187,13 @@ Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& regio
   return GetAllAlerts(platform, region, guid, params, out, nullptr);
 }
 
-Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
-                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
-                                    std::ostream& out, const models::AlertTest& keep) {
+namespace {
+
+// Asks for the alerts of instance `guid` and decodes a 200 answer with `fast`
+// (see decodeAlertsAnswer); any other answer is the failure it names.
+Result<models::Alerts> requestAlerts(Platform& platform, const std::string& region, const std::string& guid,
+                                     const std::map<std::string, std::vector<std::string>>& params, std::ostream& out,
+                                     const std::function<bool(std::string&)>& fast) {
   if (auto checked = CheckAlertsURL(platform, region, out); !checked) return Fail(checked.error());
   auto service = platform.AlertsService(region);
   if (!service) return Fail(service.error());
@@ -213,11 +217,42 @@ Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& regio
       return Fail(alertsErrorText(response), ErrorKind::HttpStatus);
     }
     return decodeAlertsAnswer(url, response.StatusCode, http::HeaderGet(response.Headers, "Content-Type"), *body,
-                              keep);
+                              fast);
   }
   const auto* failed = std::any_cast<std::shared_ptr<core::DetailedResponse>>(&answer.error().payload);
   if (!answer.error().is(ErrorKind::HttpStatus) || !failed || !*failed) return Fail(std::move(answer.error()));
   return Fail(alertsErrorText(**failed), ErrorKind::HttpStatus);
+}
+
+}  // namespace
+
+Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
+                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
+                                    std::ostream& out, const models::AlertTest& keep) {
+  // The alerts that pass `keep` are tested as the answer is read.
+  std::optional<models::Alerts> read;
+  const auto fast = [&](std::string& body) { return (read = models::ReadAlerts(body, keep)).has_value(); };
+  auto decoded = requestAlerts(platform, region, guid, params, out, fast);
+  if (!decoded) return Fail(decoded.error());
+  if (read) return std::move(*read);
+  return models::SelectAlerts(std::move(*decoded), keep);
+}
+
+Status VisitAllAlerts(Platform& platform, const std::string& region, const std::string& guid,
+                      const std::map<std::string, std::vector<std::string>>& params, std::ostream& out,
+                      const models::AlertVisitor& visit, const std::function<void()>& restart) {
+  bool visited = false;
+  const auto fast = [&](std::string& body) {
+    if (models::VisitAlerts(body, visit)) return visited = true;
+    restart();
+    return false;
+  };
+  auto decoded = requestAlerts(platform, region, guid, params, out, fast);
+  if (!decoded) return Fail(decoded.error());
+  if (!visited && decoded->alerts) {
+    for (const auto& alert : *decoded->alerts) visit(alert);
+  }
+  return {};
 }
 
 }  // namespace monitoring::api

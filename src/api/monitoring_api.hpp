@@ -6,6 +6,7 @@
 // so authenticates as the logged-in user with the session's access token at
 // the moment of the call.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -71,5 +72,13 @@ Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
 Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
                                     const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
                                     std::ostream& out, const models::AlertTest& keep);
+
+// GetAllAlerts handing each alert to `visit` as the answer is read (see
+// VisitAlerts) instead of keeping the list. When the fast reading declines
+// the answer after visiting some alerts, `restart` runs and every alert of
+// the generic decoding is visited instead.
+Status VisitAllAlerts(Platform& platform, const std::string& region, const std::string& guid,
+                      const std::map<std::string, std::vector<std::string>>& params, std::ostream& out,
+                      const models::AlertVisitor& visit, const std::function<void()>& restart);
 
 }  // namespace monitoring::api

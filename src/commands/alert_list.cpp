@@ -127,15 +127,24 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   }
 
   AlertFilter filter = readAlertFilter(ctx);
-  auto filtered = api::GetAllAlerts(*commands.platform, region, doc.GUID, {}, ui.Writer(), alertTest(filter));
-  if (!filtered) return ReportFailure(ui, filtered.error());
-
+  const models::AlertTest keep = alertTest(filter);
   if (output == "json") {
+    auto filtered = api::GetAllAlerts(*commands.platform, region, doc.GUID, {}, ui.Writer(), keep);
+    if (!filtered) return ReportFailure(ui, filtered.error());
     auto printed = PrintAlertListJSON(*filtered, ui);
     if (!printed) return ReportFailure(ui, printed.error());
     return printed;
   }
-  PrintAlertListTable(std::move(filtered->alerts), ui);
+  // The table takes each alert that passes as the answer is read.
+  AlertListTable table(ui);
+  auto listed = api::VisitAllAlerts(
+      *commands.platform, region, doc.GUID, {}, ui.Writer(),
+      [&](const models::Alert& alert) {
+        if (!keep || keep(alert)) table.Add(alert);
+      },
+      [&] { table.Restart(); });
+  if (!listed) return ReportFailure(ui, listed.error());
+  table.Print();
   return {};
 }
 

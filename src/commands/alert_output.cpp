@@ -38,26 +38,47 @@ models::Alerts FilterAlertsBySeverity(const AlertList& alerts, std::vector<std::
 }
 
 void PrintAlertListTable(AlertList alerts, sdk::terminal::UI& ui) {
-  ui.Ok();
-  if (!alerts || alerts->empty()) {
-    ui.Say("%s", PromptColor(i18n::T("t_alert_list_not_found")));
-    return;
-  }
-  auto table = ui.Table({i18n::T("t_table_col_enabled"), i18n::T("t_table_col_severity"),
-                         i18n::T("t_table_col_name"), i18n::T("t_table_col_condition")});
-  for (auto& alert : *alerts) {
-    std::vector<std::string> cells;
-    cells.reserve(4);
-    cells.emplace_back(alert.Enabled ? "True" : "False");
-    // The service's texts: shown, never obeyed by the terminal.
-    cells.push_back(text::Visible(std::move(alert.SeverityLabel)));
-    cells.push_back(text::Visible(std::move(alert.NAME)));
-    cells.push_back(text::Visible(std::move(alert.Condition)));
-    table->Add(std::move(cells));
+  AlertListTable table(ui);
+  if (alerts) {
+    for (const auto& alert : *alerts) table.Add(alert);
   }
   // The texts now live in the table only.
   alerts.reset();
-  table->Print();
+  table.Print();
+}
+
+AlertListTable::AlertListTable(sdk::terminal::UI& ui) : ui_(ui) { Restart(); }
+
+void AlertListTable::Restart() {
+  table_ = ui_.Table({i18n::T("t_table_col_enabled"), i18n::T("t_table_col_severity"), i18n::T("t_table_col_name"),
+                      i18n::T("t_table_col_condition")});
+  rows_ = 0;
+}
+
+void AlertListTable::Add(const models::Alert& alert) {
+  // The service's texts: shown, never obeyed by the terminal. Nearly all
+  // need no change and go to the table as they are.
+  const std::string* texts[] = {&alert.SeverityLabel, &alert.NAME, &alert.Condition};
+  std::string_view cells[4] = {alert.Enabled ? "True" : "False"};
+  for (int i = 0; i < 3; ++i) {
+    if (text::NeedsVisible(*texts[i])) {
+      scratch_[i] = text::Visible(std::string_view(*texts[i]));
+      cells[i + 1] = scratch_[i];
+    } else {
+      cells[i + 1] = *texts[i];
+    }
+  }
+  table_->AddRow(cells);
+  ++rows_;
+}
+
+void AlertListTable::Print() {
+  ui_.Ok();
+  if (rows_ == 0) {
+    ui_.Say("%s", PromptColor(i18n::T("t_alert_list_not_found")));
+    return;
+  }
+  table_->Print();
 }
 
 Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui) {

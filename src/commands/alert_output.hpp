@@ -1,6 +1,7 @@
 #pragma once
 // Filtering and printing of the alerts of one monitoring instance.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,25 @@ models::Alerts FilterAlertsBySeverity(const AlertList& alerts, std::vector<std::
 // "OK", then "No alerts found." or the table of enabled state, severity, name
 // and condition. The texts of the alerts move into the table.
 void PrintAlertListTable(AlertList alerts, sdk::terminal::UI& ui);
+
+// The same table filled one alert at a time while the answer is read: the
+// table keeps the texts it prints and nothing else of the alerts.
+class AlertListTable {
+ public:
+  explicit AlertListTable(sdk::terminal::UI& ui);
+  // Adds a row for the alert (its texts made visible).
+  void Add(const models::Alert& alert);
+  // Forgets every row added so far.
+  void Restart();
+  // What PrintAlertListTable prints for the alerts added.
+  void Print();
+
+ private:
+  sdk::terminal::UI& ui_;
+  std::unique_ptr<sdk::terminal::Table> table_;
+  std::size_t rows_ = 0;
+  std::string scratch_[3];  // texts that had to be made visible
+};
 
 // The alert list as indented JSON ("<", ">" and "&" kept as they are); null
 // for an absent list, [] for an empty one.

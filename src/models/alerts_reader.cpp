@@ -44,51 +44,78 @@ bool readAlert(od::value value, Alert& alert) {
   return true;
 }
 
-}  // namespace
-
-std::optional<Alerts> ReadAlerts(std::string& body, const AlertTest& keep) {
+// Walks the answer's "alerts" list: `begin` sees the list before its first
+// element, `element` reads each one. False where the fast reading declines.
+template <class Begin, class Element>
+bool walkAlerts(std::string& body, Begin&& begin, Element&& element) {
   od::parser parser;
   od::document document;
   od::object answer;
-  if (ondemand::Iterate(parser, body).get(document) || document.get_object().get(answer)) return std::nullopt;
-  Alerts result;
+  if (ondemand::Iterate(parser, body).get(document) || document.get_object().get(answer)) return false;
   bool listed = false;
   for (auto field : answer) {
     std::string_view key;
     od::value member;
-    if (field.unescaped_key().get(key) || field.value().get(member)) return std::nullopt;
+    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
     if (key != "alerts") {
-      if (!ondemand::Skip(member)) return std::nullopt;
+      if (!ondemand::Skip(member)) return false;
       continue;
     }
-    if (listed) return std::nullopt;
+    if (listed) return false;
     listed = true;
     od::array list;
-    if (member.get_array().get(list)) return std::nullopt;
-    // Room for every alert at once: a list of many thousands is not moved
-    // as it grows (with a filter the unused room is never touched).
-    std::size_t count = 0;
-    if (list.count_elements().get(count)) return std::nullopt;
-    if (!keep) result.alerts.emplace().reserve(count);
-    for (auto element : list) {
+    if (member.get_array().get(list) || !begin(list)) return false;
+    for (auto entry : list) {
       od::value item;
-      if (element.get(item)) return std::nullopt;
-      if (!keep) {
-        // Every alert is kept: read straight into its place.
-        if (!readAlert(item, result.alerts->emplace_back())) return std::nullopt;
-        continue;
-      }
-      Alert alert;
-      if (!readAlert(item, alert)) return std::nullopt;
-      if (!keep(alert)) continue;
-      if (!result.alerts) result.alerts.emplace().reserve(count);
-      result.alerts->push_back(std::move(alert));
+      if (entry.get(item) || !element(item)) return false;
     }
   }
   // An answer without the list, or with anything after the object, is for
   // the generic decoding to judge.
-  if (!listed || !ondemand::AtEnd(document)) return std::nullopt;
+  return listed && ondemand::AtEnd(document);
+}
+
+}  // namespace
+
+std::optional<Alerts> ReadAlerts(std::string& body, const AlertTest& keep) {
+  Alerts result;
+  std::size_t count = 0;
+  const auto begin = [&](od::array& list) {
+    // Room for every alert at once: a list of many thousands is not moved
+    // as it grows (with a filter the unused room is never touched).
+    if (list.count_elements().get(count)) return false;
+    if (!keep) result.alerts.emplace().reserve(count);
+    return true;
+  };
+  const auto element = [&](od::value item) {
+    // Every alert is kept: read straight into its place.
+    if (!keep) return readAlert(item, result.alerts->emplace_back());
+    Alert alert;
+    if (!readAlert(item, alert)) return false;
+    if (!keep(alert)) return true;
+    if (!result.alerts) result.alerts.emplace().reserve(count);
+    result.alerts->push_back(std::move(alert));
+    return true;
+  };
+  if (!walkAlerts(body, begin, element)) return std::nullopt;
   return result;
+}
+
+bool VisitAlerts(std::string& body, const AlertVisitor& visit) {
+  // One record for all: its texts keep their room from one alert to the next.
+  Alert alert;
+  const auto begin = [](od::array&) { return true; };
+  const auto element = [&](od::value item) {
+    alert.Type.clear();
+    alert.NAME.clear();
+    alert.Enabled = false;
+    alert.SeverityLabel.clear();
+    alert.Condition.clear();
+    if (!readAlert(item, alert)) return false;
+    visit(alert);
+    return true;
+  };
+  return walkAlerts(body, begin, element);
 }
 
 Alerts SelectAlerts(Alerts alerts, const AlertTest& keep) {

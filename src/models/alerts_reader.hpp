@@ -21,6 +21,14 @@ using AlertTest = std::function<bool(const Alert&)>;
 // Nothing when the answer was declined. The body's capacity may grow.
 std::optional<Alerts> ReadAlerts(std::string& body, const AlertTest& keep);
 
+// Hands each alert of the answer to `visit` as it is read, in the answer's
+// order, in one record reused for every alert (a listing of many thousands
+// keeps none of them; a record is valid during its call only). False when the
+// answer was declined, possibly after some alerts were visited: those are
+// then to be forgotten and the answer decoded the generic way.
+using AlertVisitor = std::function<void(const Alert&)>;
+bool VisitAlerts(std::string& body, const AlertVisitor& visit);
+
 // The same selection applied to an already decoded list.
 Alerts SelectAlerts(Alerts alerts, const AlertTest& keep);
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/memory_advice.hpp"
 #include "i18n/catalogue.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/configuration/repository.hpp"
@@ -24,6 +25,9 @@ std::string hostLocale() {
 }  // namespace
 
 void InitProcess() {
+  // First, while the heap is still small: a listing's memory is its largest
+  // cost after the transfer itself (see memory_advice.hpp).
+  PreferHugePagesForHeap();
   sdk::i18n::InitForStartup();
   i18n::InitForStartup(hostLocale());
   sdk::terminal::InitColorSupport();

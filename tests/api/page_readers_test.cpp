@@ -216,6 +216,16 @@ TEST(ReadAlerts, SelectsWhileReadingExactlyAsFilteringTheGenericList) {
       if (!read) continue;
       EXPECT_EQ(showAlerts(*read), showAlerts(models::SelectAlerts(models::DecodeAlerts(std::string_view(c.body)), test)));
     }
+    // Visiting takes the same answers and sees every alert of the list, in
+    // order, although one record serves them all.
+    SCOPED_TRACE(std::string(c.name) + " / visited");
+    std::string body = c.body;
+    models::Alerts visited{std::vector<models::Alert>{}};
+    const bool taken = models::VisitAlerts(body, [&](const models::Alert& a) { visited.alerts->push_back(a); });
+    EXPECT_EQ(taken, c.fastTakes);
+    if (taken) {
+      EXPECT_EQ(showAlerts(visited), showAlerts(models::DecodeAlerts(std::string_view(c.body))));
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/memory_advice.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/display_width.hpp"
 #include "sdk/terminal/table.hpp"
@@ -8,12 +9,16 @@
 namespace monitoring::sdk::terminal {
 namespace {
 
-std::vector<std::string> splitLines(const std::string& cell) {
-  std::vector<std::string> lines;
+// Printed lines go to the writer in blocks of about this size: one write per
+// block instead of one per line.
+constexpr std::size_t kWriteBlock = std::size_t{64} << 10;
+
+std::vector<std::string_view> splitLines(std::string_view cell) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (true) {
     const std::size_t end = cell.find('\n', start);
-    if (end == std::string::npos) {
+    if (end == std::string_view::npos) {
       lines.push_back(cell.substr(start));
       return lines;
     }
@@ -22,44 +27,74 @@ std::vector<std::string> splitLines(const std::string& cell) {
   }
 }
 
+// Room for `more` further elements, grown geometrically and made ready at
+// once (see PrepareLargeBuffer).
+template <class T>
+void reserveMore(T& buffer, std::size_t more) {
+  if (buffer.size() + more <= buffer.capacity()) return;
+  T grown;
+  grown.reserve(std::max(buffer.size() + more, 2 * buffer.capacity()));
+  PrepareLargeBuffer(grown);
+  grown.insert(grown.end(), buffer.begin(), buffer.end());
+  buffer.swap(grown);
+}
+
+void write(std::ostream& writer, const std::string& block) {
+  writer.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
 }  // namespace
+
+void Table::AddRow(std::span<const std::string_view> cells) { Add(std::vector<std::string>(cells.begin(), cells.end())); }
 
 PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
     : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0) {}
 
 void PrintableTable::Add(std::vector<std::string> cells) {
+  const std::vector<std::string_view> views(cells.begin(), cells.end());
+  AddRow(views);
+}
+
+void PrintableTable::AddRow(std::span<const std::string_view> cells) {
   // The common row has single-line cells: stored as it came, without splitting.
   const bool multiLine = std::any_of(cells.begin(), cells.end(),
-                                     [](const std::string& cell) { return cell.find('\n') != std::string::npos; });
+                                     [](std::string_view cell) { return cell.find('\n') != std::string_view::npos; });
   if (!multiLine) {
-    if (!cells.empty()) store(std::move(cells));
+    if (!cells.empty()) store(cells);
     return;
   }
-  std::vector<std::vector<std::string>> columns;
+  std::vector<std::vector<std::string_view>> columns;
   columns.reserve(cells.size());
   std::size_t height = 0;
-  for (const std::string& cell : cells) {
+  for (std::string_view cell : cells) {
     columns.push_back(splitLines(cell));
     height = std::max(height, columns.back().size());
   }
+  std::vector<std::string_view> row(columns.size());
   for (std::size_t i = 0; i < height; ++i) {
-    std::vector<std::string> row;
-    row.reserve(columns.size());
-    for (auto& lines : columns) row.push_back(i < lines.size() ? std::move(lines[i]) : std::string());
-    store(std::move(row));
+    for (std::size_t c = 0; c < columns.size(); ++c) row[c] = i < columns[c].size() ? columns[c][i] : std::string_view();
+    store(row);
   }
 }
 
-void PrintableTable::store(std::vector<std::string> row) {
+void PrintableTable::store(std::span<const std::string_view> row) {
+  // A listing's table holds megabytes of text: its buffers grow without a
+  // string per cell and take their new room ready at once.
+  std::size_t bytes = 0;
+  for (std::string_view cell : row) bytes += cell.size();
+  reserveMore(text_, bytes);
+  reserveMore(cells_, row.size());
+  reserveMore(rowEnds_, 1);
   // Each cell's display width is measured here, once: it grows the column
   // and pads the cell when printed. Extra cells beyond the headers have no
   // column width to grow.
   for (std::size_t c = 0; c < row.size(); ++c) {
     const std::size_t width = DisplayWidth(row[c]);
-    widths_.push_back(width);
+    text_.append(row[c]);
+    cells_.push_back({text_.size(), width});
     if (c < maxSizes_.size()) maxSizes_[c] = std::max(maxSizes_[c], width);
   }
-  rows_.push_back(std::move(row));
+  rowEnds_.push_back(cells_.size());
 }
 
 void PrintableTable::Print() {
@@ -69,30 +104,41 @@ void PrintableTable::Print() {
     headerWidths.push_back(DisplayWidth(headers_[c]));
     maxSizes_[c] = std::max(maxSizes_[c], headerWidths.back());
   }
+  std::string block;
   if (!headerPrinted_) {
-    std::string line;
-    for (std::size_t c = 0; c < headers_.size(); ++c) appendCell(line, c, HeaderColor(headers_[c]), headerWidths[c]);
-    line.push_back('\n');
-    writer_ << line;
+    for (std::size_t c = 0; c < headers_.size(); ++c) appendCell(block, c, HeaderColor(headers_[c]), headerWidths[c]);
+    block.push_back('\n');
     headerPrinted_ = true;
   }
   // Colour sequences count no width, so a coloured cell pads like its text.
-  std::string line;
-  std::size_t next = 0;
-  for (const auto& row : rows_) {
-    line.clear();
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      appendCell(line, c, c == 0 ? TableContentHeaderColor(row[c]) : row[c], widths_[next++]);
+  const bool coloured = ColorSwitch();
+  block.reserve(kWriteBlock + 4096);
+  std::size_t cell = 0;
+  std::size_t start = 0;
+  for (const std::size_t rowEnd : rowEnds_) {
+    for (std::size_t c = 0; cell < rowEnd; ++c, ++cell) {
+      const std::string_view text(text_.data() + start, cells_[cell].end - start);
+      start = cells_[cell].end;
+      if (c == 0 && coloured) {
+        appendCell(block, c, TableContentHeaderColor(text), cells_[cell].width);
+      } else {
+        appendCell(block, c, text, cells_[cell].width);
+      }
     }
-    line.push_back('\n');
-    writer_ << line;
+    block.push_back('\n');
+    if (block.size() >= kWriteBlock) {
+      write(writer_, block);
+      block.clear();
+    }
   }
-  rows_.clear();
-  widths_.clear();
+  write(writer_, block);
+  text_.clear();
+  cells_.clear();
+  rowEnds_.clear();
   writer_.flush();
 }
 
-void PrintableTable::appendCell(std::string& line, std::size_t column, const std::string& text,
+void PrintableTable::appendCell(std::string& line, std::size_t column, std::string_view text,
                                 std::size_t width) const {
   line.append(text);
   // The last column, and any extra cell beyond it, is not padded.

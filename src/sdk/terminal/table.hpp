@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace monitoring::sdk::terminal {
@@ -24,6 +26,9 @@ class Table {
   virtual ~Table() = default;
   // One logical row; a cell holding "\n" continues on the following lines.
   virtual void Add(std::vector<std::string> cells) = 0;
+  // The same row from texts the caller keeps: the table copies what it
+  // needs, so a long listing builds no string per cell.
+  virtual void AddRow(std::span<const std::string_view> cells);
   // Writes the header line (first call only) and the rows added since the last Print.
   virtual void Print() = 0;
 };
@@ -32,18 +37,31 @@ class PrintableTable : public Table {
  public:
   PrintableTable(std::ostream& writer, std::vector<std::string> headers);
   void Add(std::vector<std::string> cells) override;
+  void AddRow(std::span<const std::string_view> cells) override;
   void Print() override;
 
  private:
-  void store(std::vector<std::string> row);
-  void appendCell(std::string& line, std::size_t column, const std::string& text, std::size_t width) const;
+  // A stored cell: where its text ends in text_ (it starts where the
+  // previous cell ends) and its display width, measured once.
+  struct Cell {
+    std::size_t end;
+    std::size_t width;
+  };
+
+  void store(std::span<const std::string_view> row);
+  void appendCell(std::string& line, std::size_t column, std::string_view text, std::size_t width) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
   bool headerPrinted_ = false;
   std::vector<std::size_t> maxSizes_;
-  std::vector<std::vector<std::string>> rows_;
-  std::vector<std::size_t> widths_;  // display width of every stored cell, row after row
+  // The rows added since the last Print: the texts of all their cells one
+  // after another in one buffer (a table of many thousand rows is a few
+  // large blocks, not a string per cell), each cell's end and width, and
+  // where each row's cells end.
+  std::string text_;
+  std::vector<Cell> cells_;
+  std::vector<std::size_t> rowEnds_;
 };
 
 std::unique_ptr<Table> NewTable(std::ostream& writer, std::vector<std::string> headers);

@@ -125,5 +125,35 @@ TEST_F(TableTest, EmptyCellIsPaddedToTheColumn) {
   EXPECT_EQ(out.str(), "Name   B   \n       b   \n");
 }
 
+// A long listing's table: rows given as views, printed in several blocks,
+// every line padded by the display width of cells of every kind, the plain
+// ASCII ones (measured by their length) and the others alike.
+TEST_F(TableTest, ManyRowsOfMixedCellsPrintEveryLinePadded) {
+  struct Kind {
+    const char* text;
+    std::size_t width;
+  };
+  const Kind kinds[] = {
+      {"plain", 5},       {"日本語", 6}, {"e\u0301te\u0301", 3}, {"\x1b[31mred\x1b[0m", 3},
+      {"a\tb", 2},        {"\xff?", 2},  {"", 0},                {"  x  ", 5},
+  };
+  constexpr std::size_t kKinds = std::size(kinds);
+  constexpr std::size_t kRows = 4000;  // well over one written block
+  std::ostringstream out;
+  PrintableTable table(out, {"A", "B", "C"});
+  std::string expected = "A        B        C   \n";
+  for (std::size_t i = 0; i < kRows; ++i) {
+    const Kind& a = kinds[i % kKinds];
+    const Kind& b = kinds[(i / kKinds) % kKinds];
+    const std::string last = "row " + std::to_string(i);
+    const std::string_view cells[] = {a.text, b.text, last};
+    table.AddRow(cells);
+    expected += std::string(a.text) + std::string(6 - a.width, ' ') + "   " + b.text + std::string(6 - b.width, ' ') +
+                "   " + last + "   \n";
+  }
+  table.Print();
+  EXPECT_EQ(out.str(), expected);
+}
+
 }  // namespace
 }  // namespace monitoring::sdk::terminal

@@ -128,14 +128,20 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
 
   AlertFilter filter = readAlertFilter(ctx);
   const models::AlertTest keep = alertTest(filter);
+  // The JSON text or the table takes each alert that passes as the answer
+  // is read.
   if (output == "json") {
-    auto filtered = api::GetAllAlerts(*commands.platform, region, doc.GUID, {}, ui.Writer(), keep);
-    if (!filtered) return ReportFailure(ui, filtered.error());
-    auto printed = PrintAlertListJSON(*filtered, ui);
-    if (!printed) return ReportFailure(ui, printed.error());
-    return printed;
+    AlertListJSON json;
+    auto listed = api::VisitAllAlerts(
+        *commands.platform, region, doc.GUID, {}, ui.Writer(),
+        [&](const models::Alert& alert) {
+          if (!keep || keep(alert)) json.Add(alert);
+        },
+        [&] { json.Restart(); });
+    if (!listed) return ReportFailure(ui, listed.error());
+    json.Print(ui);
+    return {};
   }
-  // The table takes each alert that passes as the answer is read.
   AlertListTable table(ui);
   auto listed = api::VisitAllAlerts(
       *commands.platform, region, doc.GUID, {}, ui.Writer(),

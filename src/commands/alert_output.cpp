@@ -82,13 +82,52 @@ void AlertListTable::Print() {
 }
 
 Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui) {
-  // The records hold only texts and booleans, so encoding cannot fail; the
-  // writer leaves "<", ">" and "&" as they are instead of escaping and undoing it.
-  // No alert is an empty list, whether the service sent none or a filter
-  // removed them all: scripts read [] and never null.
-  const auto list = alerts.alerts ? models::ToJSON(alerts.alerts) : nlohmann::ordered_json::array();
-  ui.Say(text::ToJSONText(list, {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true}));
+  AlertListJSON json;
+  if (alerts.alerts) {
+    for (const auto& alert : *alerts.alerts) json.Add(alert);
+  }
+  json.Print(ui);
   return {};
+}
+
+namespace {
+
+// The writer leaves "<", ">" and "&" as they are instead of escaping and
+// undoing it; a terminal never gets a raw DEL or C1 control.
+constexpr text::JsonTextOptions kAlertJSON{.indent = true, .escapeHTML = false, .escapeDELAndC1 = true};
+
+}  // namespace
+
+void AlertListJSON::Add(const models::Alert& alert) {
+  // The record's fields in their order, as the indented writer lays out an
+  // object that is an element of the top list.
+  text_.append(count_++ == 0 ? "[\n  {\n    \"type\": " : ",\n  {\n    \"type\": ");
+  text::AppendJSONString(text_, alert.Type, kAlertJSON);
+  text_.append(",\n    \"name\": ");
+  text::AppendJSONString(text_, alert.NAME, kAlertJSON);
+  text_.append(alert.Enabled ? ",\n    \"enabled\": true,\n    \"severityLabel\": "
+                             : ",\n    \"enabled\": false,\n    \"severityLabel\": ");
+  text::AppendJSONString(text_, alert.SeverityLabel, kAlertJSON);
+  text_.append(",\n    \"condition\": ");
+  text::AppendJSONString(text_, alert.Condition, kAlertJSON);
+  text_.append("\n  }");
+}
+
+void AlertListJSON::Restart() {
+  text_.clear();
+  count_ = 0;
+}
+
+void AlertListJSON::Print(sdk::terminal::UI& ui) {
+  // The records hold only texts and booleans, so encoding cannot fail. No
+  // alert is an empty list, whether the service sent none or a filter
+  // removed them all: scripts read [] and never null.
+  text_.append(count_ == 0 ? "[]\n" : "\n]\n");
+  // What Say writes for the whole text, without copying it.
+  std::ostream& out = ui.Writer();
+  out.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  out.flush();
+  Restart();
 }
 
 }  // namespace monitoring::commands

@@ -46,8 +46,24 @@ class AlertListTable {
   std::string scratch_[3];  // texts that had to be made visible
 };
 
-// The alert list as indented JSON ("<", ">" and "&" kept as they are); null
-// for an absent list, [] for an empty one.
+// The alert list as indented JSON ("<", ">" and "&" kept as they are); []
+// for an absent or empty list.
 Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui);
+
+// The same JSON text written one alert at a time while the answer is read:
+// only the text is kept, never the alerts.
+class AlertListJSON {
+ public:
+  // Appends the alert's object.
+  void Add(const models::Alert& alert);
+  // Forgets every alert added so far.
+  void Restart();
+  // What PrintAlertListJSON prints for the alerts added.
+  void Print(sdk::terminal::UI& ui);
+
+ private:
+  std::string text_;
+  std::size_t count_ = 0;
+};
 
 }  // namespace monitoring::commands

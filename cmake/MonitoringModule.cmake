@@ -1,10 +1,17 @@
-# monitoring_module(DEPS <targets...> [EXTRA_SOURCES <files...>] [TEST_DEPS <targets...>])
+# monitoring_module([PUBLIC <targets...>] [PRIVATE <targets...>] [EXTRA_SOURCES <files...>]
+#                   [TEST_DEPS <targets...>])
 #
 # Declares the module of the calling folder src/<path>: a library target named
 # monitoring_<path with "/" replaced by "_"> built from every .cpp below that
 # folder (header-only modules become INTERFACE libraries), and, when
 # tests/<path>/ holds .cpp files, a test executable <target>_tests registered
 # with CTest under the label "unit".
+#
+# A module links exactly the modules it includes: PUBLIC those a header of its
+# own includes (its users need them to compile), PRIVATE those only its .cpp
+# files include. Its include directory shows its own headers and nothing else
+# (as "<path>/name.hpp"), so including a module it does not link fails to
+# compile, and scripts/check-modules finds links that are not needed.
 # monitoring_precompile_test_headers(<target>)
 #
 # With MONITORING_PCH on, a test program precompiles GoogleTest, GoogleMock,
@@ -25,20 +32,33 @@ function(monitoring_precompile_test_headers target)
 endfunction()
 
 function(monitoring_module)
-  cmake_parse_arguments(M "" "" "DEPS;EXTRA_SOURCES;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "PUBLIC;PRIVATE;EXTRA_SOURCES;TEST_DEPS" ${ARGN})
+  if(M_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "monitoring_module: unknown arguments ${M_UNPARSED_ARGUMENTS}")
+  endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" suffix ${rel})
   set(target monitoring_${suffix})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND sources ${M_EXTRA_SOURCES})
+
+  # The module's own include directory: one link, <path>, to its folder.
+  set(include_root ${CMAKE_BINARY_DIR}/module_include/${target})
+  set(include_link ${include_root}/${rel})
+  get_filename_component(link_parent ${include_link} DIRECTORY)
+  file(MAKE_DIRECTORY ${link_parent})
+  if(NOT IS_SYMLINK ${include_link})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_link} SYMBOLIC)
+  endif()
+
   if(sources)
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC ${M_DEPS})
+    target_include_directories(${target} PUBLIC ${include_root})
+    target_link_libraries(${target} PUBLIC ${M_PUBLIC} PRIVATE ${M_PRIVATE})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${target} INTERFACE ${M_DEPS})
+    target_include_directories(${target} INTERFACE ${include_root})
+    target_link_libraries(${target} INTERFACE ${M_PUBLIC} ${M_PRIVATE})
   endif()
   set(MONITORING_MODULE_TARGET ${target} PARENT_SCOPE)
 
@@ -47,7 +67,9 @@ function(monitoring_module)
     if(tests)
       add_executable(${target}_tests ${tests})
       target_include_directories(${target}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${MONITORING_GENERATED_DIR})
-      target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      # A test also sees what the module uses privately: it checks the module from inside.
+      target_link_libraries(${target}_tests PRIVATE ${target} ${M_PRIVATE} ${M_TEST_DEPS} GTest::gtest GTest::gmock
+                                                    GTest::gtest_main)
       monitoring_precompile_test_headers(${target}_tests)
       add_test(NAME ${target} COMMAND ${target}_tests)
       set_tests_properties(${target} PROPERTIES LABELS unit TIMEOUT 600)

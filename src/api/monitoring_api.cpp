@@ -6,13 +6,13 @@
 
 #include "api/queries.hpp"
 #include "api/search_items.hpp"
-#include "core/url.hpp"
 #include "http/unexpected_answer.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "text/go_format.hpp"
 #include "text/visible.hpp"
 #include "text/json_parse.hpp"
 #include "text/json_text.hpp"
+#include "text/url_escape.hpp"
 
 namespace monitoring::api {
 
@@ -200,7 +200,7 @@ Result<models::Alerts> requestAlerts(Platform& platform, const std::string& regi
   http::Request request;
   request.method = "GET";
   request.url = (*service)->GetServiceURL() + "/api/alerts";
-  if (!params.empty()) request.url += "?" + core::EncodeQuery(params);
+  if (!params.empty()) request.url += "?" + text::EncodeQuery(params);
   http::HeaderSet(request.headers, "CorvanInstanceID", guid);
   const std::string url = request.url;
 

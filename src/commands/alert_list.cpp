@@ -5,13 +5,13 @@
 #include "api/monitoring_api.hpp"
 #include "api/search_items.hpp"
 #include "commands/alert_output.hpp"
-#include "commands/case_folding.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/flags.hpp"
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/configuration/records.hpp"
 #include "sdk/terminal/colors.hpp"
+#include "text/unicode_case.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::commands {
@@ -46,7 +46,7 @@ struct AlertFilter {
 AlertFilter readAlertFilter(const sdk::cli::Context& ctx) {
   AlertFilter filter;
   filter.enabled = ctx.IsSet("enabled") ? ctx.String("enabled") : std::string("all");
-  filter.severity = splitSeverities(ToLower(ctx.String("severity")));
+  filter.severity = splitSeverities(text::ToLowerUnicode(ctx.String("severity")));
   if (filter.severity.empty() || std::ranges::find(filter.severity, std::string("all")) != filter.severity.end()) {
     filter.severity = {"all"};
   }
@@ -64,8 +64,8 @@ models::AlertTest alertTest(AlertFilter& filter) {
   if (bySeverity) std::ranges::sort(filter.severity);
   return [&filter, byEnabled, bySeverity](const models::Alert& alert) {
     if (byEnabled && filter.enabled != (alert.Enabled ? "true" : "false")) return false;
-    return !bySeverity ||
-           std::binary_search(filter.severity.begin(), filter.severity.end(), ToLower(alert.SeverityLabel));
+    return !bySeverity || std::binary_search(filter.severity.begin(), filter.severity.end(),
+                                             text::ToLowerUnicode(alert.SeverityLabel));
   };
 }
 

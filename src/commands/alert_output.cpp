@@ -5,8 +5,8 @@
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "text/json_text.hpp"
+#include "text/unicode_case.hpp"
 #include "text/visible.hpp"
-#include "commands/case_folding.hpp"
 
 namespace monitoring::commands {
 
@@ -30,7 +30,7 @@ models::Alerts FilterAlertsBySeverity(const AlertList& alerts, std::vector<std::
   models::Alerts filtered;
   if (!alerts) return filtered;
   for (const auto& alert : *alerts) {
-    if (!std::binary_search(severity.begin(), severity.end(), ToLower(alert.SeverityLabel))) continue;
+    if (!std::binary_search(severity.begin(), severity.end(), text::ToLowerUnicode(alert.SeverityLabel))) continue;
     if (!filtered.alerts) filtered.alerts.emplace();
     filtered.alerts->push_back(alert);
   }

@@ -1,8 +1,8 @@
 #include "commands/flags.hpp"
 
-#include "commands/case_folding.hpp"
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
+#include "text/unicode_case.hpp"
 
 namespace monitoring::commands {
 
@@ -31,7 +31,7 @@ const FlagNames& Names() {
 
 sdk::cli::FlagCheck OneOf(std::vector<std::string> choices, std::string hint) {
   return [choices = std::move(choices), hint = std::move(hint)](std::string_view value) -> Result<std::string> {
-    std::string lower = ToLower(value);
+    std::string lower = text::ToLowerUnicode(value);
     for (const auto& choice : choices)
       if (lower == choice) return lower;
     return Fail(hint, ErrorKind::Usage);

@@ -1,8 +1,8 @@
 #include "commands/targeting.hpp"
 
 #include "api/monitoring_api.hpp"
-#include "commands/case_folding.hpp"
 #include "sdk/configuration/records.hpp"
+#include "text/unicode_case.hpp"
 
 namespace monitoring::commands {
 namespace {
@@ -38,7 +38,7 @@ Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context
   if (!groups) return Fail(groups.error());
   if (groups->result) {
     for (const auto& candidate : groups->result->Resources) {
-      if (candidate.Name && EqualFold(*candidate.Name, group)) return candidate.ID.value_or("");
+      if (candidate.Name && text::EqualFoldUnicode(*candidate.Name, group)) return candidate.ID.value_or("");
     }
   }
   return std::string();

@@ -1,20 +1,12 @@
 #include "core/dump.hpp"
 
-#include <cctype>
-
 #include "core/url.hpp"
+#include "text/ascii.hpp"
 
 namespace monitoring::core {
 namespace {
 
-bool IsAuthorization(const std::string& name) {
-  static const std::string kName = "authorization";
-  if (name.size() != kName.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != kName[i]) return false;
-  }
-  return true;
-}
+bool IsAuthorization(const std::string& name) { return text::EqualFoldAscii(name, "authorization"); }
 
 std::string HeaderLines(const http::HeaderMap& headers) {
   std::string out;

@@ -12,6 +12,7 @@
 
 #include "core/base_service.hpp"
 #include "core/utilities.hpp"
+#include "text/ascii.hpp"
 #include "text/json_parse.hpp"
 
 extern char** environ;
@@ -117,7 +118,7 @@ bool IsServiceDocument(const nlohmann::json& vcap) {
 
 ServiceProperties parsePropertyStrings(const std::string& serviceName, const std::vector<std::string>& lines) {
   std::string prefix;
-  for (char c : serviceName) prefix += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : serviceName) prefix += c == '-' ? '_' : text::ToUpperAscii(c);
   prefix += '_';
   ServiceProperties props;
   for (const auto& raw : lines) {

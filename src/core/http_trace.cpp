@@ -1,21 +1,15 @@
 #include "core/http_trace.hpp"
 
-#include <cctype>
 #include <cstdio>
 #include <mutex>
 
 #include "core/secrets.hpp"
 #include "core/utilities.hpp"
+#include "text/ascii.hpp"
 #include "text/utf8_decode.hpp"
 
 namespace monitoring::core {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string hexEscape(unsigned value, int digits, const char* prefix) {
   char buffer[16];
@@ -52,7 +46,7 @@ std::string headerLines(const http::HeaderMap& headers) {
   for (const auto& [name, values] : headers) {
     for (const auto& value : values) {
       std::string shown;
-      if (lower(name) == "authorization" || lower(name) == "proxy-authorization") {
+      if (text::EqualFoldAscii(name, "authorization") || text::EqualFoldAscii(name, "proxy-authorization")) {
         shown = MaskAuthorizationValue(value);
       } else if (IsSecretHeader(name)) {
         shown = kMaskedValue;
@@ -66,12 +60,12 @@ std::string headerLines(const http::HeaderMap& headers) {
 }
 
 bool isCompressed(const http::HeaderMap& headers) {
-  const std::string encoding = lower(http::HeaderGet(headers, "Content-Encoding"));
+  const std::string encoding = text::ToLowerAscii(http::HeaderGet(headers, "Content-Encoding"));
   return !encoding.empty() && encoding != "identity";
 }
 
 bool isBinaryType(const std::string& contentType) {
-  const std::string type = lower(contentType.substr(0, contentType.find(';')));
+  const std::string type = text::ToLowerAscii(contentType.substr(0, contentType.find(';')));
   return type.starts_with("image/") || type.starts_with("audio/") || type.starts_with("video/") ||
          type == "application/octet-stream" || type == "application/zip" || type == "application/gzip" ||
          type == "application/pdf";
@@ -124,7 +118,7 @@ TraceState& traceState() {
 std::string TraceBodyText(const http::HeaderMap& headers, std::string_view body) {
   const std::string contentType = http::HeaderGet(headers, "Content-Type");
   if (isCompressed(headers)) {
-    return "[" + lower(http::HeaderGet(headers, "Content-Encoding")) + "-compressed body, " + sizeText(body.size()) +
+    return "[" + text::ToLowerAscii(http::HeaderGet(headers, "Content-Encoding")) + "-compressed body, " + sizeText(body.size()) +
            "]";
   }
   if (isBinaryType(contentType) || looksBinary(cutAt(body, kTraceBodyLimit))) {
@@ -132,7 +126,7 @@ std::string TraceBodyText(const http::HeaderMap& headers, std::string_view body)
            sizeText(body.size()) + "]";
   }
   const std::string_view shown = cutAt(body, kTraceBodyLimit);
-  std::string text = lower(contentType).starts_with("application/x-www-form-urlencoded")
+  std::string text = text::ToLowerAscii(contentType).starts_with("application/x-www-form-urlencoded")
                          ? MaskFormSecrets(shown)
                          : MaskJSONSecrets(shown);
   text = visible(MaskTokens(text), true);

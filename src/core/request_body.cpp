@@ -6,6 +6,7 @@
 #include "core/request_builder.hpp"
 #include "core/utilities.hpp"
 #include "text/go_format.hpp"
+#include "text/url_escape.hpp"
 
 namespace monitoring::core {
 namespace {
@@ -55,7 +56,7 @@ Status RequestBuilder::BuildForm() {
         values[field].push_back(*text);
       }
     }
-    Body = EncodeQuery(values);
+    Body = text::EncodeQuery(values);
     return {};
   }
   const std::string boundary = RandomBoundary();

@@ -3,6 +3,7 @@
 #include "core/utilities.hpp"
 #include "text/go_format.hpp"
 #include "text/json_text.hpp"
+#include "text/url_escape.hpp"
 
 namespace monitoring::core {
 
@@ -26,7 +27,7 @@ Result<RequestBuilder*> RequestBuilder::ResolveRequestURL(std::string_view servi
     for (const auto& [name, value] : pathParams) {
       if (value.empty()) return Fail(text::Format("path parameter '%s' is empty", name));
       const std::string placeholder = "{" + name + "}";
-      const std::string escaped = PathEscape(value);
+      const std::string escaped = text::PathEscape(value);
       for (auto at = resolved.find(placeholder); at != std::string::npos;
            at = resolved.find(placeholder, at + escaped.size())) {
         resolved.replace(at, placeholder.size(), escaped);
@@ -139,7 +140,7 @@ Result<BuiltRequest> RequestBuilder::Build() {
     auto& into = merged[name];
     into.insert(into.end(), values.begin(), values.end());
   }
-  url.rawQuery = EncodeQuery(merged);
+  url.rawQuery = text::EncodeQuery(merged);
   BuiltRequest built{http::Request{Method, url.String(), Header, Body}, ctx_};
   return built;
 }

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/url.hpp"
+#include "text/ascii.hpp"
+#include "text/url_escape.hpp"
 
 namespace monitoring::core {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -59,7 +54,7 @@ std::string maskPairs(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view pair = text.substr(start, end - start);
     size_t eq = pair.find('=');
-    if (eq != std::string_view::npos && IsSecretName(QueryUnescape(pair.substr(0, eq)))) {
+    if (eq != std::string_view::npos && IsSecretName(text::QueryUnescape(pair.substr(0, eq)))) {
       out.append(pair.substr(0, eq + 1)).append(kMaskedValue);
     } else {
       out.append(pair);
@@ -74,13 +69,13 @@ std::string maskPairs(std::string_view text) {
 }  // namespace
 
 bool IsSecretName(std::string_view name) {
-  const std::string key = lower(name);
+  const std::string key = text::ToLowerAscii(name);
   return key == "apikey" || key == "api_key" || key == "passcode" || key == "password" || key.ends_with("token") ||
          key.ends_with("secret");
 }
 
 bool IsSecretHeader(std::string_view name) {
-  const std::string key = lower(name);
+  const std::string key = text::ToLowerAscii(name);
   return key == "authorization" || key == "proxy-authorization" || key == "cookie" || key == "set-cookie" ||
          key.ends_with("-token") || key.ends_with("-api-key") || key.ends_with("-apikey") || IsSecretName(key);
 }

@@ -5,44 +5,10 @@
 namespace monitoring::core {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-bool Unreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
-}
-
-bool KeptInPathSegment(unsigned char c) {
-  return Unreserved(c) || c == '$' || c == '&' || c == '+' || c == ':' || c == '=' || c == '@';
-}
-
-std::string Escape(std::string_view value, bool (*keep)(unsigned char), bool spaceAsPlus) {
-  std::string out;
-  out.reserve(value.size());
-  for (unsigned char c : value) {
-    if (keep(c)) {
-      out += static_cast<char>(c);
-    } else if (spaceAsPlus && c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ValidEscapes(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '%') continue;
-    if (i + 2 >= s.size() || HexValue(s[i + 1]) < 0 || HexValue(s[i + 2]) < 0) return false;
+    if (i + 2 >= s.size() || text::HexDigitValue(s[i + 1]) < 0 || text::HexDigitValue(s[i + 2]) < 0) return false;
     i += 2;
   }
   return true;
@@ -96,26 +62,6 @@ Result<ParsedURL> ParseURL(std::string_view text) {
   return url;
 }
 
-std::string PathEscape(std::string_view value) { return Escape(value, &KeptInPathSegment, false); }
-std::string QueryEscape(std::string_view value) { return Escape(value, &Unreserved, true); }
-
-std::string QueryUnescape(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '+') {
-      out += ' ';
-    } else if (value[i] == '%' && i + 2 < value.size() && HexValue(value[i + 1]) >= 0 &&
-               HexValue(value[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(value[i + 1]) * 16 + HexValue(value[i + 2]));
-      i += 2;
-    } else {
-      out += value[i];
-    }
-  }
-  return out;
-}
-
 QueryValues ParseQuery(std::string_view rawQuery) {
   QueryValues values;
   while (!rawQuery.empty()) {
@@ -124,22 +70,11 @@ QueryValues ParseQuery(std::string_view rawQuery) {
     rawQuery = amp == std::string_view::npos ? std::string_view() : rawQuery.substr(amp + 1);
     if (pair.empty()) continue;
     auto eq = pair.find('=');
-    auto key = QueryUnescape(pair.substr(0, eq));
-    auto value = eq == std::string_view::npos ? std::string() : QueryUnescape(pair.substr(eq + 1));
+    auto key = text::QueryUnescape(pair.substr(0, eq));
+    auto value = eq == std::string_view::npos ? std::string() : text::QueryUnescape(pair.substr(eq + 1));
     values[key].push_back(std::move(value));
   }
   return values;
-}
-
-std::string EncodeQuery(const QueryValues& values) {
-  std::string out;
-  for (const auto& [key, list] : values) {
-    for (const auto& value : list) {
-      if (!out.empty()) out += '&';
-      out += QueryEscape(key) + "=" + QueryEscape(value);
-    }
-  }
-  return out;
 }
 
 }  // namespace monitoring::core

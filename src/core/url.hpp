@@ -1,13 +1,12 @@
 #pragma once
-// URL text handling of the service core: a lenient parse into parts, the
-// escaping of one path segment and of form-encoded query strings.
+// URL text handling of the service core: a lenient parse into parts and the
+// reading of a query string (the escaping itself is text/url_escape.hpp).
 
-#include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.hpp"
+#include "text/url_escape.hpp"
 
 namespace monitoring::core {
 
@@ -24,16 +23,9 @@ struct ParsedURL {
 // and a missing scheme before a colon in the first path segment.
 Result<ParsedURL> ParseURL(std::string_view text);
 
-// Escapes a value to sit inside one path segment: "/" and reserved characters
-// are percent-encoded.
-std::string PathEscape(std::string_view value);
-// Form escaping: a space becomes "+".
-std::string QueryEscape(std::string_view value);
-std::string QueryUnescape(std::string_view value);
-
-using QueryValues = std::map<std::string, std::vector<std::string>>;
+using QueryValues = text::QueryValues;
+// Pairs split at "&" and "=", names and values unescaped leniently (a bad
+// escape stays as written); empty pairs are skipped.
 QueryValues ParseQuery(std::string_view rawQuery);
-// Keys in ascending byte order, names and values form-escaped, joined by "&".
-std::string EncodeQuery(const QueryValues& values);
 
 }  // namespace monitoring::core

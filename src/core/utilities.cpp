@@ -1,16 +1,15 @@
 #include "core/utilities.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
+
+#include "text/ascii.hpp"
 
 namespace monitoring::core {
 namespace {
 
 bool MatchesMediaType(std::string_view mimeType, std::initializer_list<std::string_view> types) {
-  std::string lower(mimeType);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = text::ToLowerAscii(mimeType);
   if (lower.find('\n') != std::string::npos) return false;
   for (auto type : types) {
     if (lower.starts_with(type) && (lower.size() == type.size() || lower[type.size()] == ';')) return true;

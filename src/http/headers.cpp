@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "http/http.hpp"
+#include "text/ascii.hpp"
 
 namespace monitoring::http {
 namespace {
@@ -18,18 +19,11 @@ bool IsTokenChar(unsigned char c) {
   }
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 const std::vector<std::string>* Find(const HeaderMap& headers, std::string_view name) {
   auto exact = headers.find(std::string(name));
   if (exact != headers.end()) return &exact->second;
   for (const auto& [key, values] : headers) {
-    if (EqualFold(key, name)) return &values;
+    if (text::EqualFoldAscii(key, name)) return &values;
   }
   return nullptr;
 }
@@ -45,8 +39,7 @@ std::string CanonicalHeaderKey(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
-    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
-                                : std::tolower(static_cast<unsigned char>(c)));
+    c = upper ? text::ToUpperAscii(c) : text::ToLowerAscii(c);
     upper = c == '-';
   }
   return out;

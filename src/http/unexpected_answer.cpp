@@ -1,9 +1,9 @@
 #include "http/unexpected_answer.hpp"
 
 #include <any>
-#include <cctype>
 
 #include "http/http.hpp"
+#include "text/ascii.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::http {
@@ -12,9 +12,7 @@ namespace {
 std::string lowerTrimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
+  return text::ToLowerAscii(text);
 }
 
 }  // namespace

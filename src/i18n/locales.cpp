@@ -1,25 +1,15 @@
 #include "i18n/locales.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "text/ascii.hpp"
 
 namespace monitoring::i18n {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 const std::string_view* findSupported(std::string_view name) {
-  auto it = std::ranges::find_if(SupportedLocales, [&](std::string_view l) { return equalFold(l, name); });
+  auto it =
+      std::ranges::find_if(SupportedLocales, [&](std::string_view l) { return text::EqualFoldAscii(l, name); });
   return it == SupportedLocales.end() ? nullptr : &*it;
 }
 
@@ -28,7 +18,7 @@ const std::string_view* findSupported(std::string_view name) {
 std::string normalize(std::string_view name) {
   std::string result(name);
   if (auto dash = result.find('-'); dash != std::string::npos) result[dash] = '_';
-  result = lower(result);
+  result = text::ToLowerAscii(result);
   if (const auto* entry = findSupported(result)) return std::string(*entry);
   if (result.size() != 5) return result;
   if (result == "zh_cn" || result == "zh_sg") return "zh_Hans";
@@ -40,7 +30,7 @@ bool isSupported(std::string_view name) { return findSupported(name) != nullptr;
 
 std::string defaultLocaleForLang(std::string_view language) {
   if (language.empty()) return "";
-  const auto wanted = lower(language);
+  const auto wanted = text::ToLowerAscii(language);
   for (auto locale : SupportedLocales) {
     if (LangOfLocale(locale) == wanted) return std::string(locale);
   }

@@ -10,14 +10,10 @@
 
 #include "core/http_trace.hpp"
 #include "sdk/i18n/i18n.hpp"
+#include "text/ascii.hpp"
 
 namespace monitoring::plugin {
 namespace {
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Creates the file with mode 0600 when it is missing (an existing file keeps
 // its mode) and opens it for appending. Answers the failure's text.
@@ -37,7 +33,7 @@ core::TraceHeading runtimeHeading() {
 }  // namespace
 
 void StartTraceFromSetting(const std::string& setting, std::ostream& err) {
-  const std::string wish = lower(setting);
+  const std::string wish = text::ToLowerAscii(setting);
   if (wish.empty() || wish == "false") return;
   if (wish == "true") {
     // Standard error belongs to the process: the trace only borrows it.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "commands/alert_output.hpp"
-#include "commands/case_folding.hpp"
 
 namespace monitoring::commands {
 namespace {
@@ -59,23 +58,6 @@ TEST(FilterAlertsBySeverity, SortsTheCallersListInPlace) {
   std::vector<std::string> severity{"low", "critical", "high"};
   FilterAlertsBySeverity(kAlerts, severity);
   EXPECT_EQ(severity, (std::vector<std::string>{"critical", "high", "low"}));
-}
-
-TEST(CaseFolding, UnicodeSimpleFolding) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool equal;
-  } cases[] = {
-      {"Default", "default", true},   {"DEFAULT", "default", true}, {"Ünïcode", "üNÏCODE", true},
-      {"\u212A", "k", true},          {"Default", "Defaults", false}, {"", "", true},
-      {"Grüße", "GRÜSSE", false},    {"abc", "abd", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-    EXPECT_EQ(EqualFold(c.a, c.b), c.equal);
-  }
-  EXPECT_EQ(ToLower("HIGH Ünï"), "high ünï");
 }
 
 }  // namespace

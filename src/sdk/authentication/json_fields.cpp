@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "text/ascii.hpp"
 #include "text/json_parse.hpp"
 
 namespace monitoring::sdk::authentication {
@@ -12,16 +13,6 @@ std::optional<nlohmann::json> ParseBody(const std::string& body) {
   return std::move(*doc);
 }
 namespace {
-
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 Error typeError(std::string_view key, const nlohmann::json& value, std::string_view want) {
   return Error("json: cannot unmarshal " + std::string(value.type_name()) + " into field " + std::string(key) +
@@ -35,7 +26,7 @@ const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view 
   if (!object.is_object()) return nullptr;
   if (auto it = object.find(std::string(key)); it != object.end()) return &*it;
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (equalFold(it.key(), key)) return &it.value();
+    if (text::EqualFoldAscii(it.key(), key)) return &it.value();
   }
   return nullptr;
 }

@@ -7,18 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "base/errno_text.hpp"
+
 namespace monitoring::sdk::configuration {
 namespace {
-
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
 
 Error IoError(const std::string& op, const std::string& path, int err) {
   return Error(op + " " + path + ": " + ErrnoText(err), ErrorKind::Io);

@@ -8,21 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "base/errno_text.hpp"
 #include "sdk/configuration/atomic_file.hpp"
 #include "sdk/configuration/paths.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
-
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
 
 // mkdir -p with 0700 for every directory it creates.
 Status MakeDirs(const std::string& dir) {

@@ -83,17 +83,6 @@ Error TypeError(const OJson& value, std::string_view key, std::string_view type)
                ErrorKind::Decode);
 }
 
-bool EqualFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 Status Encode(const std::string& v, const char* key, OJson& o) { o[key] = v; return {}; }
 Status Encode(bool v, const char* key, OJson& o) { o[key] = v; return {}; }
 Status Encode(std::int64_t v, const char* key, OJson& o) { o[key] = v; return {}; }

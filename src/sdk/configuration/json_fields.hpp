@@ -20,6 +20,7 @@
 #include "base/error.hpp"
 #include "sdk/configuration/records.hpp"
 #include "sdk/configuration/time.hpp"
+#include "text/ascii.hpp"
 
 namespace monitoring::sdk::configuration::json_fields {
 
@@ -39,7 +40,6 @@ template <class T>
 struct DecodesNull : std::false_type {};
 
 Error TypeError(const OJson& value, std::string_view key, std::string_view type);
-bool EqualFoldASCII(std::string_view a, std::string_view b);
 
 // Value codecs, one pair per member type.
 Status Encode(const std::string& v, const char* key, OJson& o);
@@ -82,7 +82,7 @@ const Field<R>* FindField(std::span<const Field<R>> fields, std::string_view key
     if (key == f.key) return &f;
   }
   for (const auto& f : fields) {
-    if (EqualFoldASCII(key, f.key)) return &f;
+    if (text::EqualFoldAscii(key, f.key)) return &f;
   }
   return nullptr;
 }

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "sdk/configuration/file_access.hpp"
-#include "sdk/configuration/fold_case.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/configuration/token_info.hpp"
+#include "text/unicode_case.hpp"
 
 namespace monitoring::sdk::configuration {
 
@@ -161,11 +161,11 @@ bool repository::HasTargetedCFEE() { return HasTargetedCF() && Get(*qv_, &Q::CFE
 bool repository::HasTargetedPublicCF() { return HasTargetedCF() && !Get(*qv_, &Q::CFEETargeted); }
 
 std::pair<PluginRepo, bool> repository::PluginRepo(const std::string& name) {
-  const std::string wanted = ToLowerUnicode(name);
+  const std::string wanted = text::ToLowerUnicode(name);
   return qv_->read([&](const Q& d) -> std::pair<configuration::PluginRepo, bool> {
     if (d.PluginRepos) {
       for (const auto& repo : *d.PluginRepos) {
-        if (ToLowerUnicode(repo.Name) == wanted) return {repo, true};
+        if (text::ToLowerUnicode(repo.Name) == wanted) return {repo, true};
       }
     }
     return {configuration::PluginRepo{}, false};
@@ -180,12 +180,12 @@ void repository::SetPluginRepo(const configuration::PluginRepo& repo) {
 }
 
 void repository::UnsetPluginRepo(const std::string& name) {
-  const std::string wanted = ToLowerUnicode(name);
+  const std::string wanted = text::ToLowerUnicode(name);
   qv_->write([&](Q& d) {
     if (!d.PluginRepos) return;
     auto& repos = *d.PluginRepos;
     auto it = std::find_if(repos.begin(), repos.end(),
-                           [&](const configuration::PluginRepo& r) { return ToLowerUnicode(r.Name) == wanted; });
+                           [&](const configuration::PluginRepo& r) { return text::ToLowerUnicode(r.Name) == wanted; });
     if (it != repos.end()) repos.erase(it);
   });
 }

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "sdk/configuration/json_fields.hpp"
-#include "text/base64url.hpp"
+#include "text/jwt_claims.hpp"
 
 namespace monitoring::sdk::configuration {
 // Claim codecs for the types only tokens use (found by argument-dependent
@@ -67,7 +67,7 @@ template <class Info, std::size_t N>
 Info Claims(std::string_view token, const std::array<Field<Info>, N>& fields) {
   auto payload = decodeAccessToken(token);
   if (!payload || payload->empty()) return Info{};
-  auto doc = json_fields::ParseDocument(*payload);
+  auto doc = text::ParseJwtObject(*payload);
   if (!doc) return Info{};
   Info info;
   if (!json_fields::DecodeObject<Info>(info, *doc, fields, "claims")) return Info{};
@@ -86,16 +86,10 @@ Status Decode(UnixTime& out, const ClaimJson& v, const char* key) {
   return {};
 }
 
-Result<std::string> DecodeBase64URLUnpadded(std::string_view text) {
-  return text::DecodeBase64URL(text, text::Base64Padding::Forbidden);
-}
-
 Result<std::string> decodeAccessToken(std::string_view token) {
-  std::size_t first = token.find('.');
-  if (first == std::string_view::npos) return std::string();
-  std::size_t second = token.find('.', first + 1);
-  if (second == std::string_view::npos) return std::string();
-  return DecodeBase64URLUnpadded(token.substr(first + 1, second - first - 1));
+  const auto pieces = text::SplitJwt(token);
+  if (pieces.size() < 3) return std::string();
+  return text::DecodeBase64URL(pieces[1], text::Base64Padding::Forbidden);
 }
 
 IAMTokenInfo NewIAMTokenInfo(std::string_view token) { return Claims<IAMTokenInfo>(token, kIAMFields); }

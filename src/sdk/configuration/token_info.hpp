@@ -57,7 +57,4 @@ Result<std::string> decodeAccessToken(std::string_view token);
 IAMTokenInfo NewIAMTokenInfo(std::string_view token);
 UAATokenInfo NewUAATokenInfo(std::string_view token);
 
-// Unpadded URL-safe base64; "=" and characters outside the alphabet fail.
-Result<std::string> DecodeBase64URLUnpadded(std::string_view text);
-
 }  // namespace monitoring::sdk::configuration

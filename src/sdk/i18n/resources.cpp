@@ -1,7 +1,6 @@
 #include "sdk/i18n/resources.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "sdk/i18n/translation_store.hpp"
 #include "text/go_format.hpp"
@@ -25,11 +24,8 @@ Result<std::string> AssetFrom(std::span<const EmbeddedAsset> entries, std::strin
 
 std::vector<std::string> AssetNames() { return table().Names(); }
 
-std::string normalizeLocale(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+// The asset names and the translation store spell locales alike.
+std::string normalizeLocale(std::string_view name) { return StoreLocaleKey(name); }
 
 std::map<std::string, std::string> supportedLocales() {
   std::map<std::string, std::string> locales;

@@ -1,11 +1,11 @@
 #include "sdk/i18n/translation_store.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
+#include "text/ascii.hpp"
 #include "text/json_parse.hpp"
 
 namespace monitoring::sdk::i18n {
@@ -41,8 +41,8 @@ Result<std::vector<Message>> ParseCatalogue(std::string_view json) {
 }
 
 std::string StoreLocaleKey(std::string_view locale) {
-  std::string key(locale);
-  for (char& c : key) c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string key = text::ToLowerAscii(locale);
+  std::replace(key.begin(), key.end(), '_', '-');
   return key;
 }
 

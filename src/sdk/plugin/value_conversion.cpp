@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "text/ascii.hpp"
+
 namespace monitoring::sdk::plugin {
 namespace {
 
@@ -69,8 +71,7 @@ bool fitsInt(double d) {
 
 std::optional<double> parseFloatText(std::string_view s) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  std::string lower;
-  for (char c : s) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  const std::string lower = text::ToLowerAscii(s);
   std::string_view body = lower;
   bool negative = !body.empty() && body[0] == '-';
   if (negative) body.remove_prefix(1);

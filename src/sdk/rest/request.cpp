@@ -5,6 +5,7 @@
 #include "sdk/rest/multipart.hpp"
 #include "text/go_format.hpp"
 #include "text/json_text.hpp"
+#include "text/url_escape.hpp"
 
 namespace monitoring::sdk::rest {
 
@@ -72,7 +73,7 @@ Result<std::optional<std::string>> Request::buildBody() {
   }
   if (!formParams_.empty()) {
     Set("Content-Type", "application/x-www-form-urlencoded");
-    return std::optional<std::string>(EncodeValues(formParams_));
+    return std::optional<std::string>(text::EncodeQuery(formParams_));
   }
   return customBody();
 }

@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -10,6 +9,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "text/ascii.hpp"
 #include "text/go_format.hpp"
 
 namespace monitoring::sdk::terminal {
@@ -83,12 +83,6 @@ std::string plainTextOf(const T& value) {
   }
 }
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 template <class T>
 Status parseInteger(std::string_view answer, T& target) {
   std::string_view digits = answer;
@@ -130,7 +124,7 @@ Status parseFloat(std::string_view answer, T& target) {
 template <class T>
 Status storeAnswer(std::string_view answer, T& target) {
   if constexpr (std::is_same_v<T, bool>) {
-    const std::string lower = lowerAscii(answer);
+    const std::string lower = text::ToLowerAscii(answer);
     if (lower == "y" || lower == "yes") {
       target = true;
     } else if (lower == "n" || lower == "no") {

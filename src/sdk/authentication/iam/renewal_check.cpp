@@ -2,11 +2,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include <nlohmann/json.hpp>
-
 #include "sdk/authentication/iam/iam.hpp"
-#include "text/base64url.hpp"
-#include "text/json_parse.hpp"
+#include "text/ascii.hpp"
+#include "text/jwt_claims.hpp"
 
 namespace monitoring::sdk::authentication::iam {
 namespace {
@@ -15,12 +13,6 @@ namespace {
 // between the parts of a JSON web token.
 bool IsTokenCharacter(unsigned char c) {
   return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/' || c == '=';
-}
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
 }
 
 Status Unusable(std::string reason) {
@@ -36,13 +28,8 @@ Status CheckAccessToken(const std::string& token, std::int64_t now) {
   if (std::count(token.begin(), token.end(), '.') != 2) {
     return Unusable("its access_token is not a JSON web token of three parts");
   }
-  const std::size_t first = token.find('.');
-  const std::size_t second = token.find('.', first + 1);
-  auto claimsText = text::DecodeBase64URL(std::string_view(token).substr(first + 1, second - first - 1),
-                                          text::Base64Padding::Optional);
-  if (!claimsText) return Unusable("the claims of its access_token do not decode");
-  auto claims = text::ParseJSON(*claimsText);
-  if (!claims || !claims->is_object()) return Unusable("the claims of its access_token do not decode");
+  const auto claims = text::DecodeJwtObject(text::SplitJwt(token)[1], text::Base64Padding::Optional);
+  if (!claims) return Unusable("the claims of its access_token do not decode");
   auto exp = claims->find("exp");
   if (exp == claims->end() || !exp->is_number()) return Unusable("its access_token has no expiry");
   if (exp->get<double>() <= static_cast<double>(now)) return Unusable("its access_token has already expired");
@@ -53,7 +40,7 @@ Status CheckAccessToken(const std::string& token, std::int64_t now) {
 
 Status CheckRenewal(const Token& token, std::int64_t nowUnixSeconds) {
   if (auto ok = CheckAccessToken(token.AccessToken, nowUnixSeconds); !ok) return ok;
-  if (!token.TokenType.empty() && !EqualFold(token.TokenType, "Bearer")) {
+  if (!token.TokenType.empty() && !text::EqualFoldAscii(token.TokenType, "Bearer")) {
     return Unusable("its token_type is not Bearer");
   }
   if (token.HasRefreshToken) {

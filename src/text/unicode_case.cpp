@@ -1,8 +1,8 @@
-#include "commands/case_folding.hpp"
+#include "text/unicode_case.hpp"
 
 #include <utf8proc.h>
 
-namespace monitoring::commands {
+namespace monitoring::text {
 namespace {
 
 // Decodes the next code point; an invalid byte is returned as -1 with length 1.
@@ -20,7 +20,7 @@ utf8proc_int32_t next(std::string_view s, std::size_t& pos) {
 
 }  // namespace
 
-std::string ToLower(std::string_view text) {
+std::string ToLowerUnicode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
@@ -38,7 +38,7 @@ std::string ToLower(std::string_view text) {
   return out;
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
+bool EqualFoldUnicode(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     const std::size_t ai = i, bj = j;
@@ -54,4 +54,4 @@ bool EqualFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-}  // namespace monitoring::commands
+}  // namespace monitoring::text

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdlib>
 
-#include "sdk/configuration/json_fields.hpp"
+#include "sdk/configuration/record_codec.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
 
-using json_fields::F;
+using record_codec::F;
 using C = CFConfigData;
 
 const std::array kFields{
@@ -41,7 +41,7 @@ const std::array kFields{
 }  // namespace
 
 Result<nlohmann::ordered_json> CFConfigData::Document() const {
-  auto doc = json_fields::EncodeObject<C>(*this, kFields);
+  auto doc = record_codec::EncodeObject<C>(*this, kFields);
   if (doc) (*doc)["ConfigVersion"] = kCFConfigVersion;
   return doc;
 }
@@ -53,9 +53,9 @@ Result<std::string> CFConfigData::Marshal() const {
 }
 
 Status CFConfigData::Unmarshal(std::string_view bytes) {
-  auto doc = json_fields::ParseDocument(bytes);
+  auto doc = record_codec::ParseDocument(bytes);
   if (!doc) return std::unexpected(doc.error());
-  if (auto s = json_fields::DecodeObject<C>(*this, *doc, kFields, "CFConfigData"); !s) return s;
+  if (auto s = record_codec::DecodeObject<C>(*this, *doc, kFields, "CFConfigData"); !s) return s;
   if (ConfigVersion != kCFConfigVersion) {
     // Another format version: nothing of it is trusted, not even our defaults.
     *this = CFConfigData{};

@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "sdk/configuration/json_fields.hpp"
+#include "sdk/configuration/record_codec.hpp"
 #include "sdk/configuration/version.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
 
-using json_fields::F;
+using record_codec::F;
 using Q = QVConfigData;
 
 const std::array kFields{
@@ -43,7 +43,7 @@ const std::array kFields{
 
 }  // namespace
 
-Result<nlohmann::ordered_json> QVConfigData::Document() const { return json_fields::EncodeObject<Q>(*this, kFields); }
+Result<nlohmann::ordered_json> QVConfigData::Document() const { return record_codec::EncodeObject<Q>(*this, kFields); }
 
 Result<std::string> QVConfigData::Marshal() const {
   auto doc = Document();
@@ -52,9 +52,9 @@ Result<std::string> QVConfigData::Marshal() const {
 }
 
 Status QVConfigData::Unmarshal(std::string_view bytes) {
-  auto doc = json_fields::ParseDocument(bytes);
+  auto doc = record_codec::ParseDocument(bytes);
   if (!doc) return std::unexpected(doc.error());
-  if (auto s = json_fields::DecodeObject<Q>(*this, *doc, kFields, "QVConfigData"); !s) return s;
+  if (auto s = record_codec::DecodeObject<Q>(*this, *doc, kFields, "QVConfigData"); !s) return s;
   // The key map decodes the same bytes a second time, keeping numbers as written.
   return raw.Unmarshal(bytes);
 }

@@ -1,6 +1,6 @@
 #include "sdk/configuration/raw_map.hpp"
 
-#include "sdk/configuration/json_fields.hpp"
+#include "sdk/configuration/record_codec.hpp"
 #include "text/json_parse.hpp"
 #include "text/json_text.hpp"
 
@@ -49,7 +49,7 @@ Status RawMap::Unmarshal(std::string_view bytes) {
     values = nlohmann::json::object();
     return {};
   }
-  if (!doc->is_object()) return Fail(json_fields::TypeError(*doc, "document", "object"));
+  if (!doc->is_object()) return Fail(record_codec::TypeError(*doc, "document", "object"));
   values = std::move(*doc);
   return {};
 }

@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "sdk/configuration/json_fields.hpp"
+#include "sdk/configuration/record_codec.hpp"
 #include "text/jwt_claims.hpp"
 
 namespace monitoring::sdk::configuration {
 // Claim codecs for the types only tokens use (found by argument-dependent
 // lookup from the field table). Claims are only ever read.
-using ClaimJson = json_fields::OJson;
+using ClaimJson = record_codec::OJson;
 Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key);
 Status Decode(UnixTime& out, const ClaimJson& v, const char* key);
 Status Encode(const AccountsInfo&, const char*, ClaimJson&) { return {}; }
@@ -18,16 +18,16 @@ Status Encode(const UnixTime&, const char*, ClaimJson&) { return {}; }
 
 // A null time claim counts as 0 seconds, not as "leave alone".
 template <>
-struct monitoring::sdk::configuration::json_fields::DecodesNull<monitoring::sdk::configuration::UnixTime>
+struct monitoring::sdk::configuration::record_codec::DecodesNull<monitoring::sdk::configuration::UnixTime>
     : std::true_type {};
 
 namespace monitoring::sdk::configuration {
 
 namespace {
 
-using json_fields::F;
-using json_fields::Field;
-using json_fields::OJson;
+using record_codec::F;
+using record_codec::Field;
+using record_codec::OJson;
 
 const std::array kAccountsFields{
     F<AccountsInfo, &AccountsInfo::AccountID>("bss"),
@@ -70,18 +70,18 @@ Info Claims(std::string_view token, const std::array<Field<Info>, N>& fields) {
   auto doc = text::ParseJwtObject(*payload);
   if (!doc) return Info{};
   Info info;
-  if (!json_fields::DecodeObject<Info>(info, *doc, fields, "claims")) return Info{};
+  if (!record_codec::DecodeObject<Info>(info, *doc, fields, "claims")) return Info{};
   return info;
 }
 
 }  // namespace
 
 Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key) {
-  return json_fields::DecodeObject<AccountsInfo>(out, v, kAccountsFields, key);
+  return record_codec::DecodeObject<AccountsInfo>(out, v, kAccountsFields, key);
 }
 Status Decode(UnixTime& out, const ClaimJson& v, const char* key) {
   auto t = UnixTime::FromJSON(v);
-  if (!t) return Fail(json_fields::TypeError(v, key, "unix time"));
+  if (!t) return Fail(record_codec::TypeError(v, key, "unix time"));
   out = *t;
   return {};
 }

@@ -16,7 +16,7 @@
 
 #include "base/error.hpp"
 #include "http/http.hpp"
-#include "sdk/rest/errors.hpp"
+#include "sdk/rest/error_response.hpp"
 #include "sdk/rest/request.hpp"
 
 namespace monitoring::sdk::rest {

@@ -6,11 +6,11 @@
 #include <mutex>
 
 #include "http/loopback_server.hpp"
-#include "sdk/authentication/errors.hpp"
 #include "sdk/authentication/iam/iam.hpp"
+#include "sdk/authentication/token_errors.hpp"
 #include "sdk/authentication/uaa/uaa.hpp"
-#include "sdk/rest/errors.hpp"
 #include "sdk/i18n/i18n.hpp"
+#include "sdk/rest/error_response.hpp"
 
 namespace monitoring::sdk::authentication {
 namespace {

@@ -1,7 +1,7 @@
-#include "sdk/authentication/errors.hpp"
-#include "sdk/authentication/iam/iam.hpp"
-#include "sdk/authentication/json_fields.hpp"
 #include "http/unexpected_answer.hpp"
+#include "sdk/authentication/answer_fields.hpp"
+#include "sdk/authentication/iam/iam.hpp"
+#include "sdk/authentication/token_errors.hpp"
 
 namespace monitoring::sdk::authentication::iam {
 namespace {

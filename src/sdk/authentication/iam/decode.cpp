@@ -1,6 +1,6 @@
 // Decoding of the IAM service's answers.
+#include "sdk/authentication/answer_fields.hpp"
 #include "sdk/authentication/iam/iam.hpp"
-#include "sdk/authentication/json_fields.hpp"
 
 namespace monitoring::sdk::authentication::iam {
 

@@ -1,5 +1,5 @@
-#include "sdk/authentication/errors.hpp"
-#include "sdk/authentication/json_fields.hpp"
+#include "sdk/authentication/answer_fields.hpp"
+#include "sdk/authentication/token_errors.hpp"
 #include "sdk/authentication/uaa/uaa.hpp"
 
 namespace monitoring::sdk::authentication::uaa {

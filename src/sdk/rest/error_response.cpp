@@ -1,4 +1,4 @@
-#include "sdk/rest/errors.hpp"
+#include "sdk/rest/error_response.hpp"
 
 #include <any>
 

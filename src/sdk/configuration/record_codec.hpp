@@ -22,7 +22,7 @@
 #include "sdk/configuration/time.hpp"
 #include "text/ascii.hpp"
 
-namespace monitoring::sdk::configuration::json_fields {
+namespace monitoring::sdk::configuration::record_codec {
 
 using OJson = nlohmann::ordered_json;
 
@@ -113,4 +113,4 @@ Result<OJson> EncodeObject(const R& record, std::span<const Field<R>> fields) {
 // Parses bytes as JSON, keeping key order; a syntax error becomes a Decode error.
 Result<OJson> ParseDocument(std::string_view bytes);
 
-}  // namespace monitoring::sdk::configuration::json_fields
+}  // namespace monitoring::sdk::configuration::record_codec

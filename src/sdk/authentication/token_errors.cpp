@@ -1,11 +1,11 @@
-#include "sdk/authentication/errors.hpp"
+#include "sdk/authentication/token_errors.hpp"
 
 #include <any>
 
 #include <nlohmann/json.hpp>
 
 #include "sdk/i18n/i18n.hpp"
-#include "sdk/rest/errors.hpp"
+#include "sdk/rest/error_response.hpp"
 #include "text/json_parse.hpp"
 #include "text/visible.hpp"
 

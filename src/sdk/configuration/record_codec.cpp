@@ -1,11 +1,11 @@
-#include "sdk/configuration/json_fields.hpp"
+#include "sdk/configuration/record_codec.hpp"
 
 #include <array>
 #include <limits>
 
 #include "text/json_parse.hpp"
 
-namespace monitoring::sdk::configuration::json_fields {
+namespace monitoring::sdk::configuration::record_codec {
 namespace {
 
 const char* JsonTypeName(const OJson& v) {
@@ -203,4 +203,4 @@ Result<OJson> ParseDocument(std::string_view bytes) {
   return text::ParseOrderedJSON(bytes);
 }
 
-}  // namespace monitoring::sdk::configuration::json_fields
+}  // namespace monitoring::sdk::configuration::record_codec

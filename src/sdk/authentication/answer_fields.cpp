@@ -1,4 +1,4 @@
-#include "sdk/authentication/json_fields.hpp"
+#include "sdk/authentication/answer_fields.hpp"
 
 #include <limits>
 

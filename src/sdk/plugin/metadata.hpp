@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include "base/error.hpp"
 
 namespace monitoring::sdk::plugin {
 
@@ -83,9 +80,5 @@ nlohmann::ordered_json ToJSON(const PluginMetadata& metadata);
 
 // The handshake answer: compact, "<", ">" and "&" escaped, no line break.
 std::string EncodeMetadataJSON(const PluginMetadata& metadata);
-
-// Reads a handshake answer back (the host side); members of the wrong type
-// are errors, missing members keep their empty values.
-Result<PluginMetadata> DecodeMetadataJSON(std::string_view text);
 
 }  // namespace monitoring::sdk::plugin

@@ -1,9 +1,14 @@
 #include "sdk/configuration/config_file.hpp"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdk/configuration/cf_config_data.hpp"
@@ -267,14 +272,31 @@ TEST_F(HostFileTest, UnloadableFileIsReportedAndNeverOverwritten) {
   }
 }
 
+// Runs work on a thread of its own without the capabilities that let root
+// read and write any file whatever its permission bits. Capabilities belong
+// to a thread, so the permission bits count there even when the tests run as
+// root, and the rest of the test program keeps its rights.
+template <class Work>
+void WithoutPermissionOverride(Work work) {
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    ASSERT_EQ(::syscall(SYS_capget, &header, caps), 0);
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) caps[cap / 32].effective &= ~(1u << (cap % 32));
+    ASSERT_EQ(::syscall(SYS_capset, &header, caps), 0);
+    work();
+  }).join();
+}
+
 TEST_F(HostFileTest, FileWithoutReadPermissionIsReportedAndKept) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permission bits";
   const std::string path = dir / "config.json";
   WriteFile(path, R"({"Region": "us-south"})");
   ::chmod(path.c_str(), 0200);
-  auto file = Open(path);
-  EXPECT_EQ(file->read([](const QVConfigData& d) { return d.Region; }), "");
-  file->write([](QVConfigData& d) { d.Region = "eu-de"; });
+  WithoutPermissionOverride([&] {
+    auto file = Open(path);
+    EXPECT_EQ(file->read([](const QVConfigData& d) { return d.Region; }), "");
+    file->write([](QVConfigData& d) { d.Region = "eu-de"; });
+  });
   ::chmod(path.c_str(), 0600);
   EXPECT_EQ(ReadFile(path), R"({"Region": "us-south"})");
   EXPECT_EQ(recorder.errors.size(), 2u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/plugin/metadata_decoder.hpp"
+
 namespace monitoring::sdk::plugin {
 namespace {
 
@@ -109,7 +111,7 @@ TEST(MetadataVersion, PrintsAllThreeNumbers) {
 }
 
 TEST(MetadataDecoding, ReadsTheHandshakeBackAndRejectsBadInput) {
-  auto decoded = DecodeMetadataJSON(kSampleText);
+  auto decoded = testing::DecodeMetadataJSON(kSampleText);
   ASSERT_TRUE(decoded) << decoded.error().message;
   EXPECT_EQ(*decoded, SampleMetadata());
 
@@ -117,7 +119,7 @@ TEST(MetadataDecoding, ReadsTheHandshakeBackAndRejectsBadInput) {
                        R"({"Commands":{}})", R"({"Commands":[{"Flags":[{"HasValue":"yes"}]}]})"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    auto result = DecodeMetadataJSON(text);
+    auto result = testing::DecodeMetadataJSON(text);
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().is(ErrorKind::Decode));
   }

@@ -275,29 +275,35 @@ TEST_F(HostFileTest, UnloadableFileIsReportedAndNeverOverwritten) {
 // Runs work on a thread of its own without the capabilities that let root
 // read and write any file whatever its permission bits. Capabilities belong
 // to a thread, so the permission bits count there even when the tests run as
-// root, and the rest of the test program keeps its rights.
+// root, and the rest of the test program keeps its rights. Answers false,
+// without running the work, where the capabilities cannot be changed (a
+// sandbox that forbids the calls).
 template <class Work>
-void WithoutPermissionOverride(Work work) {
+bool WithoutPermissionOverride(Work work) {
+  bool dropped = false;
   std::thread([&] {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct caps[2]{};
-    ASSERT_EQ(::syscall(SYS_capget, &header, caps), 0);
+    if (::syscall(SYS_capget, &header, caps) != 0) return;
     for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) caps[cap / 32].effective &= ~(1u << (cap % 32));
-    ASSERT_EQ(::syscall(SYS_capset, &header, caps), 0);
+    if (::syscall(SYS_capset, &header, caps) != 0) return;
+    dropped = true;
     work();
   }).join();
+  return dropped;
 }
 
 TEST_F(HostFileTest, FileWithoutReadPermissionIsReportedAndKept) {
   const std::string path = dir / "config.json";
   WriteFile(path, R"({"Region": "us-south"})");
   ::chmod(path.c_str(), 0200);
-  WithoutPermissionOverride([&] {
+  const bool ran = WithoutPermissionOverride([&] {
     auto file = Open(path);
     EXPECT_EQ(file->read([](const QVConfigData& d) { return d.Region; }), "");
     file->write([](QVConfigData& d) { d.Region = "eu-de"; });
   });
   ::chmod(path.c_str(), 0600);
+  if (!ran) GTEST_SKIP() << "the permission bits cannot be made to count for this process";
   EXPECT_EQ(ReadFile(path), R"({"Region": "us-south"})");
   EXPECT_EQ(recorder.errors.size(), 2u);
 }

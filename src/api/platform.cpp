@@ -54,10 +54,6 @@ PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const
   return settings;
 }
 
-PlatformSettings DefaultPlatformSettings() {
-  return fromEnvironment([](const char*) -> const char* { return nullptr; });
-}
-
 Platform::Platform(PlatformSettings settings, sdk::plugin::PluginContext& session,
                    std::shared_ptr<http::Transport> transport)
     : settings_(std::move(settings)), session_(session), transport_(std::move(transport)) {

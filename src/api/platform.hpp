@@ -40,10 +40,6 @@ using Getenv = std::function<const char*(const char*)>;
 // variable that is set but empty counts as unset.
 PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv);
 
-// The built-in settings with the given base URLs, for tests and tools that
-// point the calls somewhere else without touching the environment.
-PlatformSettings DefaultPlatformSettings();
-
 class Platform {
  public:
   // `transport` replaces the platform transport (made from the settings)

@@ -31,6 +31,30 @@ function(monitoring_precompile_test_headers target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# monitoring_unshipped_code(<targets...> [SERVICE])
+#
+# Code that never ships compiles faster in the optimised builds, where the
+# objects' debug information and the optimiser cost most of the compile time:
+# it carries line tables only (-g1: every backtrace and sanitizer report still
+# names file and line, a debugger shows no variables), and the test programs
+# are optimised for debugging (-Og) rather than speed. SERVICE code (the
+# sandbox platform and the host stand-in) keeps -O2, because the benchmarks
+# stream large listings through the sandbox. The modules the plugin is built
+# from keep the full debug information that the released .debug file carries,
+# and Debug builds (the sanitizer build) are left as they are. A test program
+# therefore still runs the plugin's code exactly as it is shipped.
+function(monitoring_unshipped_code)
+  cmake_parse_arguments(U "SERVICE" "" "" ${ARGN})
+  set(optimised $<CONFIG:RelWithDebInfo,Release>)
+  foreach(target IN LISTS U_UNPARSED_ARGUMENTS)
+    if(U_SERVICE)
+      target_compile_options(${target} PRIVATE $<${optimised}:-g1>)
+    else()
+      target_compile_options(${target} PRIVATE $<${optimised}:-Og$<SEMICOLON>-g1>)
+    endif()
+  endforeach()
+endfunction()
+
 function(monitoring_module)
   cmake_parse_arguments(M "" "" "PUBLIC;PRIVATE;EXTRA_SOURCES;TEST_DEPS" ${ARGN})
   if(M_UNPARSED_ARGUMENTS)
@@ -70,6 +94,7 @@ function(monitoring_module)
       # A test also sees what the module uses privately: it checks the module from inside.
       target_link_libraries(${target}_tests PRIVATE ${target} ${M_PRIVATE} ${M_TEST_DEPS} GTest::gtest GTest::gmock
                                                     GTest::gtest_main)
+      monitoring_unshipped_code(${target}_tests)
       monitoring_precompile_test_headers(${target}_tests)
       add_test(NAME ${target} COMMAND ${target}_tests)
       set_tests_properties(${target} PROPERTIES LABELS unit TIMEOUT 600)

@@ -41,8 +41,9 @@ endfunction()
 # sandbox platform and the host stand-in) keeps -O2, because the benchmarks
 # stream large listings through the sandbox. The modules the plugin is built
 # from keep the full debug information that the released .debug file carries,
-# and Debug builds (the sanitizer build) are left as they are. A test program
-# therefore still runs the plugin's code exactly as it is shipped.
+# and Debug builds (the sanitizer build) are left as they are. The plugin the
+# end-to-end tests run is therefore built exactly as it ships; a unit test
+# program may still run a header's inline function from its own -Og objects.
 function(monitoring_unshipped_code)
   cmake_parse_arguments(U "SERVICE" "" "" ${ARGN})
   set(optimised $<CONFIG:RelWithDebInfo,Release>)

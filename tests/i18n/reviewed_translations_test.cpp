@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,71 @@ TEST(ReviewedTranslations, EachLocaleReadsTheCorrectedTexts) {
     EXPECT_EQ(text(plugin, "t_flag_enabled"), r.enabledFlag);
     EXPECT_EQ(text(plugin, "t_output_scope_all"), r.all);
     EXPECT_EQ(text(plugin, kPromptId), r.prompt);
+  }
+}
+
+// Single texts a later review corrected: the catalogue's own terms ("métricas
+// da plataforma", 平台度量值, 콘텐츠), the polite Korean question, and
+// full-width punctuation in Chinese. The other locales read these texts
+// correctly already and are covered by the catalogue file tests.
+struct ReviewedText {
+  const char* locale;
+  const char* id;
+  const char* text;
+};
+
+const ReviewedText kReviewedTexts[] = {
+    {"pt_BR", "t_output_receiver_restored", "%s recebe as métricas da plataforma novamente."},
+    {"pt_BR", "t_output_receiver_not_restored", "Não foi possível restaurar %s: %s. %s recebe as métricas da plataforma."},
+    {"pt_BR", "t_output_receiver_none",
+     "Não foi possível restaurar %s: %s. Nenhuma instância recebe as métricas da plataforma agora."},
+    {"ko_KR", "t_command_did_you_mean", "'{{.Command}}'을(를) 입력하려고 하셨습니까?"},
+    {"ko_KR", "t_unexpected_answer",
+     "{{.Host}}에서 예상치 못한 응답(상태 {{.Status}}, 콘텐츠 유형 {{.ContentType}}): {{.Reason}}"},
+    {"zh_Hans", "t_command_did_you_mean", "您是不是指 '{{.Command}}'？"},
+    {"zh_Hans", "t_token_renewal_failed", "无法更新访问令牌：{{.Cause}}"},
+    {"zh_Hans", "t_unexpected_answer",
+     "来自 {{.Host}} 的意外响应（状态 {{.Status}}，内容类型 {{.ContentType}}）：{{.Reason}}"},
+    {"zh_Hans", "t_output_receiver_not_restored", "无法复原 %s：%s。%s 接收平台指标。"},
+    {"zh_Hans", "t_output_receiver_none", "无法复原 %s：%s。当前没有实例接收平台指标。"},
+    {"zh_Hant", "t_command_did_you_mean", "您是不是指 '{{.Command}}'？"},
+    {"zh_Hant", "t_token_renewal_failed", "無法更新存取記號：{{.Cause}}"},
+    {"zh_Hant", "t_unexpected_answer",
+     "來自 {{.Host}} 的非預期回應（狀態 {{.Status}}，內容類型 {{.ContentType}}）：{{.Reason}}"},
+    {"zh_Hant", "t_output_receiver_restored", "%s 重新接收平台度量值。"},
+    {"zh_Hant", "t_output_receiver_not_restored", "無法還原 %s：%s。%s 接收平台度量值。"},
+    {"zh_Hant", "t_output_receiver_none", "無法還原 %s：%s。目前沒有實例接收平台度量值。"},
+};
+
+TEST(ReviewedTranslations, EachCorrectedTextReadsAsReviewed) {
+  std::map<std::string, Catalogue> catalogues;
+  for (const ReviewedText& r : kReviewedTexts) {
+    SCOPED_TRACE(std::string(r.locale) + ": " + r.id);
+    auto [it, fresh] = catalogues.try_emplace(r.locale);
+    if (fresh) it->second = pluginCatalogue(r.locale);
+    EXPECT_EQ(text(it->second, r.id), r.text);
+  }
+}
+
+// Chinese texts use full-width punctuation after Chinese words; an ASCII ":",
+// "," or "?" next to a CJK character is a slip. The ASCII brackets around
+// placeholders and commands stay as they are.
+TEST(ReviewedTranslations, ChineseTextsUseFullWidthPunctuation) {
+  const auto isCJK = [](std::string_view s, std::size_t end) {
+    // The three-byte UTF-8 forms of U+3000..U+9FFF start with 0xE3..0xE9.
+    return end >= 3 && static_cast<unsigned char>(s[end - 3]) >= 0xE3 &&
+           static_cast<unsigned char>(s[end - 3]) <= 0xE9;
+  };
+  for (const char* locale : {"zh_Hans", "zh_Hant"}) {
+    for (const auto& [id, translation] : pluginCatalogue(locale)) {
+      SCOPED_TRACE(std::string(locale) + ": " + id);
+      for (std::size_t i = 0; i < translation.size(); ++i) {
+        const char c = translation[i];
+        if (c == ':' || c == ',' || c == '?') {
+          EXPECT_FALSE(isCJK(translation, i)) << translation;
+        }
+      }
+    }
   }
 }
 

@@ -391,7 +391,7 @@ TEST_F(AlertsCallTest, OnlyA200WithAnAlertsListIsAnAnswer) {
       {"200 HTML page", {200, "<html>maintenance</html>", "text/html"}, false, "the body is not JSON"},
       {"200 JSON under another type", {200, R"({"alerts":[]})", "text/plain"}, false, "the body is not JSON"},
       {"200 empty body", {200, "", "application/json"}, false, "the body is not valid JSON"},
-      {"200 invalid UTF-8", {200, "{\"alerts\":[{\"name\":\"\xff\"}]}", "application/json"}, false,
+      {"200 raw control byte in a string", {200, "{\"alerts\":[{\"name\":\"\x01\"}]}", "application/json"}, false,
        "the body is not valid JSON"},
       {"200 another document", {200, R"({"items":[]})"}, false, "the answer has no \"alerts\" list"},
       {"200 alerts of the wrong type", {200, R"({"alerts":{}})"}, false, "the answer has no \"alerts\" list"},
@@ -416,6 +416,14 @@ TEST_F(AlertsCallTest, OnlyA200WithAnAlertsListIsAnAnswer) {
       EXPECT_EQ(answer->reason, c.error);
     }
   }
+  // A byte that is not UTF-8 stands for U+FFFD, as Go reads it: the answer
+  // is still the alert API's document.
+  server.RespondAlways({200, "{\"alerts\":[{\"name\":\"a\xff" "b\"}]}"});
+  auto alerts = GetAllAlerts(platform, "us-south", "guid-1", {}, out);
+  ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
+  ASSERT_TRUE(alerts->alerts.has_value());
+  ASSERT_EQ(alerts->alerts->size(), 1u);
+  EXPECT_EQ(alerts->alerts->front().NAME, "a\xef\xbf\xbd" "b");
   EXPECT_EQ(out.str(), "");
 }
 

@@ -191,5 +191,58 @@ TEST_F(ListingFixtures, AlertsWithAwkwardMembers) {
   });
 }
 
+// A stray byte in one name, or half of a surrogate pair left by a service
+// that cut a name in the middle of an emoji, stands for U+FFFD as Go reads
+// it; every other item is listed as usual. The sandbox sends each \xNN of
+// these answers as that raw byte.
+constexpr const char* kBadCharacterPage = R"json({"limit":5,"items":[
+{"crn":"crn:v1:bad-1","name":"stray\xffbyte","region":"us-south","service_name":"ostrex-monitor","resource_id":"r-1",
+ "doc":{"guid":"g-1","id":"id-1","state":"active","parameters":{"default_receiver":true}}},
+{"crn":"crn:v1:bad-2","name":"cut emoji \ud83d","region":"us-south","service_name":"ostrex-monitor","resource_id":"r-2",
+ "doc":{"guid":"g-2","id":"id-2","state":"active"}},
+{"crn":"crn:v1:fine","name":"plain","region":"eu-de","service_name":"ostrex-monitor","doc":{"state":"inactive"}}
+]})json";
+
+constexpr const char* kBadCharacterAlerts = R"json({"alerts":[
+{"type":"MANUAL","name":"cpu\xffhigh","enabled":true,"severityLabel":"high","condition":"x"},
+{"type":"MANUAL","name":"half \udd1e","enabled":false,"severityLabel":"low","condition":"y"},
+{"type":"MANUAL","name":"fine","enabled":true,"severityLabel":"info","condition":"z"}
+],"total":3})json";
+
+TEST_F(ListingFixtures, OneBadCharacterDoesNotSinkTheListing) {
+  nlohmann::json page = SearchPage(kBadCharacterPage);
+  page["action"] = "invalid_utf8";
+  nlohmann::json alerts = AlertsAnswer(kBadCharacterAlerts);
+  alerts["action"] = "invalid_utf8";
+  const std::vector<std::string> list{"service-instances", "--all-regions", "--arg"};
+  const std::vector<std::string> alertList{"alert", "list", "--name", "prod-monitor"};
+  auto with = [](std::vector<std::string> args, std::vector<std::string> extra) {
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  };
+  Check({
+      {"bad-character-table.out", {page}, list},
+      {"bad-character-wide.out", {page}, with(list, {"--output", "wide"})},
+      {"bad-character-json.out", {page}, with(list, {"--output", "json"})},
+      {"bad-character-alerts-table.out", {alerts}, alertList},
+      {"bad-character-alerts-json.out", {alerts}, with(alertList, {"--output", "json"})},
+  });
+  // What the fixtures hold, said plainly: each bad piece is one U+FFFD.
+  for (const char* fixture : {"bad-character-table.out", "bad-character-json.out"}) {
+    SCOPED_TRACE(fixture);
+    const std::string out = ReadFixture(fixture).value_or("");
+    EXPECT_NE(out.find("stray\xef\xbf\xbd" "byte"), std::string::npos);
+    EXPECT_NE(out.find("cut emoji \xef\xbf\xbd"), std::string::npos);
+    EXPECT_NE(out.find("plain"), std::string::npos);
+  }
+  for (const char* fixture : {"bad-character-alerts-table.out", "bad-character-alerts-json.out"}) {
+    SCOPED_TRACE(fixture);
+    const std::string out = ReadFixture(fixture).value_or("");
+    EXPECT_NE(out.find("cpu\xef\xbf\xbdhigh"), std::string::npos);
+    EXPECT_NE(out.find("half \xef\xbf\xbd"), std::string::npos);
+    EXPECT_NE(out.find("fine"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace monitoring::e2e

@@ -118,5 +118,109 @@ TEST(ParseJSON, KeptNumberTextIsWrittenBackAsRead) {
   EXPECT_TRUE((*plain)["fraction"].is_number_float()) << "without the option numbers stay numbers";
 }
 
+// Strings decode as Go decodes them: each invalid UTF-8 byte and each
+// surrogate escape that is not half of a pair becomes U+FFFD. The rows are
+// Go's own decoding cases and the "i_string" files of the JSON Test Suite
+// that hold bad UTF-8 or lone surrogates.
+TEST(ParseJSON, BadUTF8AndLoneSurrogatesDecodeAsReplacementCharacters) {
+  const std::string R = "\xef\xbf\xbd";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"stray byte", "[\"hello\xffworld\"]", "hello" + R + "world"},
+      {"two lead bytes", "[\"hello\xc2\xc2world\"]", "hello" + R + R + "world"},
+      {"encoded surrogate", "[\"\xed\xa0\x80\"]", R + R + R},
+      {"lone high surrogate escape", R"(["hello\ud800world"])", "hello" + R + "world"},
+      {"halves apart", R"(["\uD834x\uDD1E"])", R + "x" + R},
+      {"two highs, then a pair", R"(["\ud800\ud800\udc00"])", R + "\xf0\x90\x80\x80"},
+      {"high before a plain escape", R"(["\uD800\u0041"])", R + "A"},
+      {"a valid pair stays", R"(["\ud83d\ude00"])", "\xf0\x9f\x98\x80"},
+      {"i_string_1st_surrogate_but_2nd_missing", R"(["\uDADA"])", R},
+      {"i_string_1st_valid_surrogate_2nd_invalid", R"(["\uD888\u1234"])", R + "\xe1\x88\xb4"},
+      {"i_string_incomplete_surrogate_and_escape_valid", R"(["\uD800\n"])", R + "\n"},
+      {"i_string_incomplete_surrogates_escape_valid", R"(["\uD800\uD800\n"])", R + R + "\n"},
+      {"i_string_invalid_lonely_surrogate", R"(["\ud800"])", R},
+      {"i_string_invalid_surrogate", R"(["\ud800abc"])", R + "abc"},
+      {"i_string_inverted_surrogates_U+1D11E", R"(["\uDd1e\uD834"])", R + R},
+      {"i_string_lone_second_surrogate", R"(["\uDFAA"])", R},
+      {"i_string_invalid_utf-8", "[\"\xff\"]", R},
+      {"i_string_iso_latin_1", "[\"\xe9\"]", R},
+      {"i_string_lone_utf8_continuation_byte", "[\"\x81\"]", R},
+      {"i_string_not_in_unicode_range", "[\"\xf4\xbf\xbf\xbf\"]", R + R + R + R},
+      {"i_string_overlong_sequence_2_bytes", "[\"\xc0\xaf\"]", R + R},
+      {"i_string_overlong_sequence_6_bytes", "[\"\xfc\x83\xbf\xbf\xbf\xbf\"]", R + R + R + R + R + R},
+      {"i_string_overlong_sequence_6_bytes_null", "[\"\xfc\x80\x80\x80\x80\x80\"]", R + R + R + R + R + R},
+      {"i_string_truncated-utf-8", "[\"\xe0\xff\"]", R + R},
+      {"i_string_UTF-8_invalid_sequence", "[\"\xe6\x97\xa5\xd1\x88\xfa\"]", "\xe6\x97\xa5\xd1\x88" + R},
+      {"i_string_UTF8_surrogate_U+D800", "[\"\xed\xa0\x80\"]", R + R + R},
+      {"cut before the quote", "[\"ab\xe2\x82\"]", "ab" + R + R},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto value = ParseJSON(c.text);
+    ASSERT_TRUE(value) << value.error().message;
+    EXPECT_EQ((*value)[0].get<std::string>(), c.want);
+    auto ordered = ParseOrderedJSON(c.text);
+    ASSERT_TRUE(ordered) << ordered.error().message;
+    EXPECT_EQ((*ordered)[0].get<std::string>(), c.want);
+  }
+
+  // Keys are strings too, and the options keep working on a repaired text.
+  auto keyed = ParseJSON("{\"a\xff\": 1.50, \"b\": \"\\udc00\"} tail", {.firstValueOnly = true, .keepNumberText = true});
+  ASSERT_TRUE(keyed) << keyed.error().message;
+  EXPECT_EQ(ToJSONText(*keyed), "{\"a" + R + "\":1.50,\"b\":\"" + R + "\"}");
+}
+
+// The repair touches nothing but string contents: what the reader refuses
+// for any other reason stays refused (the "n_" files of the JSON Test Suite
+// that hold bad bytes or bad escapes), and the error names the place in the
+// text as it was read.
+TEST(ParseJSON, EverythingElseTheReaderRefusesStaysRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"n_array_invalid_utf8", "[\xff]"},
+      {"n_structure_lone-invalid-utf-8", "\xe5"},
+      {"n_number_invalid-utf-8-in-int", "[0\xe5]"},
+      {"n_string_invalid_utf8_after_escape", "[\"\\\xe5\"]"},
+      {"n_string_invalid-utf-8-in-escape", "[\"\\u\xe5\"]"},
+      {"n_string_1_surrogate_then_escape", R"(["\uD800\"])"},
+      {"n_string_1_surrogate_then_escape_u", R"(["\uD800\u"])"},
+      {"n_string_1_surrogate_then_escape_u1", R"(["\uD800\u1"])"},
+      {"n_string_1_surrogate_then_escape_u1x", R"(["\uD800\u1x"])"},
+      {"n_string_incomplete_surrogate", R"(["\uD834\uDd"])"},
+      {"n_string_incomplete_surrogate_escape_invalid", R"(["\uD800\uD800\x"])"},
+      {"n_string_incomplete_escaped_character", R"(["\u00A"])"},
+      {"n_string_unicode_CapitalU", R"("\UA66D")"},
+      {"n_string_escape_x", R"(["\x00"])"},
+      {"n_string_unescaped_ctrl_char", std::string("[\"a\0a\"]", 7)},
+      {"n_string_single_doublequote", "\""},
+      {"unterminated after a bad byte", "[\"\xff"},
+      {"n_structure_open_array_object", "[{\"\xff\": 1"},
+      {"too deep after a bad byte", "[\"\xff\"," + std::string(600, '[') + std::string(600, ']') + "]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto value = ParseJSON(c.text);
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error().kind, ErrorKind::Decode);
+    EXPECT_FALSE(ParseOrderedJSON(c.text));
+  }
+
+  // Three bad bytes become nine: the column is still counted in what was read,
+  // the same as for the same text with plain letters in their place.
+  auto repaired = ParseJSON("{\"a\": \"\xff\xfe\xfd\",\n \"b\": \"\xc0\", tru}");
+  auto plain = ParseJSON("{\"a\": \"xyz\",\n \"b\": \"x\", tru}");
+  ASSERT_FALSE(repaired);
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(repaired.error().message, plain.error().message);
+  EXPECT_TRUE(plain.error().message.starts_with("parse error at line 2, column ")) << plain.error().message;
+}
+
 }  // namespace
 }  // namespace monitoring::text

@@ -167,6 +167,22 @@ TEST_F(HostFileTest, TokenWriteKeepsUnknownKeysSortedAndLeavesVersion) {
   EXPECT_TRUE(recorder.errors.empty());
 }
 
+// A string with a stray byte or half a surrogate pair is read as the host
+// reads it, with U+FFFD in its place, and written back that way.
+TEST_F(HostFileTest, BadCharactersAreReadAndWrittenBackAsReplacementCharacters) {
+  const std::string path = dir / "config.json";
+  WriteFile(path, "{\"Region\": \"us\xffsouth\", \"zExtra\": \"half \\ud800 pair\"}");
+  auto file = Open(path);
+  EXPECT_EQ(file->read([](const QVConfigData& d) { return d.Region; }), "us\xef\xbf\xbdsouth");
+  file->writeRaw([](QVConfigData& d) {
+    d.IAMToken = "Bearer new";
+    d.raw.values["IAMToken"] = d.IAMToken;
+  });
+  EXPECT_EQ(ReadFile(path), "{\n  \"IAMToken\": \"Bearer new\",\n  \"Region\": \"us\xef\xbf\xbdsouth\",\n"
+                            "  \"zExtra\": \"half \xef\xbf\xbd pair\"\n}");
+  EXPECT_TRUE(recorder.errors.empty());
+}
+
 TEST_F(HostFileTest, TokenWriteOnNewFileWritesEveryKeySorted) {
   const std::string path = dir / "config.json";
   auto file = Open(path);

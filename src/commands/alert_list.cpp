@@ -73,6 +73,7 @@ models::AlertTest alertTest(AlertFilter& filter) {
 
 const std::vector<sdk::cli::Flag>& AlertListFlags() {
   using i18n::T;
+  using sdk::cli::BoolFlag;
   using sdk::cli::StringFlag;
   static const std::vector<sdk::cli::Flag> flags{
       Required(StringFlag(Names().InstanceNameFlagName, T("t_flag_instance_name"))),
@@ -80,6 +81,7 @@ const std::vector<sdk::cli::Flag>& AlertListFlags() {
       Checked(StringFlag(Names().EnabledFlagName, T("t_flag_enabled")), OneOf({"true", "false"}, "use true or false")),
       OutputFlag(),
       RegionFlag(),
+      BoolFlag(Names().QuietFlagName, T("t_flag_quiet")),
   };
   return flags;
 }
@@ -90,7 +92,7 @@ sdk::cli::Command MonitoringCommands::GetAlertMetadata() const {
   list.Name = "list";
   list.Description = i18n::T("t_alert_list_command_description");
   list.Usage = CommandPrefix() + u.AlertCommandUsage + u.AlertListCommandUsage + u.InstanceNameUsage +
-               u.SeverityUsage + u.EnabledUsage + u.RegionUsage + u.OutputUsage;
+               u.SeverityUsage + u.EnabledUsage + u.RegionUsage + u.OutputUsage + u.QuietUsage;
   list.Flags = AlertListFlags();
   Bind(list, *this, &AlertListAction);
 
@@ -121,35 +123,40 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   const models::JSONDoc doc = api::ItemDocument(found->result->Items.front());
 
   const std::string output = ctx.String("output");
-  if (ctx.IsSet("output") && output != "json") {
+  const bool quiet = ctx.Bool("quiet");
+  if (ctx.IsSet("output") && output != "json" && output != "tsv" && !quiet) {
     ui.Say(i18n::T("t_output_alert_list_inprogress"), EntityNameColor(text::Visible(name)),
            EntityNameColor(text::Visible(region)));
   }
 
   AlertFilter filter = readAlertFilter(ctx);
   const models::AlertTest keep = alertTest(filter);
-  // The JSON text or the table takes each alert that passes as the answer
-  // is read.
-  if (output == "json") {
-    AlertListJSON json;
+  // The JSON text, the tab-separated lines or the table takes each alert that
+  // passes as the answer is read; a restarted answer starts it afresh.
+  auto listInto = [&](auto& sink) -> Status {
     auto listed = api::VisitAllAlerts(
         *commands.platform, region, doc.GUID, {}, ui.Writer(),
         [&](const models::Alert& alert) {
-          if (!keep || keep(alert)) json.Add(alert);
+          if (!keep || keep(alert)) sink.Add(alert);
         },
-        [&] { json.Restart(); });
+        [&] { sink.Restart(); });
     if (!listed) return ReportFailure(ui, listed.error());
+    return {};
+  };
+  if (output == "json") {
+    AlertListJSON json;
+    if (auto listed = listInto(json); !listed) return listed;
     json.Print(ui);
     return {};
   }
-  AlertListTable table(ui);
-  auto listed = api::VisitAllAlerts(
-      *commands.platform, region, doc.GUID, {}, ui.Writer(),
-      [&](const models::Alert& alert) {
-        if (!keep || keep(alert)) table.Add(alert);
-      },
-      [&] { table.Restart(); });
-  if (!listed) return ReportFailure(ui, listed.error());
+  if (output == "tsv") {
+    AlertListTSV tsv;
+    if (auto listed = listInto(tsv); !listed) return listed;
+    tsv.Print(ui);
+    return {};
+  }
+  AlertListTable table(ui, quiet);
+  if (auto listed = listInto(table); !listed) return listed;
   table.Print();
   return {};
 }

@@ -47,7 +47,7 @@ void PrintAlertListTable(AlertList alerts, sdk::terminal::UI& ui) {
   table.Print();
 }
 
-AlertListTable::AlertListTable(sdk::terminal::UI& ui) : ui_(ui) { Restart(); }
+AlertListTable::AlertListTable(sdk::terminal::UI& ui, bool quiet) : ui_(ui), quiet_(quiet) { Restart(); }
 
 void AlertListTable::Restart() {
   table_ = ui_.Table({i18n::T("t_table_col_enabled"), i18n::T("t_table_col_severity"), i18n::T("t_table_col_name"),
@@ -73,7 +73,7 @@ void AlertListTable::Add(const models::Alert& alert) {
 }
 
 void AlertListTable::Print() {
-  ui_.Ok();
+  if (!quiet_) ui_.Ok();
   if (rows_ == 0) {
     ui_.Say("%s", PromptColor(i18n::T("t_alert_list_not_found")));
     return;
@@ -124,6 +124,25 @@ void AlertListJSON::Print(sdk::terminal::UI& ui) {
   // removed them all: scripts read [] and never null.
   text_.append(count_ == 0 ? "[]\n" : "\n]\n");
   // What Say writes for the whole text, without copying it.
+  std::ostream& out = ui.Writer();
+  out.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  out.flush();
+  Restart();
+}
+
+void AlertListTSV::Add(const models::Alert& alert) {
+  text_.append(alert.Enabled ? "True\t" : "False\t");
+  text_.append(text::Visible(std::string_view(alert.SeverityLabel)));
+  text_.push_back('\t');
+  text_.append(text::Visible(std::string_view(alert.NAME)));
+  text_.push_back('\t');
+  text_.append(text::Visible(std::string_view(alert.Condition)));
+  text_.push_back('\n');
+}
+
+void AlertListTSV::Restart() { text_.clear(); }
+
+void AlertListTSV::Print(sdk::terminal::UI& ui) {
   std::ostream& out = ui.Writer();
   out.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   out.flush();

@@ -31,7 +31,8 @@ void PrintAlertListTable(AlertList alerts, sdk::terminal::UI& ui);
 // table keeps the texts it prints and nothing else of the alerts.
 class AlertListTable {
  public:
-  explicit AlertListTable(sdk::terminal::UI& ui);
+  // Quiet leaves out the "OK".
+  explicit AlertListTable(sdk::terminal::UI& ui, bool quiet = false);
   // Adds a row for the alert (its texts made visible).
   void Add(const models::Alert& alert);
   // Forgets every row added so far.
@@ -41,6 +42,7 @@ class AlertListTable {
 
  private:
   sdk::terminal::UI& ui_;
+  bool quiet_;
   std::unique_ptr<sdk::terminal::Table> table_;
   std::size_t rows_ = 0;
   std::string scratch_[3];  // texts that had to be made visible
@@ -64,6 +66,19 @@ class AlertListJSON {
  private:
   std::string text_;
   std::size_t count_ = 0;
+};
+
+// The alerts as tab-separated lines (enabled state, severity, name,
+// condition, as the table shows them), nothing else: no header, no "OK", no
+// padding. Values are made visible, so every line has exactly four columns.
+class AlertListTSV {
+ public:
+  void Add(const models::Alert& alert);
+  void Restart();
+  void Print(sdk::terminal::UI& ui);
+
+ private:
+  std::string text_;
 };
 
 }  // namespace monitoring::commands

@@ -50,7 +50,7 @@ Flag Required(Flag flag) {
 }
 
 Flag OutputFlag() {
-  return Checked(StringFlag(Names().OutputFlagName, i18n::T("t_flag_output")), OneOf({"json", "wide"}, "use json or wide"));
+  return Checked(StringFlag(Names().OutputFlagName, i18n::T("t_flag_output")), OneOf({"json", "wide", "tsv"}, "use json, wide or tsv"));
 }
 
 Flag RegionFlag() { return Checked(StringFlag(Names().RegionFlagName, i18n::T("t_flag_region")), notEmpty); }

@@ -33,7 +33,7 @@ sdk::cli::Flag Checked(sdk::cli::Flag flag, sdk::cli::FlagCheck check);
 // `flag` that must be given, with a value that is not empty.
 sdk::cli::Flag Required(sdk::cli::Flag flag);
 
-// --output: json or wide.
+// --output: json, wide or tsv.
 sdk::cli::Flag OutputFlag();
 // --region, -r: not empty when given.
 sdk::cli::Flag RegionFlag();

@@ -58,6 +58,30 @@ Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const mo
   return {};
 }
 
+// One line per instance with the wide table's columns, one tab between
+// them, nothing else: the form for cut, awk and while-read loops. A value is
+// written as the table shows it, made visible, so a tab or line break inside
+// it can never add a column or a line.
+Status printTSVListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options) {
+  auto rows = api::ListServiceInstanceRows(platform, options, /*wide=*/true);
+  if (!rows) return ReportListingFailure(ui, rows.error());
+  std::ostream& out = ui.Writer();
+  std::string line;
+  for (auto& row : *rows) {
+    line.clear();
+    for (const std::string* cell : {&row.ID, &row.GUID, &row.ResourceID, &row.Name, &row.Region, &row.State,
+                                    &row.ServiceName}) {
+      line += text::Visible(std::string_view(*cell));
+      line += '\t';
+    }
+    // The fixed English word, as in the table.
+    line += row.DefaultReceiver ? "Enabled\n" : "\n";
+    out << line;
+  }
+  out.flush();
+  return {};
+}
+
 Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options,
                          const ListingRequest& request) {
   auto rows = api::ListServiceInstanceRows(platform, options, request.output == "wide");
@@ -157,12 +181,19 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
   // The group's identifier is looked up before the progress line, its
   // failure reported after it.
   auto groupID = GetTargetResourceGroupID(context, platform, ctx);
-  if (!request.quiet && request.output != "json") {
+  if (!request.quiet && request.output != "json" && request.output != "tsv") {
     ui.Say(i18n::T("Listing service instances for %s region and for %s resource group(s)..."),
            EntityNameColor(text::Visible(scopeText(request.region))),
            EntityNameColor(text::Visible(scopeText(request.group))));
   }
-  if (!groupID) return ReportListingFailure(ui, groupID.error());
+  if (!groupID) {
+    if (const auto* unknown = AsResourceGroupNotFound(groupID.error())) {
+      // The name is what the user typed or the host targets: shown, never obeyed.
+      ui.Failed(i18n::T("t_resource_group_not_found"), EntityNameColor(text::Visible(unknown->name)));
+      return Fail(groupID.error());
+    }
+    return ReportListingFailure(ui, groupID.error());
+  }
   const models::ListingOptions options{.Type = "SI",
                                        .ServiceName = "all",
                                        .InstanceName = "",
@@ -170,6 +201,7 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
                                        .ResourceGroupID = *groupID,
                                        .Output = request.format};
   if (request.output == "json") return printJSONListing(ui, platform, options);
+  if (request.output == "tsv") return printTSVListing(ui, platform, options);
   return printTableListing(ui, platform, options, request);
 }
 

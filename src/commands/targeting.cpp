@@ -41,7 +41,11 @@ Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context
       if (candidate.Name && text::EqualFoldUnicode(*candidate.Name, group)) return candidate.ID.value_or("");
     }
   }
-  return std::string();
+  return Fail("resource group " + group + " not found", ErrorKind::NotFound, ResourceGroupNotFound{group});
+}
+
+const ResourceGroupNotFound* AsResourceGroupNotFound(const Error& error) {
+  return std::any_cast<ResourceGroupNotFound>(&error.payload);
 }
 
 }  // namespace monitoring::commands

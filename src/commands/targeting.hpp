@@ -18,9 +18,17 @@ std::string GetTargetRegion(sdk::plugin::PluginContext& context, const sdk::cli:
 // The same rule with --all-resource-groups, -g and the targeted group.
 std::string GetTargetResourceGroup(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx);
 
+// The mark of an error that says no group of the account has the targeted
+// name: searching with an empty group identifier would find nothing and
+// look like an empty group.
+struct ResourceGroupNotFound {
+  std::string name;
+};
+const ResourceGroupNotFound* AsResourceGroupNotFound(const Error& error);
+
 // "*" for "all" (no service asked); otherwise the identifier of the first
-// account group whose name matches ignoring case, or the empty text when none
-// does. A failed group listing is returned as the error.
+// account group whose name matches ignoring case. No matching group is a
+// ResourceGroupNotFound error; a failed group listing is returned as the error.
 Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, api::Platform& platform,
                                              const sdk::cli::Context& ctx);
 

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <cstdlib>
+#include <cstring>
 
 #include "commands/command_table.hpp"
 #include "commands/failure_report.hpp"
@@ -16,8 +17,10 @@
 #include "plugin/plugin_values.hpp"
 #include "plugin/trace_setting.hpp"
 #include "sdk/terminal/colors.hpp"
+#include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/console.hpp"
 #include "utils/access_token.hpp"
+#include "text/go_format.hpp"
 #include "text/json_parse.hpp"
 
 namespace monitoring::plugin {
@@ -135,9 +138,16 @@ void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std:
   http::SetDefaultMaxResponseBytes(platform.Settings().MaxResponseBytes);
   // Before anything is sent: the token renewal belongs in the trace too.
   StartTraceFromSetting(platform.Settings().Trace, sdk::terminal::ErrOutput());
-  const int status = ExitStatus(RunWithUI(*ui, context, platform, args));
+  int status = ExitStatus(RunWithUI(*ui, context, platform, args));
   StopTrace();
   sdk::terminal::Output().flush();
+  // What a command printed must have arrived: a script reading the exit
+  // status would otherwise take a listing written into a full disk for done.
+  if (const int error = sdk::terminal::StandardOutputError(); error != 0) {
+    sdk::terminal::ErrOutput() << text::Format(i18n::T("t_output_write_failed"), std::strerror(error))
+                               << '\n';
+    if (status == 0) status = 1;
+  }
   sdk::terminal::ErrOutput().flush();
   if (status != 0) std::exit(status);
 }

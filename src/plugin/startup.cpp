@@ -7,6 +7,7 @@
 #include "sdk/configuration/paths.hpp"
 #include "sdk/configuration/repository.hpp"
 #include "sdk/i18n/tfunc.hpp"
+#include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
 
 namespace monitoring::plugin {
@@ -31,6 +32,8 @@ void InitProcess() {
   sdk::i18n::InitForStartup();
   i18n::InitForStartup(hostLocale());
   sdk::terminal::InitColorSupport();
+  // Every write to standard output is checked from the first one on.
+  sdk::terminal::UseCheckedStandardOutput();
 }
 
 }  // namespace monitoring::plugin

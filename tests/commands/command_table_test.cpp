@@ -91,7 +91,7 @@ TEST_F(CommandTableTest, CommandsCarryTheirUsageLinesInOrder) {
   EXPECT_EQ(alert.Subcommands[0].Category, "");
   EXPECT_EQ(alert.Subcommands[0].Usage,
             "corvancloud monitoring alert list --name NAME [--severity SEVERITY] [--enabled TRUE or FALSE] "
-            "[--region REGION] [--output FORMAT]");
+            "[--region REGION] [--output FORMAT] [--quiet]");
   EXPECT_EQ(alert.Subcommands[0].Description,
             "List all alerts. Use `corvancloud monitoring alert list --help` for more options.");
 }
@@ -123,7 +123,8 @@ TEST_F(CommandTableTest, FlagListsHoldNamesKindsAndTextsInOrder) {
         {"severity,s", FlagKind::String, "Comma-separated list of severity of alerts."},
         {"enabled,e", FlagKind::String, "Boolean value if a instance is enabled or not."},
         {"output", FlagKind::String, output},
-        {"region,r", FlagKind::String, region}}},
+        {"region,r", FlagKind::String, region},
+        {"quiet", FlagKind::Bool, "Supress verbose output."}}},
   };
   const auto commands = GetCLICommands(nullptr, nullptr);
   const std::vector<const std::vector<sdk::cli::Flag>*> actual = {&commands[0].Flags, &commands[1].Flags,
@@ -174,16 +175,16 @@ TEST_F(UsageErrorTest, UnparsableOrInvalidFlagsAreUsageErrorsWithTheirReason) {
       {{"service-instances", "--region", "eu-gb", "-r", "us-south"}, "service-instances",
        "Cannot use two forms of the same flag: r region"},
       {{"service-instances", "--output", "xml"}, "service-instances",
-       "invalid value \"xml\" for flag --output: use json or wide"},
+       "invalid value \"xml\" for flag --output: use json, wide or tsv"},
       {{"service-instances", "-r", ""}, "service-instances", "invalid value \"\" for flag -r: a value is needed"},
       {{"platform-metrics-receiver", "-n"}, "platform-metrics-receiver", "flag needs an argument: -n"},
       {{"platform-metrics-receiver", "--force"}, "platform-metrics-receiver", "required flag not given: --name"},
       {{"alert", "list", "--name", "a", "-n", "b"}, "list", "Cannot use two forms of the same flag: n name"},
-      {{"alert", "list", "--quiet"}, "list", "flag provided but not defined: -quiet"},
+      {{"alert", "list", "--force"}, "list", "flag provided but not defined: -force"},
       {{"alert", "list", "-n", "a", "--enabled", "maybe"}, "list",
        "invalid value \"maybe\" for flag --enabled: use true or false"},
       {{"alert", "list", "-n", "a", "--output", "table"}, "list",
-       "invalid value \"table\" for flag --output: use json or wide"},
+       "invalid value \"table\" for flag --output: use json, wide or tsv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -151,7 +151,7 @@ TEST_F(AlertListCommand, MissingOrInvalidValuesAreUsageErrors) {
       {{"--name", ""}, "invalid value \"\" for flag --name: a value is needed"},
       {{"--severity", "high"}, "required flag not given: --name"},
       {{"-n", "prod-monitor", "--region", ""}, "invalid value \"\" for flag --region: a value is needed"},
-      {{"-n", "prod-monitor", "--output", "xml"}, "invalid value \"xml\" for flag --output: use json or wide"},
+      {{"-n", "prod-monitor", "--output", "xml"}, "invalid value \"xml\" for flag --output: use json, wide or tsv"},
       {{"-n", "prod-monitor", "-e", "maybe"}, "invalid value \"maybe\" for flag -e: use true or false"},
       {{"-n", "prod-monitor", "--enabled", "yes"}, "invalid value \"yes\" for flag --enabled: use true or false"},
   };

@@ -155,7 +155,7 @@ TEST_F(GermanCommands, FailuresAndUsageErrorsAreGerman) {
 
   auto usage = Monitoring({"service-instances", "--output", "XML"});
   EXPECT_EQ(usage.status, 2);
-  EXPECT_EQ(usage.err, "invalid value \"XML\" for flag --output: use json or wide\n");
+  EXPECT_EQ(usage.err, "invalid value \"XML\" for flag --output: use json, wide or tsv\n");
   EXPECT_TRUE(usage.out.starts_with(
       "Falsche Verwendung. Überprüfen Sie die Befehlssyntax und wiederholen Sie Ihre Anforderung.\n"))
       << usage.out;

@@ -144,8 +144,8 @@ TEST_F(ServiceInstancesCommand, JsonListsWholeDocumentsWithSortedKeysAndPlainAmp
 
 TEST_F(ServiceInstancesCommand, InvalidValuesAreUsageErrorsWithoutAnyRequest) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--output", ""}, "invalid value \"\" for flag --output: use json or wide"},
-      {{"--output", "table"}, "invalid value \"table\" for flag --output: use json or wide"},
+      {{"--output", ""}, "invalid value \"\" for flag --output: use json, wide or tsv"},
+      {{"--output", "table"}, "invalid value \"table\" for flag --output: use json, wide or tsv"},
       {{"--region="}, "invalid value \"\" for flag --region: a value is needed"},
       {{"-regoin", "eu-de"}, "flag provided but not defined: -regoin"},
   };

@@ -247,7 +247,7 @@ TEST_F(TruthfulOutcomes, CommandOutcomesAndStrictValues) {
       {"quiet false is not quiet", Session::Fresh, {"service-instances", "--quiet=false"}, {},
        "Listing service instances for us-south region and for Default resource group(s)...\nOK\n" + devTable, "", 0},
       {"unknown output in alert list", Session::Fresh, {"alert", "list", "-n", "prod-monitor", "--output", "xml"}, {},
-       kUsageError, "invalid value \"xml\" for flag --output: use json or wide\n", 2, true, false, {}, "", true, true},
+       kUsageError, "invalid value \"xml\" for flag --output: use json, wide or tsv\n", 2, true, false, {}, "", true, true},
       {"enabled in capitals filters", Session::Fresh,
        {"alert", "list", "-n", "dev-monitor", "--enabled", "FALSE", "--output", "json"}, {}, "[]\n", "", 0},
       {"empty name", Session::Fresh, {"platform-metrics-receiver", "--name", ""}, {}, kUsageError,

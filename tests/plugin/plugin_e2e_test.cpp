@@ -96,13 +96,14 @@ const std::string kAlertHelp =
 const std::string kAlertListHelp =
     "NAME:\n   list - List all alerts. Use `corvancloud monitoring alert list --help` for more options.\n\n"
     "USAGE:\n   corvancloud monitoring alert list --name NAME [--severity SEVERITY] [--enabled TRUE or FALSE] "
-    "[--region REGION] [--output FORMAT]\n\n"
+    "[--region REGION] [--output FORMAT] [--quiet]\n\n"
     "OPTIONS:\n"
     "   --name value, -n value      Name of the instance.\n"
     "   --severity value, -s value  Comma-separated list of severity of alerts.\n"
     "   --enabled value, -e value   Boolean value if a instance is enabled or not.\n"
     "   --output value              Specify output format, JSON or wide.\n"
-    "   --region value, -r value    Name of region, such as 'us-south' or 'eu-gb'.\n\n";
+    "   --region value, -r value    Name of region, such as 'us-south' or 'eu-gb'.\n"
+    "   --quiet                     Supress verbose output.\n\n";
 
 const std::string kIncorrectUsage = "Incorrect usage. Check the command syntax and retry your request.\n";
 const std::string kLoginFirst = "Log in to the Corvan Cloud CLI by running `corvancloud login`.\n";
@@ -210,7 +211,7 @@ TEST(PluginDispatch, InvalidOutputValueIsAUsageErrorBeforeAnyRequest) {
   const auto result = RunPlugin(home, {"service-instances", "--output", "xml"}, unreachableServices());
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.out, kIncorrectUsage + kServiceInstancesHelp);
-  EXPECT_EQ(result.err, "invalid value \"xml\" for flag --output: use json or wide\n");
+  EXPECT_EQ(result.err, "invalid value \"xml\" for flag --output: use json, wide or tsv\n");
 }
 
 // Help, version and usage errors need no session; a command does.

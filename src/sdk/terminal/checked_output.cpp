@@ -1,0 +1,85 @@
+#include "sdk/terminal/checked_output.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace monitoring::sdk::terminal {
+namespace {
+
+[[noreturn]] void endForBrokenPipe() { std::_Exit(1); }
+
+CheckedOutputBuffer* checkedStandardOutput = nullptr;
+
+}  // namespace
+
+CheckedOutputBuffer::CheckedOutputBuffer(int fd, BrokenPipe onBrokenPipe)
+    : fd_(fd), onBrokenPipe_(onBrokenPipe ? onBrokenPipe : endForBrokenPipe) {
+  setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+CheckedOutputBuffer::~CheckedOutputBuffer() { drain(); }
+
+bool CheckedOutputBuffer::writeAll(const char* data, std::size_t size) {
+  if (error_ != 0) return false;
+  while (size > 0) {
+    const ssize_t written = ::write(fd_, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      if (error_ == EPIPE) onBrokenPipe_();
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool CheckedOutputBuffer::drain() {
+  const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
+  setp(buffer_, buffer_ + sizeof buffer_);
+  // After a failure what is still buffered is dropped, not retried.
+  return pending == 0 || writeAll(buffer_, pending);
+}
+
+CheckedOutputBuffer::int_type CheckedOutputBuffer::overflow(int_type ch) {
+  if (!drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  *pptr() = traits_type::to_char_type(ch);
+  pbump(1);
+  return ch;
+}
+
+std::streamsize CheckedOutputBuffer::xsputn(const char* data, std::streamsize size) {
+  const auto room = epptr() - pptr();
+  if (size <= room) {
+    std::memcpy(pptr(), data, static_cast<std::size_t>(size));
+    pbump(static_cast<int>(size));
+    return size;
+  }
+  // A large piece (a listing's JSON) goes out as it is, not through the buffer.
+  if (!drain() || !writeAll(data, static_cast<std::size_t>(size))) return 0;
+  return size;
+}
+
+int CheckedOutputBuffer::sync() { return drain() ? 0 : -1; }
+
+void UseCheckedStandardOutput() {
+  if (checkedStandardOutput) return;
+  // Never destroyed: std::cout is flushed once more after every static
+  // object is gone, and must still find its buffer then.
+  checkedStandardOutput = new CheckedOutputBuffer(STDOUT_FILENO);
+  std::cout.rdbuf(checkedStandardOutput);
+}
+
+int StandardOutputError() {
+  if (!checkedStandardOutput) return 0;
+  std::cout.flush();
+  return checkedStandardOutput->WriteError();
+}
+
+}  // namespace monitoring::sdk::terminal

@@ -1,0 +1,51 @@
+#pragma once
+// Standard output written straight to its file descriptor with every write
+// checked. Scripts act on the exit status: a listing that went nowhere (a
+// full disk, a closed pipe) must not end with 0 as if it had been written.
+//
+// A reader that went away (EPIPE, seen when SIGPIPE is ignored) ends the
+// process at once with status 1 and no message: there is nobody left to
+// tell, and the rest of a listing would only be thrown away. Any other
+// failure is kept; later writes are dropped, and the caller reports the
+// reason once the command is over (WriteError).
+
+#include <streambuf>
+
+namespace monitoring::sdk::terminal {
+
+class CheckedOutputBuffer : public std::streambuf {
+ public:
+  // What happens on EPIPE; the default ends the process with status 1.
+  using BrokenPipe = void (*)();
+
+  explicit CheckedOutputBuffer(int fd, BrokenPipe onBrokenPipe = nullptr);
+  ~CheckedOutputBuffer() override;
+  CheckedOutputBuffer(const CheckedOutputBuffer&) = delete;
+  CheckedOutputBuffer& operator=(const CheckedOutputBuffer&) = delete;
+
+  // The error number of the first failed write, 0 while none failed.
+  int WriteError() const { return error_; }
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* data, std::streamsize size) override;
+  int sync() override;
+
+ private:
+  bool writeAll(const char* data, std::size_t size);
+  bool drain();
+
+  int fd_;
+  BrokenPipe onBrokenPipe_;
+  int error_ = 0;
+  char buffer_[64 * 1024];
+};
+
+// Puts a CheckedOutputBuffer under std::cout (process-wide, once).
+void UseCheckedStandardOutput();
+// Flushes std::cout and answers the error number of the first failed write
+// to standard output, 0 when everything written arrived (or when standard
+// output is not checked).
+int StandardOutputError();
+
+}  // namespace monitoring::sdk::terminal

@@ -1,7 +1,10 @@
 #include "commands/command_table.hpp"
 
+#include <any>
+
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
+#include "sdk/cli/flag_set.hpp"
 #include "sdk/cli/help.hpp"
 
 namespace monitoring::commands {
@@ -33,6 +36,13 @@ Status MonitoringCommands::OnUsageError(Context& context, const Error& err, bool
   // what exactly was wrong.
   if (ui) {
     ui->ErrWriter() << err.message << '\n';
+    // A mistyped flag gets the hint a mistyped command gets.
+    const auto* undefined = std::any_cast<sdk::cli::UndefinedFlag>(&err.payload);
+    if (const Command* command = context.GetCommand(); undefined && command) {
+      if (const std::string closest = sdk::cli::ClosestFlagName(command->Flags, undefined->name); !closest.empty()) {
+        ui->ErrWriter() << i18n::T("t_flag_did_you_mean", {{"Flag", closest}}) << '\n';
+      }
+    }
     ui->ErrWriter().flush();
   }
   return Fail(Error(err.message, ErrorKind::Usage));

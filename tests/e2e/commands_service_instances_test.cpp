@@ -147,7 +147,7 @@ TEST_F(ServiceInstancesCommand, InvalidValuesAreUsageErrorsWithoutAnyRequest) {
       {{"--output", ""}, "invalid value \"\" for flag --output: use json, wide or tsv"},
       {{"--output", "table"}, "invalid value \"table\" for flag --output: use json, wide or tsv"},
       {{"--region="}, "invalid value \"\" for flag --region: a value is needed"},
-      {{"-regoin", "eu-de"}, "flag provided but not defined: -regoin"},
+      {{"-regoin", "eu-de"}, "flag provided but not defined: -regoin\nDid you mean --region?"},
   };
   for (const auto& [flags, reason] : cases) {
     SCOPED_TRACE(reason);

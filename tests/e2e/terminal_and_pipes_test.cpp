@@ -242,5 +242,57 @@ TEST_F(TerminalAndPipes, QuietAlertListDropsTheProgressLineAndOK) {
   }
 }
 
+// Switches take Go's boolean values, "=false" meaning not given; words a
+// command does not take, and mistyped flags, are usage errors that say what
+// was meant. None of them sends a request.
+TEST_F(TerminalAndPipes, TheCommandLineMeansWhatItSays) {
+  const std::string targeted = "Listing service instances for us-south region and for Default resource group(s)...\n";
+  const std::string allGroups = "Listing service instances for us-south region and for all resource group(s)...\n";
+  const std::string everything = "Listing service instances for all region and for all resource group(s)...\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;  // the start of standard output
+    std::string err;
+  } cases[] = {
+      {"--all-regions=false", {"service-instances", "--all-regions=false"}, 0, targeted, ""},
+      {"--arg=false", {"service-instances", "--arg=false"}, 0, targeted, ""},
+      {"--all-resource-groups=0", {"service-instances", "--all-resource-groups=0"}, 0, targeted, ""},
+      {"true spellings", {"service-instances", "--all-regions=T", "--arg=True"}, 0, everything, ""},
+      {"--arg=1", {"service-instances", "--arg=1"}, 0, allGroups, ""},
+      {"a value Go does not read as boolean", {"service-instances", "--all-regions=yes"}, 2, kUsageError,
+       "invalid boolean value \"yes\" for -all-regions: parse error\n"},
+      {"a word the listing does not take", {"service-instances", "prod-monitor"}, 2, kUsageError,
+       "unexpected argument \"prod-monitor\"\n"},
+      {"a name without its flag", {"alert", "list", "prod-monitor"}, 2, kUsageError,
+       "unexpected argument \"prod-monitor\"; did you mean --name prod-monitor?\n"},
+      {"a name without its flag, receiver", {"platform-metrics-receiver", "prod-monitor", "--force"}, 2, kUsageError,
+       "unexpected argument \"prod-monitor\"; did you mean --name prod-monitor?\n"},
+      {"a word after the name", {"alert", "list", "-n", "prod-monitor", "high"}, 2, kUsageError,
+       "unexpected argument \"high\"\n"},
+      {"a word that would drive the terminal", {"service-instances", "\x1b[2J"}, 2, kUsageError,
+       "unexpected argument \"\\x1b[2J\"\n"},
+      {"a mistyped flag", {"service-instances", "--regoin", "eu-de"}, 2, kUsageError,
+       "flag provided but not defined: -regoin\nDid you mean --region?\n"},
+      {"a mistyped flag of alert list", {"alert", "list", "-n", "x", "--severty", "high"}, 2, kUsageError,
+       "flag provided but not defined: -severty\nDid you mean --severity?\n"},
+      {"a flag nothing is near", {"service-instances", "--frobnicate"}, 2, kUsageError,
+       "flag provided but not defined: -frobnicate\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sandbox_->ClearRequests());
+    auto run = Monitoring(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(run.out.starts_with(c.outStart)) << run.out;
+    EXPECT_EQ(run.err, c.err);
+    if (c.status != 0) EXPECT_TRUE(sandbox_->Requests().empty());
+  }
+  // "=false" is not given: it never clashes with the other form of the switch.
+  auto both = Monitoring({"service-instances", "--arg=false", "--all-resource-groups", "--quiet"});
+  EXPECT_EQ(both.status, 0) << both.err;
+}
+
 }  // namespace
 }  // namespace monitoring::e2e

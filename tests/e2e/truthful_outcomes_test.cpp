@@ -130,7 +130,7 @@ TEST_F(TruthfulOutcomes, SessionHelpAndUsage) {
       {"version offline", Session::Expiring, {"--version"}, {}, "corvancloud monitoring version 0.0.4\n", "", 0,
        false, false, unreachable, "", true, true},
       {"misspelt flag", Session::Fresh, {"service-instances", "-regoin", "eu-de"}, {},
-       incorrect + "NAME:\n   service-instances", "flag provided but not defined: -regoin\n", 2, true, false, {}, "",
+       incorrect + "NAME:\n   service-instances", "flag provided but not defined: -regoin\nDid you mean --region?\n", 2, true, false, {}, "",
        true, true},
       {"usage error needs no session", Session::None, {"alert", "list", "-n", "x", "--enabled", "maybe"}, {},
        incorrect, "invalid value \"maybe\" for flag --enabled: use true or false\n", 2, true},

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "sdk/cli/help.hpp"
+#include "text/go_format.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::sdk::cli {
 namespace {
@@ -31,6 +33,19 @@ Status frameworkUsageError(const App& app, const Error& error, const std::string
   return Fail(Error(error.message, ErrorKind::Usage));
 }
 
+// A word the command does not take. When a flag that must be given is
+// missing, the word was most likely meant as its value: the reason says so.
+Status unexpectedArgument(const Context& context, const std::vector<Flag>& flags, const std::string& word) {
+  std::string reason = "unexpected argument " + text::Quote(word);
+  for (const auto& flag : flags) {
+    if (flag.Required && flag.TakesValue() && !context.IsSet(flag.Names().front())) {
+      reason += "; did you mean " + flag.DisplayName() + " " + text::Visible(word) + "?";
+      break;
+    }
+  }
+  return Fail(std::move(reason), ErrorKind::Usage);
+}
+
 // What a command without an action does: the help of the named command, or
 // its own help.
 Status helpAction(Context& context) {
@@ -46,6 +61,9 @@ Status runCommand(const Command& command, Context& parent) {
   auto parsed = set.Parse(ReorderArgs(flags, tailOf(parent.Args())));
   if (parsed) parsed = set.Normalize(flags);
   Context context(parent.GetApp(), std::move(set), &parent, &command);
+  if (parsed && !context.Bool("help") && !command.TakesArguments && !command.Builtin && !context.Args().empty()) {
+    parsed = unexpectedArgument(context, flags, context.Args().front());
+  }
   if (parsed && !context.Bool("help")) parsed = context.Flags().CheckRequired(flags);
   if (!parsed) {
     if (command.OnUsageError) return command.OnUsageError(context, parsed.error(), false);

@@ -35,6 +35,10 @@ struct Command {
   // The framework's own commands (help) run without the application's
   // BeforeAction hook: they only read the command table.
   bool Builtin = false;
+  // Whether words that are not flags mean something to the action. A command
+  // that takes none refuses them: a word it would silently ignore (a name
+  // typed without its flag) would run something else than what was asked.
+  bool TakesArguments = false;
 
   // Name, ShortName (when set) and Aliases.
   bool HasName(std::string_view name) const;

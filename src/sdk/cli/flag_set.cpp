@@ -1,5 +1,6 @@
 #include "sdk/cli/flag_set.hpp"
 
+#include <any>
 #include <array>
 
 #include "text/go_format.hpp"
@@ -7,7 +8,9 @@
 namespace monitoring::sdk::cli {
 namespace {
 
-std::unexpected<Error> usageError(std::string message) { return Fail(std::move(message), ErrorKind::Usage); }
+std::unexpected<Error> usageError(std::string message, std::any payload = {}) {
+  return Fail(std::move(message), ErrorKind::Usage, std::move(payload));
+}
 
 }  // namespace
 
@@ -65,11 +68,15 @@ Result<bool> FlagSet::parseOne(std::vector<std::string>::const_iterator& it,
     hasValue = true;
   }
   const auto entry = entries_.find(name);
-  if (entry == entries_.end()) return usageError("flag provided but not defined: -" + name);
+  if (entry == entries_.end()) return usageError("flag provided but not defined: -" + name, UndefinedFlag{name});
   if (entry->second.isBool) {
     const auto parsed = ParseBool(hasValue ? value : "true");
     if (!parsed) return usageError("invalid boolean value \"" + value + "\" for -" + name + ": parse error");
-    value = *parsed ? "true" : "false";
+    // "--all-regions=false" says the switch is off: exactly as if it had not
+    // been given (a later "--all-regions" still turns it on).
+    entry->second.value = *parsed ? "true" : "false";
+    entry->second.visited = *parsed;
+    return true;
   } else if (!hasValue) {
     if (it == end) return usageError("flag needs an argument: -" + name);
     value = *it++;

@@ -2,7 +2,7 @@
 // The parsed flags of one application or command, parsed the way Go's flag
 // package does it: "-name" and "--name" are the same flag, a value follows as
 // the next argument or after "=", a switch takes no separate value but accepts
-// "--quiet=false", parsing stops at the first argument that is not a flag
+// "--quiet=false" (which counts as not given), parsing stops at the first argument that is not a flag
 // ("--" is consumed), and a flag given twice keeps its last value.
 
 #include <map>
@@ -58,6 +58,12 @@ class FlagSet {
 
   std::map<std::string, Entry, std::less<>> entries_;
   std::vector<std::string> args_;
+};
+
+// The payload of the error for a flag that no flag of the set has: its name
+// as typed, without dashes (for a "did you mean" hint).
+struct UndefinedFlag {
+  std::string name;
 };
 
 // Go's strconv.ParseBool.

@@ -121,6 +121,22 @@ std::string ClosestCommandName(const App& app, std::string_view name, std::size_
   return best;
 }
 
+std::string ClosestFlagName(const std::vector<Flag>& flags, std::string_view name, std::size_t maxDistance) {
+  std::string best;
+  std::size_t bestDistance = std::min(maxDistance + 1, name.size());
+  for (const auto& flag : flags) {
+    if (flag.Hidden) continue;
+    for (const auto& alternative : flag.Names()) {
+      const std::size_t distance = editDistance(name, alternative);
+      if (distance < bestDistance) {
+        best = (alternative.size() == 1 ? "-" : "--") + alternative;
+        bestDistance = distance;
+      }
+    }
+  }
+  return best;
+}
+
 Status ShowSubcommandHelp(const Context& context) {
   if (const Command* command = context.GetCommand()) return ShowCommandHelp(context, command->Name);
   return ShowGroupHelp(context.GetApp());

@@ -36,6 +36,12 @@ void ShowVersion(const Context& context);
 // within `maxDistance`; the first in table order wins a tie.
 std::string ClosestCommandName(const App& app, std::string_view name, std::size_t maxDistance = 2);
 
+// The flag name nearest to `name` (typed without dashes) as a user writes it
+// ("--region", "-g"), when one lies within `maxDistance` edits and fewer
+// edits than `name` is long, so that a one-letter slip never points at
+// every short name; the first in list order wins a tie.
+std::string ClosestFlagName(const std::vector<Flag>& flags, std::string_view name, std::size_t maxDistance = 2);
+
 // Renders a layout with the data and aligns its columns.
 Result<std::string> RenderHelp(std::string_view layout, const nlohmann::json& data);
 

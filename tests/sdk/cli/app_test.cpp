@@ -122,8 +122,8 @@ TEST_F(AppTest, DispatchesEveryKindOfArgumentList) {
        {"items region=eu-gb set=1 g=G quiet=1 args="}},
       {"short form and equals", {"items", "-r=us-south"}, "", {"items region=us-south set=1 g= quiet=0 args="}},
       {"--g and -g alike", {"items", "--g", "G"}, "", {"items region= set=0 g=G quiet=0 args="}},
-      {"plain arguments are accepted", {"items", "extra", "-r", "x", "more"}, "",
-       {"items region=x set=1 g= quiet=0 args=extra;more;"}},
+      {"plain arguments the command does not take are a usage error", {"items", "extra", "-r", "x", "more"}, "",
+       {"usage-error items unexpected argument \"extra\""}},
       {"undefined command flag goes to the usage-error handler", {"items", "--bogus"}, "",
        {"usage-error items flag provided but not defined: -bogus"}},
       {"missing value goes to the usage-error handler", {"items", "--region"}, "",
@@ -215,6 +215,60 @@ TEST_F(AppTest, ChecksAndRequiredFlagsComeBeforeTheHookAndTheAction) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "log in first");
   EXPECT_TRUE(calls.empty());
+}
+
+// A word the command would ignore is refused, naming it; when a flag that
+// must be given is missing, the word was most likely its value.
+TEST_F(AppTest, WordsACommandDoesNotTakeAreUsageErrors) {
+  App app = makeApp();
+  app.Commands[2].Subcommands[0].Flags[0].Required = true;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool takesArguments;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"a word", {"items", "prod-monitor"}, false, {"usage-error items unexpected argument \"prod-monitor\""}},
+      {"after the flags' end", {"items", "-g", "G", "--", "--quiet"}, false,
+       {"usage-error items unexpected argument \"--quiet\""}},
+      {"a word that would drive the terminal", {"items", "x\x1b]0;t\a"}, false,
+       {"usage-error items unexpected argument \"x\\x1b]0;t\\a\""}},
+      {"a command that takes words", {"items", "a", "-r", "x", "b"}, true, {"items region=x set=1 g= quiet=0 args=a;b;"}},
+      {"a missing required flag takes the hint", {"group", "list", "prod-monitor"}, false,
+       {"usage-error list unexpected argument \"prod-monitor\"; did you mean --name prod-monitor?"}},
+      {"the required flag given", {"group", "list", "-n", "a", "extra"}, false,
+       {"usage-error list unexpected argument \"extra\""}},
+      {"help still takes a command name", {"help", "items"}, false, {}},
+      {"--help wins", {"items", "extra", "--help"}, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.Commands[0].TakesArguments = c.takesArguments;
+    app.Commands[2].Subcommands[0].OnUsageError = [this](Context& ctx, const Error& err, bool) -> Status {
+      calls.push_back("usage-error " + ctx.GetCommand()->Name + " " + err.message);
+      return Fail(err.message, ErrorKind::Usage);
+    };
+    calls.clear();
+    auto args = c.args;
+    args.insert(args.begin(), "tool");
+    (void)app.Run(args);
+    EXPECT_EQ(calls, c.calls);
+  }
+}
+
+TEST(ClosestFlagName, SuggestsANearNameAsItIsTyped) {
+  const std::vector<Flag> flags = {StringFlag("region,r", "Region."), StringFlag("g", "Group."),
+                                   BoolFlag("all-resource-groups,arg", "All."), BoolFlag("quiet", "Quiet."),
+                                   StringFlag("output", "Output.")};
+  const std::pair<const char*, const char*> cases[] = {
+      {"regoin", "--region"},   {"regions", "--region"}, {"qiet", "--quiet"},     {"ouptut", "--output"},
+      {"all-resource-group", "--all-resource-groups"},   {"args", "--arg"},       {"gg", "-g"},
+      {"x", ""},                {"frobnicate", ""},      {"", ""},
+  };
+  for (const auto& [typed, expected] : cases) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(ClosestFlagName(flags, typed), expected);
+  }
 }
 
 TEST(ClosestCommandName, SuggestsOnlyNearVisibleNames) {

@@ -30,7 +30,7 @@ TEST(FlagSetParse, ReadsFlagsTheWayGoDoes) {
       {"-g and --g are one flag", {"--g", "Default"}, {{"g", "Default"}}, {}, ""},
       {"single dash g", {"-g", "Default"}, {{"g", "Default"}}, {}, ""},
       {"switch without value", {"--quiet"}, {{"quiet", "true"}}, {}, ""},
-      {"switch set to false", {"--quiet=false"}, {{"quiet", "false"}}, {}, ""},
+      {"switch set to false", {"--quiet=false"}, {}, {}, ""},
       {"switch takes no separate value", {"--quiet", "false"}, {{"quiet", "true"}}, {"false"}, ""},
       {"switch alternative", {"--arg"}, {{"all-resource-groups", "true"}, {"arg", "true"}}, {}, ""},
       {"value may start with a dash", {"--output", "--quiet"}, {{"output", "--quiet"}}, {}, ""},
@@ -80,6 +80,43 @@ TEST(FlagSetParse, FlagsNotGivenAreUnsetAndEmpty) {
   EXPECT_FALSE(set.BoolValue("quiet"));
   EXPECT_FALSE(set.IsSet("undefined"));
   EXPECT_EQ(set.Value("undefined"), "");
+}
+
+// A switch takes Go's boolean values; false is the same as not giving it,
+// so "--arg=false" never widens a listing to every group.
+TEST(FlagSetParse, SwitchesTakeTheirValue) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool set;
+  } cases[] = {
+      {"alone", {"--arg"}, true},
+      {"=true", {"--arg=true"}, true},
+      {"=1", {"--all-resource-groups=1"}, true},
+      {"=T", {"--arg=T"}, true},
+      {"=false", {"--arg=false"}, false},
+      {"=0", {"--all-resource-groups=0"}, false},
+      {"=F", {"--arg=F"}, false},
+      {"=FALSE", {"--arg=FALSE"}, false},
+      {"later false wins", {"--arg", "--arg=false"}, false},
+      {"later true wins", {"--arg=false", "--arg"}, true},
+      {"false form beside the other name", {"--arg=false", "--all-resource-groups"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto flags = sampleFlags();
+    FlagSet set(flags);
+    ASSERT_TRUE(set.Parse(c.args));
+    ASSERT_TRUE(set.Normalize(flags));
+    for (const char* name : {"arg", "all-resource-groups"}) {
+      EXPECT_EQ(set.IsSet(name), c.set) << name;
+      EXPECT_EQ(set.BoolValue(name), c.set) << name;
+    }
+  }
+  FlagSet set(sampleFlags());
+  auto refused = set.Parse({"--arg=yes"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "invalid boolean value \"yes\" for -arg: parse error");
 }
 
 TEST(FlagSetParse, BooleanSpellingsFollowGo) {

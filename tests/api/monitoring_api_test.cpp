@@ -124,16 +124,43 @@ TEST_F(SearchCallsTest, AllPagesAreFetchedInOrderWithTheFirstRequestUnchanged) {
   for (const auto& r : requests) EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + kJWT);
 }
 
-TEST_F(SearchCallsTest, ARepeatingCursorEndsTheWalk) {
-  // A walk that missed the repeat meets an error instead of running on.
-  server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
-    if (index < 3) return {200, Page("x", 2, 2, "same")};
-    return {500, R"({"error":"walked past a repeated cursor"})"};
-  });
-  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
-  ASSERT_TRUE(reply.has_value()) << reply.error().message;
-  EXPECT_EQ(server.Requests().size(), 2u);
-  EXPECT_EQ(reply->result->Items.size(), 4u);
+TEST_F(SearchCallsTest, ARepeatedCursorFailsTheListing) {
+  // A cursor that comes back names a page already read: the walk stops at
+  // once with an error, neither listing the page twice nor passing for whole.
+  // A walk that missed the repeat meets a different error instead.
+  const std::string repeated =
+      "the listing repeated a page: the search service sent the cursor of an earlier page again";
+  struct Case {
+    const char* name;
+    std::vector<std::string> cursors;  // of the pages in order; the last one repeats an earlier one
+  } cases[] = {
+      {"the next page names itself", {"same", "same"}},
+      {"a later page names an earlier one", {"c1", "c2", "c1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pages of one walk, counted from its first request.
+    auto answerFrom = [cursors = c.cursors](std::size_t first) {
+      return [cursors, first](const SeenRequest&, std::size_t index) -> Answer {
+        const std::size_t page = index - first;
+        if (page < cursors.size()) return {200, Page("x" + std::to_string(page), 2, 2, cursors[page])};
+        return {500, R"({"error":"walked past a repeated cursor"})"};
+      };
+    };
+    const std::size_t before = server.Requests().size();
+    server.Respond(answerFrom(before));
+    auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().message, repeated);
+    EXPECT_EQ(server.Requests().size() - before, c.cursors.size());
+
+    const std::size_t rowsBefore = server.Requests().size();
+    server.Respond(answerFrom(rowsBefore));
+    auto rows = ListServiceInstanceRows(platform, {"SI", "all", "", "all", "*", ""}, false);
+    ASSERT_FALSE(rows.has_value());
+    EXPECT_EQ(rows.error().message, repeated);
+    EXPECT_EQ(server.Requests().size() - rowsBefore, c.cursors.size());
+  }
 }
 
 TEST_F(SearchCallsTest, APageThatIsNotFullOrHasNoCursorIsTheLast) {

@@ -307,11 +307,12 @@ Error RedirectError(const Request& request, const Response& response) {
   return Error(std::move(text), ErrorKind::Network, FailureCause::Redirected);
 }
 
-Error StopError(Stop stop, const Request& request, std::size_t maxBody) {
+Error StopError(Stop stop, const Request& request, std::size_t maxBody, bool limitIsSetting) {
   switch (stop) {
     case Stop::TooLarge:
       return Error("the answer of " + HostOf(request.url) + " is larger than the limit of " + std::to_string(maxBody) +
-                       " bytes (MONITORING_MAX_RESPONSE_BYTES); the transfer was stopped",
+                       (limitIsSetting ? " bytes (MONITORING_MAX_RESPONSE_BYTES)" : " bytes") +
+                       "; the transfer was stopped",
                    ErrorKind::Network, FailureCause::ResponseTooLarge);
     case Stop::OutOfMemory:
       return Error("not enough memory for the answer of " + HostOf(request.url), ErrorKind::Network);
@@ -434,7 +435,9 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
   CURLcode code = curl_easy_perform(h);
-  if (transfer.stop != Stop::None) return Fail(StopError(transfer.stop, request, transfer.maxBody));
+  if (transfer.stop != Stop::None) {
+    return Fail(StopError(transfer.stop, request, transfer.maxBody, options_.limitIsSetting));
+  }
   if (code != CURLE_OK) {
     return Fail(TransferError(code, errors, request, limit, contextDecides, transfer.response.statusCode != 0));
   }

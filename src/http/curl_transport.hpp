@@ -51,6 +51,9 @@ struct TransportOptions {
   std::chrono::seconds idleConnectionTimeout{90};
   // Largest body after decompression; zero follows DefaultMaxResponseBytes().
   std::size_t maxResponseBytes = 0;
+  // Whether the limit is the user's setting, which the failure text then
+  // names; a fixed limit of the caller's is not.
+  bool limitIsSetting = true;
 };
 
 class CurlTransport final : public Transport {

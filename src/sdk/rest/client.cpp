@@ -48,6 +48,7 @@ JsonDecoder IntoJson(nlohmann::json& out) {
 Client NewClient() {
   http::TransportOptions options;
   options.maxResponseBytes = std::min(kMaxTokenAnswerBytes, http::DefaultMaxResponseBytes());
+  options.limitIsSetting = options.maxResponseBytes != kMaxTokenAnswerBytes;
   Client client;
   client.HTTPClient = std::make_shared<http::CurlTransport>(options);
   return client;

@@ -202,7 +202,9 @@ TEST_F(RestClientTest, ATokenClientKeepsAtMostOneMebibyte) {
       EXPECT_EQ(value.get<std::string>().size(), c.size - 2);
     } else {
       EXPECT_EQ(http::CauseOf(response.error()), http::FailureCause::ResponseTooLarge);
-      EXPECT_NE(response.error().message.find("larger than the limit of 1048576 bytes"), std::string::npos)
+      // A fixed limit: the setting of the listings' limit would not change it.
+      EXPECT_NE(response.error().message.find("larger than the limit of 1048576 bytes; the transfer was stopped"),
+                std::string::npos)
           << response.error().message;
     }
   }

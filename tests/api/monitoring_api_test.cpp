@@ -1,4 +1,5 @@
 #include "api/monitoring_api.hpp"
+#include "http/curl_transport.hpp"
 #include "http/unexpected_answer.hpp"
 
 #include <gtest/gtest.h>
@@ -343,6 +344,48 @@ TEST_F(ConfigureCallTest, FailuresReachTheCaller) {
   auto refused = ConfigurePlatformMetrics(platform, "guid-1", true);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "You are not authorized to update this instance");
+}
+
+// Which failed updates may still have been made by the platform, told from
+// real failures of the call: only a refusal, or a request that never left,
+// says that nothing changed.
+TEST_F(ConfigureCallTest, AFailureWithoutAStatusOrAReadableSuccessLeavesTheOutcomeUnknown) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool unknown;
+  } cases[] = {
+      {"a refusal", {409, R"({"message":"conflict"})"}, false},
+      {"a server error", {500, R"({"message":"down"})"}, false},
+      {"a success that is a page", {200, "<html>hotel</html>", "text/html"}, true},
+      {"a success that is another document", {200, "[1,2]"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.RespondAlways(c.answer);
+    auto status = ConfigurePlatformMetrics(platform, "guid-1", true);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(UpdateOutcomeUnknown(status.error()), c.unknown) << status.error().message;
+  }
+  struct Failure {
+    const char* name;
+    Error error;
+    bool unknown;
+  } failures[] = {
+      {"time limit", http::RequestTimedOut("https://h/x", std::chrono::seconds(2)), true},
+      {"connection broken after sending", Error("reset", ErrorKind::Network, http::FailureCause::NoAnswer), true},
+      {"answer cut", Error("transfer closed", ErrorKind::Network, http::FailureCause::Other), true},
+      {"answer too large", Error("too large", ErrorKind::Network, http::FailureCause::ResponseTooLarge), true},
+      {"cancelled", Error("context canceled", ErrorKind::Canceled), true},
+      {"redirected", Error("3xx", ErrorKind::Network, http::FailureCause::Redirected), false},
+      {"untrusted certificate", Error("x509", ErrorKind::Certificate, http::FailureCause::UntrustedAuthority), false},
+      {"header refused", Error("header", ErrorKind::Validation, http::FailureCause::HeaderRefused), false},
+      {"not authenticated", Error("no token", ErrorKind::Authentication), false},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(UpdateOutcomeUnknown(f.error), f.unknown);
+  }
 }
 
 // The alert API of region us-south, reached as https://us-south.localhost:PORT

@@ -57,9 +57,10 @@ constexpr std::size_t kReadyAhead = std::size_t{4} << 20;
 // readers). A large body is never copied to grow: once it passes
 // kSmallBody it moves, once, into room for the whole limit. That room is
 // only address space; its pages are made ready ahead of the text as it
-// arrives (`ready` marks how far), never more than twice the text so far
-// and never past the room, so that the memory a body takes stays within
-// the limit, where growing by copies took up to one and a half times it.
+// arrives (`ready` marks how far), a quarter of the text so far (at least
+// kReadyAhead) at a time and never past the room, so that the memory a body
+// takes stays within the limit, where growing by copies took up to one and a
+// half times it.
 // Where the system will not give the address space (a very large limit),
 // the body grows by copies as small ones do.
 void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size_t& ready) {
@@ -81,7 +82,7 @@ void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size
     ready = body.size();
   }
   if (needed > ready) {
-    const std::size_t until = std::min(body.capacity(), std::max(needed + kReadyAhead, 2 * needed));
+    const std::size_t until = std::min(body.capacity(), needed + std::max(kReadyAhead, needed / 4));
     PrepareLargeRoom(body.data(), ready, until);
     ready = until;
   }

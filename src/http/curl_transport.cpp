@@ -64,7 +64,7 @@ constexpr std::size_t kReadyAhead = std::size_t{4} << 20;
 // Where the system will not give the address space (a very large limit),
 // the body grows by copies as small ones do.
 void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size_t& ready) {
-  const std::size_t room = limit + kBodyPadding;
+  const std::size_t room = limit <= SIZE_MAX - kBodyPadding ? limit + kBodyPadding : SIZE_MAX;
   if (needed + kBodyPadding > body.capacity()) {
     std::string grown;
     bool whole = false;

@@ -13,6 +13,7 @@
 #include "host_config.hpp"
 #include "platform_client.hpp"
 #include "plugin_registry.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::sandbox::host {
 namespace {
@@ -124,9 +125,11 @@ void fillSession(nlohmann::ordered_json& record, const std::string& endpoint, co
   record["SDKVersion"] = "0.3.0";
 }
 
+// Every name and description is the plugin's own text: shown, never obeyed
+// by the terminal.
 std::string metadataText(const nlohmann::ordered_json& meta) {
   auto version = [](const nlohmann::ordered_json& v) { return VersionText(v); };
-  std::string out = "Plugin Name:                  " + meta.value("Name", "") + "\n";
+  std::string out = "Plugin Name:                  " + text::Visible(meta.value("Name", "")) + "\n";
   out += "Plugin Version:               " + version(meta.value("Version", nlohmann::ordered_json())) + "\n";
   out += "Plugin SDK Version:           " + version(meta.value("SDKVersion", nlohmann::ordered_json())) + "\n";
   out += "Minimal CLI version required: " + version(meta.value("MinCliVersion", nlohmann::ordered_json())) + "\n";
@@ -135,9 +138,9 @@ std::string metadataText(const nlohmann::ordered_json& meta) {
   std::size_t width = 0;
   for (const auto& c : meta.value("Commands", nlohmann::ordered_json::array())) {
     if (!c.is_object() || c.value("Hidden", false)) continue;
-    std::string name = c.value("Namespace", "") + " " + c.value("Name", "");
+    std::string name = text::Visible(c.value("Namespace", "") + " " + c.value("Name", ""));
     width = std::max(width, name.size());
-    rows.emplace_back(name, c.value("Description", ""));
+    rows.emplace_back(name, text::Visible(c.value("Description", "")));
   }
   for (const auto& [name, description] : rows) {
     out += "  " + name + std::string(width - name.size() + 3, ' ') + description + "\n";
@@ -277,7 +280,7 @@ int PluginShow(const Args& args) {
     auto plugins = InstalledPlugins();
     if (!plugins) return failed(plugins.error().message);
     auto it = std::find_if(plugins->begin(), plugins->end(), [&](const auto& p) { return p.name == name; });
-    if (it == plugins->end()) return failed("Plugin " + name + " not found");
+    if (it == plugins->end()) return failed("Plugin " + text::Visible(name) + " not found");
     meta = it->metadata;
   }
   std::cout << metadataText(meta);

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "host_config.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::sandbox::host {
 namespace fs = std::filesystem;
@@ -123,7 +124,8 @@ Result<nlohmann::ordered_json> readMetadata(const std::string& answer) {
     return Fail("the binary did not answer with plugin metadata", ErrorKind::Decode);
   }
   if (!plainName(meta["Name"].get<std::string>())) {
-    return Fail("the plugin's name '" + meta["Name"].get<std::string>() + "' is not a plain name", ErrorKind::Validation);
+    return Fail("the plugin's name '" + text::Visible(meta["Name"].get<std::string>()) + "' is not a plain name",
+                ErrorKind::Validation);
   }
   return meta;
 }
@@ -238,7 +240,9 @@ Result<InstalledPlugin> UninstallPlugin(const std::string& name) {
   auto records = loadRecords();
   if (!records) return Fail(records.error());
   auto& installed = (*records)["Plugins"];
-  if (!plainName(name) || !installed.contains(name)) return Fail("Plugin " + name + " is not installed.", ErrorKind::NotFound);
+  if (!plainName(name) || !installed.contains(name)) {
+    return Fail("Plugin " + text::Visible(name) + " is not installed.", ErrorKind::NotFound);
+  }
   InstalledPlugin plugin = fromRecord(name, installed[name]);
   // The path is made from the name again rather than taken from the record,
   // so an edited record cannot make the host delete anything else.
@@ -252,7 +256,8 @@ Result<InstalledPlugin> UninstallPlugin(const std::string& name) {
   return plugin;
 }
 
-Result<std::string> CaptureOutput(const std::string& program, const std::string& arg, std::chrono::seconds limit) {
+Result<std::string> CaptureOutput(const std::string& program, const std::string& arg, std::chrono::seconds limit,
+                                  std::size_t maxBytes) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return Fail("cannot create a pipe", ErrorKind::Io);
   pid_t pid = ::fork();
@@ -262,15 +267,21 @@ Result<std::string> CaptureOutput(const std::string& program, const std::string&
     return Fail("cannot start " + program, ErrorKind::Io);
   }
   if (pid == 0) {
+    // A group of its own, so that whatever the plugin starts goes with it
+    // when it has to be stopped.
+    ::setpgid(0, 0);
     ::dup2(fds[1], STDOUT_FILENO);
     int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) ::dup2(null, STDIN_FILENO);
     ::execl(program.c_str(), program.c_str(), arg.c_str(), (char*)nullptr);
     ::_exit(127);
   }
+  // Also here, so that the group exists before anything below signals it.
+  ::setpgid(pid, pid);
   ::close(fds[1]);
   std::string out;
   bool timed_out = false;
+  bool too_large = false;
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -282,18 +293,27 @@ Result<std::string> CaptureOutput(const std::string& program, const std::string&
     int ready = ::poll(&p, 1, (int)left.count());
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
-    char buffer[4096];
+    char buffer[65536];
     ssize_t n = ::read(fds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    if ((std::size_t)n > maxBytes - out.size()) {
+      too_large = true;
+      break;
+    }
     out.append(buffer, (std::size_t)n);
   }
   ::close(fds[0]);
-  if (timed_out) ::kill(pid, SIGKILL);
+  // The whole group: a plugin's own children (a helper it started, a shell
+  // around it) would otherwise live on, holding the pipe and the memory.
+  if (timed_out || too_large) ::kill(-pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (timed_out) return Fail(program + " " + arg + " did not answer in time", ErrorKind::Timeout);
+  if (too_large) {
+    return Fail(program + " " + arg + " answered more than " + std::to_string(maxBytes) + " bytes", ErrorKind::Io);
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail(program + " " + arg + " failed");
   return out;
 }

@@ -4,6 +4,7 @@
 // installed (plugins/config.json, the metadata each plugin answered when it
 // was installed) and the lookup of the plugin that serves a command word.
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,10 +41,17 @@ Result<InstalledPlugin> InstallPlugin(const std::string& source, bool replace);
 // plugin's own files in its directory (its config.json) stay.
 Result<InstalledPlugin> UninstallPlugin(const std::string& name);
 
-// Runs `program` with the single argument `arg` and answers its standard
-// output; a failed start, a non-zero exit or running past `limit` is an error.
+// The most of a plugin's metadata answer that is read: the real answer is a
+// few dozen kilobytes.
+inline constexpr std::size_t kMaxMetadataBytes = std::size_t{1} << 20;
+
+// Runs `program` with the single argument `arg` in a process group of its
+// own and answers its standard output; a failed start, a non-zero exit, an
+// answer longer than `maxBytes` or running past `limit` is an error, and in
+// the last two cases the whole group is killed.
 Result<std::string> CaptureOutput(const std::string& program, const std::string& arg,
-                                  std::chrono::seconds limit = std::chrono::seconds(30));
+                                  std::chrono::seconds limit = std::chrono::seconds(30),
+                                  std::size_t maxBytes = kMaxMetadataBytes);
 
 // The text "MAJOR.MINOR.BUILD" of a metadata version object.
 std::string VersionText(const nlohmann::ordered_json& version);

@@ -53,6 +53,7 @@ Result<Fault> ParseFault(const nlohmann::json& spec) {
     fault.size = spec.value("size", fault.size);
     fault.location = spec.value("location", "");
     fault.items = spec.value("items", fault.items);
+    fault.apply = spec.value("apply", false);
     if (auto body = spec.find("body"); body != spec.end()) {
       fault.body = body->is_string() ? body->get<std::string>() : body->dump();
     } else if (fault.action == FaultAction::kNonJson) {

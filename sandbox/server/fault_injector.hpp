@@ -45,10 +45,13 @@ struct Fault {
   std::int64_t size = std::int64_t{3} << 30;   // gzip_bomb, huge_body: bytes after decompression
   std::string location;                        // redirect
   std::int64_t items = 1;                      // endless_pages
+  // The request is served first (an update is made) and the action then
+  // answers in its place: the platform did the work, the client cannot know.
+  bool apply = false;
 };
 
 // Reads {"method","path","host","action","status","body","content_type","headers","delay_ms","count",
-// "interval_ms","size","location","items"}, "headers" being an object of header names to texts;
+// "interval_ms","size","location","items","apply"}, "headers" being an object of header names to texts;
 // a "body" that is not a string is sent as its compact JSON text.
 Result<Fault> ParseFault(const nlohmann::json& spec);
 

@@ -202,7 +202,17 @@ void Dispatch(const RouteContext& context, const httplib::Request& req, httplib:
   }
   std::int64_t seq = context.log.Record(describe(req));
   auto fault = context.faults.Take(req.method, HostName(req), req.path);
-  if (!fault || !applyFault(*fault, res)) route(context, req, res);
+  if (fault && fault->apply) {
+    route(context, req, res);
+    if (fault->action != FaultAction::kDelay) {
+      // The fault's answer replaces the one the request was served with.
+      res.body.clear();
+      res.headers.clear();
+    }
+    applyFault(*fault, res);
+  } else if (!fault || !applyFault(*fault, res)) {
+    route(context, req, res);
+  }
   context.log.SetStatus(seq, res.status);
 }
 

@@ -45,6 +45,14 @@ std::unexpected<Error> followLimitError() {
                            kMaxFollowPages));
 }
 
+// A cursor names the page after the one that carried it, so a cursor that
+// comes back names a page already read: following it would list the same
+// instances again, and stopping there would pass a listing that ended early
+// for a whole one.
+std::unexpected<Error> repeatedPageError() {
+  return Fail("the listing repeated a page: the search service sent the cursor of an earlier page again");
+}
+
 // A page is followed when it is full (as many items as its limit, at least
 // one) and names a cursor for the next one.
 bool hasNextPage(const ScanResult& page) {
@@ -70,7 +78,8 @@ Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform,
   if (more) cursor = all.SearchCursor;
   std::unordered_set<std::string> seenCursors;
   int followed = 0;
-  while (more && seenCursors.insert(*cursor).second) {
+  while (more) {
+    if (!seenCursors.insert(*cursor).second) return repeatedPageError();
     if (followed++ == kMaxFollowPages) return followLimitError();
     auto options = gs::NewSearchOptions().SetQuery(query).SetFields({"*"}).SetSearchCursor(*cursor).SetLimit(
         kFollowPageSize);
@@ -116,6 +125,30 @@ Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
   auto reply = (*client)->UpdateResourceInstance(&options);
   if (!reply) return Fail(reply.error());
   return {};
+}
+
+bool UpdateOutcomeUnknown(const Error& error) {
+  switch (error.kind) {
+    case ErrorKind::Timeout:
+    case ErrorKind::Canceled:
+      return true;
+    case ErrorKind::Decode:  // a success status whose body is not the instance
+      return true;
+    case ErrorKind::Network:
+      switch (http::CauseOf(error)) {
+        // Refused by the client before or instead of sending.
+        case http::FailureCause::TooManyRedirects:
+        case http::FailureCause::UnsupportedScheme:
+        case http::FailureCause::UntrustedAuthority:
+        case http::FailureCause::Redirected:
+        case http::FailureCause::HeaderRefused:
+          return false;
+        default:
+          return true;
+      }
+    default:  // a status that refused, a certificate or header that stopped the request before it left
+      return false;
+  }
 }
 
 namespace {
@@ -299,7 +332,8 @@ Status walkPages(Platform& platform, const models::ListingOptions& options,
     } else {
       marks = reader.Marks();
     }
-    if (!hasNextPage(marks) || !seenCursors.insert(*marks.SearchCursor).second) return {};
+    if (!hasNextPage(marks)) return {};
+    if (!seenCursors.insert(*marks.SearchCursor).second) return repeatedPageError();
     cursor = marks.SearchCursor;
   }
 }

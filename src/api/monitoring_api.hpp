@@ -44,6 +44,13 @@ Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(Platform& platform);
 Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
                                 bool defaultReceiverValue);
 
+// Whether the platform may have applied an update that failed: the request
+// may have reached it and no status says what became of it (the time limit
+// ran out, the connection broke, the answer was cut or passed the size
+// limit), or a success status came with a body that could not be read.
+// Such a failure says nothing about the instance; only reading it again does.
+bool UpdateOutcomeUnknown(const Error& error);
+
 // The alerts of instance `guid` from https://<region>.<monitoring domain>/api/alerts.
 // A region that cannot form a host name writes "Malformed URL: " and the
 // reason on `out` and fails before anything is sent.

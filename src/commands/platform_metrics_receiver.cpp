@@ -1,6 +1,9 @@
 #include "commands/platform_metrics_receiver.hpp"
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "api/monitoring_api.hpp"
 #include "api/search_items.hpp"
@@ -28,28 +31,61 @@ struct Target {
   std::string name;
 };
 
+// The instances that receive the platform's metrics according to `result`.
+std::vector<std::string> receiversIn(const ScanResult& result) {
+  std::vector<std::string> names;
+  for (const auto& item : result.Items) {
+    if (ItemDocument(item).Parameters.DefaultReceiver) names.push_back(ItemProperty(item, "name"));
+  }
+  return names;
+}
+
+// What the instances read again say: which of them receive the metrics now.
+std::string receiversNowText(const std::vector<std::string>& names) {
+  if (names.empty()) return i18n::T("t_output_receiver_now_none");
+  if (names.size() == 1) {
+    return text::Format(i18n::T("t_output_receiver_now_one"), EntityNameColor(text::Visible(names.front())));
+  }
+  std::string list;
+  for (const auto& name : names) {
+    if (!list.empty()) list += ", ";
+    list += EntityNameColor(text::Visible(name));
+  }
+  return text::Format(i18n::T("t_output_receiver_now_several"), list);
+}
+
 class ReceiverSwitch {
  public:
-  ReceiverSwitch(sdk::terminal::UI& ui, api::Platform& platform, Target target)
-      : ui_(ui), platform_(platform), target_(std::move(target)) {}
+  // `readBack` searches the instances again, as the command did first.
+  using ReadBack = std::function<Result<core::Reply<ScanResult>>()>;
+
+  ReceiverSwitch(sdk::terminal::UI& ui, api::Platform& platform, Target target, ReadBack readBack)
+      : ui_(ui), platform_(platform), target_(std::move(target)), readBack_(std::move(readBack)) {}
 
   // Takes the role from `current` and gives it to the target, in that order.
-  // When the second update fails after the first succeeded, the account would
-  // be left without a receiver: the old one is put back once, and the user is
-  // told which instance receives the platform metrics now.
+  // When the second update is refused after the first succeeded, the account
+  // would be left without a receiver: the old one is put back once, and the
+  // user is told which instance receives the platform metrics now. An update
+  // whose outcome is unknown (see UpdateOutcomeUnknown) is never answered
+  // with another update on a guess: that could leave two receivers or none.
+  // The instances are read again instead, and the report says what is true.
   Status Switch(const models::JSONDoc& doc, const std::string& current) {
-    if (auto off = update(doc.GUID, false); !off) return failed(FailureText(off.error()), off.error());
+    if (auto off = update(doc.GUID, false); !off) return failedUpdate(off.error());
     auto on = update(target_.guid, true);
     if (!on) {
+      if (api::UpdateOutcomeUnknown(on.error())) return failedUpdate(on.error());
       std::string report = FailureText(on.error()) + "\n";
-      if (auto restored = update(doc.GUID, true); restored) {
-        report += text::Format(i18n::T("t_output_receiver_restored"), EntityNameColor(current));
+      auto restored = update(doc.GUID, true);
+      if (restored) {
+        report += text::Format(i18n::T("t_output_receiver_restored"), EntityNameColor(text::Visible(current)));
+      } else if (api::UpdateOutcomeUnknown(restored.error())) {
+        report += FailureText(restored.error()) + "\n" + readBackText();
       } else if (targetEnabled_) {
         // An earlier switch of this run made the target a receiver; it still is.
-        report += text::Format(i18n::T("t_output_receiver_not_restored"), EntityNameColor(current),
-                               FailureText(restored.error()), EntityNameColor(target_.name));
+        report += text::Format(i18n::T("t_output_receiver_not_restored"), EntityNameColor(text::Visible(current)),
+                               FailureText(restored.error()), EntityNameColor(text::Visible(target_.name)));
       } else {
-        report += text::Format(i18n::T("t_output_receiver_none"), EntityNameColor(current),
+        report += text::Format(i18n::T("t_output_receiver_none"), EntityNameColor(text::Visible(current)),
                                FailureText(restored.error()));
       }
       return failed(report, on.error());
@@ -58,7 +94,7 @@ class ReceiverSwitch {
   }
 
   Status Enable() {
-    if (auto on = update(target_.guid, true); !on) return failed(FailureText(on.error()), on.error());
+    if (auto on = update(target_.guid, true); !on) return failedUpdate(on.error());
     return announce();
   }
 
@@ -69,6 +105,22 @@ class ReceiverSwitch {
     auto done = api::ConfigurePlatformMetrics(platform_, guid, value);
     if (done) changed_ = true;
     return done;
+  }
+
+  // The failure block of an update; when its outcome is unknown, followed by
+  // what the platform says now.
+  Status failedUpdate(const Error& error) {
+    if (!api::UpdateOutcomeUnknown(error)) return failed(FailureText(error), error);
+    return failed(FailureText(error) + "\n" + readBackText(), error);
+  }
+
+  // One search, as at the start; when that fails too, the user is told that
+  // nobody knows, and why.
+  std::string readBackText() {
+    auto found = readBack_();
+    if (!found) return text::Format(i18n::T("t_output_receiver_unknown"), FailureText(found.error()));
+    static const ScanResult kEmpty;
+    return receiversNowText(receiversIn(found->result ? *found->result : kEmpty));
   }
 
   Status announce() {
@@ -83,6 +135,7 @@ class ReceiverSwitch {
   sdk::terminal::UI& ui_;
   api::Platform& platform_;
   Target target_;
+  ReadBack readBack_;
   bool changed_ = false;
   bool targetEnabled_ = false;
 };
@@ -177,7 +230,8 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
 
   auto target = findTarget(result, instanceName);
   if (!target) return ReportNoInstance(ui, instanceName, region);
-  ReceiverSwitch receiver(ui, *commands.platform, *target);
+  ReceiverSwitch receiver(ui, *commands.platform, *target,
+                          [&] { return api::GetAllServiceInstances(*commands.platform, options); });
   return handOver(ui, result, instanceName, receiver, force);
 }
 

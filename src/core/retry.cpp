@@ -126,22 +126,27 @@ RetryDecision ReadRetryPolicy(const http::Context& context, const http::Response
 
 milliseconds ReadBackoffPolicy(milliseconds minimum, milliseconds maximum, int attempt, const http::Response* response,
                                std::chrono::system_clock::time_point now, double jitter) {
-  if (response) {
-    auto values = http::HeaderValues(response->headers, "Retry-After");
-    if (!values.empty()) {
-      if (auto seconds = ParseDecimal(values.front())) {
-        return std::min<milliseconds>(std::chrono::seconds(std::clamp(*seconds, 0LL, 1'000'000LL)), maximum);
-      }
-      if (auto date = ParseHTTPDate(values.front())) {
-        return std::clamp(std::chrono::duration_cast<milliseconds>(*date - now), milliseconds(0), maximum);
-      }
-    }
-  }
   milliseconds ceiling = minimum;
   for (int i = 0; i < attempt && ceiling < maximum; ++i) ceiling *= 2;
   ceiling = std::min(ceiling, maximum);
   const double fraction = 0.5 + 0.5 * std::clamp(jitter, 0.0, 1.0);
-  return milliseconds(static_cast<long long>(static_cast<double>(ceiling.count()) * fraction));
+  const milliseconds backoff(static_cast<long long>(static_cast<double>(ceiling.count()) * fraction));
+  if (!response) return backoff;
+  auto values = http::HeaderValues(response->headers, "Retry-After");
+  if (values.empty()) return backoff;
+  // The server's wish is honoured in full: coming back earlier than asked
+  // only earns another refusal. A wish of no wait at all (0, a negative
+  // number, a date that has passed) would let the attempts follow each
+  // other at once, so the back-off stays the floor. A wish too long for the
+  // request's time limit is left to the retrying client, which then stops
+  // and reports the answer.
+  if (auto seconds = ParseDecimal(values.front())) {
+    return std::max<milliseconds>(backoff, std::chrono::seconds(std::clamp(*seconds, 0LL, 1'000'000'000LL)));
+  }
+  if (auto date = ParseHTTPDate(values.front())) {
+    return std::max(backoff, std::chrono::duration_cast<milliseconds>(*date - now));
+  }
+  return backoff;
 }
 
 Result<http::Response> RetryableClient::Do(const http::Context& context, const http::Request& request) const {

@@ -40,10 +40,11 @@ std::chrono::milliseconds CorvanCloudSDKBackoffPolicy(std::chrono::milliseconds 
 // ended context stops, as in the core policy.
 RetryDecision ReadRetryPolicy(const http::Context& context, const http::Response* response, const Error* failure);
 
-// The wait before the next read attempt: Retry-After (seconds or an HTTP
-// date) limited to maximum; otherwise minimum * 2^attempt limited to maximum,
-// of which the upper half is jitter (jitter in [0, 1]) so that clients that
-// failed together do not come back together.
+// The wait before the next read attempt: the back-off, minimum * 2^attempt
+// limited to maximum, of which the upper half is jitter (jitter in [0, 1]) so
+// that clients that failed together do not come back together; or the
+// server's Retry-After (seconds or an HTTP date) when that is longer, not
+// limited to maximum.
 std::chrono::milliseconds ReadBackoffPolicy(std::chrono::milliseconds minimum, std::chrono::milliseconds maximum,
                                             int attempt, const http::Response* response,
                                             std::chrono::system_clock::time_point now, double jitter);
@@ -78,9 +79,11 @@ struct RetryableClient {
 RetryableClient NewRetryableClient(CoreLine line = CoreLine::V4);
 
 // The retrying client of requests that only read: ReadRetryPolicy, at most 3
-// retries, waits of about 0.5 s, 1 s, 2 s (at most 10 s, also for
-// Retry-After), all within the request time limit; notes to the core logger at
-// debug level, which is where the HTTP trace shows them.
+// retries, waits of about 0.5 s, 1 s, 2 s (at most 10 s) or the longer wait a
+// Retry-After asks for, all within the request time limit: a wait that would
+// pass it is not made, and the answer that asked for it is reported as it
+// came; notes to the core logger at debug level, which is where the HTTP
+// trace shows them.
 RetryableClient NewReadRetryClient();
 std::shared_ptr<http::Transport> ReadRetryTransport();
 // The same retries around `inner`.

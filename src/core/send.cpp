@@ -108,6 +108,12 @@ Result<std::shared_ptr<DetailedResponse>> HandleSuccess(std::shared_ptr<Detailed
   return detailed;
 }
 
+// A service's error document is a few hundred bytes. A larger error body is
+// not read into a document, which takes many times the size of its text (a
+// long array of small numbers some eight times): it is kept as it came, and
+// the status line tells what happened.
+constexpr std::size_t kMaxErrorDocumentBytes = std::size_t{1} << 20;
+
 Result<std::shared_ptr<DetailedResponse>> HandleErrorStatus(std::shared_ptr<DetailedResponse> detailed,
                                                             std::string body, const std::string& contentType) {
   // A body that is not the service's error document still leaves the status
@@ -115,7 +121,7 @@ Result<std::shared_ptr<DetailedResponse>> HandleErrorStatus(std::shared_ptr<Deta
   std::string text = http::StatusLine(detailed->StatusCode);
   if (!body.empty()) {
     std::optional<nlohmann::json> object;
-    if (IsJSONMimeType(contentType)) {
+    if (IsJSONMimeType(contentType) && body.size() <= kMaxErrorDocumentBytes) {
       if (auto value = ReadFirstJSONValue(body); value && value->is_object()) object = std::move(*value);
     }
     if (object) {

@@ -43,21 +43,49 @@ struct Transfer {
   const Context* context = nullptr;
   Response response;
   std::size_t maxBody = kMaxResponseBytes;
+  std::size_t bodyReady = 0;  // how far the body's room is made ready
   Stop stop = Stop::None;
 };
 
-// Grows the body buffer geometrically but never past the limit, so a body
-// just under the limit never costs twice the limit in capacity. The new room
-// is made ready before the text so far is copied there (pages of a big
-// listing are megabytes each).
-void Reserve(std::string& body, std::size_t needed, std::size_t limit) {
-  if (needed <= body.capacity()) return;
-  const std::size_t next = std::max(needed, body.capacity() * 2);
-  std::string grown;
-  grown.reserve(std::min(next, std::max(needed, limit)));
-  PrepareLargeBuffer(grown);
-  grown.append(body);
-  body.swap(grown);
+// Bodies up to this size grow geometrically; copying them as they grow
+// costs little.
+constexpr std::size_t kSmallBody = std::size_t{1} << 20;
+// Room made ready ahead of the text at a time, at least.
+constexpr std::size_t kReadyAhead = std::size_t{4} << 20;
+
+// Makes room for `needed` bytes of the body (plus kBodyPadding for the
+// readers). A large body is never copied to grow: once it passes
+// kSmallBody it moves, once, into room for the whole limit. That room is
+// only address space; its pages are made ready ahead of the text as it
+// arrives (`ready` marks how far), a quarter of the text so far (at least
+// kReadyAhead) at a time and never past the room, so that the memory a body
+// takes stays within the limit, where growing by copies took up to one and a
+// half times it.
+// Where the system will not give the address space (a very large limit),
+// the body grows by copies as small ones do.
+void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size_t& ready) {
+  const std::size_t room = limit <= SIZE_MAX - kBodyPadding ? limit + kBodyPadding : SIZE_MAX;
+  if (needed + kBodyPadding > body.capacity()) {
+    std::string grown;
+    bool whole = false;
+    if (needed > kSmallBody) {
+      try {
+        grown.reserve(room);
+        whole = true;
+      } catch (const std::bad_alloc&) {
+      } catch (const std::length_error&) {
+      }
+    }
+    if (!whole) grown.reserve(std::min(std::max(needed + kBodyPadding, body.capacity() * 2), room));
+    grown.append(body);
+    body.swap(grown);
+    ready = body.size();
+  }
+  if (needed > ready) {
+    const std::size_t until = std::min(body.capacity(), needed + std::max(kReadyAhead, needed / 4));
+    PrepareLargeRoom(body.data(), ready, until);
+    ready = until;
+  }
 }
 
 // Runs a callback's work so that nothing is thrown into libcurl's C frames:
@@ -87,7 +115,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
     return 0;
   }
   return Guarded(transfer, n, [&] {
-    Reserve(body, body.size() + n, transfer->maxBody);
+    Reserve(body, body.size() + n, transfer->maxBody, transfer->bodyReady);
     body.append(data, n);
   });
 }
@@ -280,11 +308,12 @@ Error RedirectError(const Request& request, const Response& response) {
   return Error(std::move(text), ErrorKind::Network, FailureCause::Redirected);
 }
 
-Error StopError(Stop stop, const Request& request, std::size_t maxBody) {
+Error StopError(Stop stop, const Request& request, std::size_t maxBody, bool limitIsSetting) {
   switch (stop) {
     case Stop::TooLarge:
       return Error("the answer of " + HostOf(request.url) + " is larger than the limit of " + std::to_string(maxBody) +
-                       " bytes (MONITORING_MAX_RESPONSE_BYTES); the transfer was stopped",
+                       (limitIsSetting ? " bytes (MONITORING_MAX_RESPONSE_BYTES)" : " bytes") +
+                       "; the transfer was stopped",
                    ErrorKind::Network, FailureCause::ResponseTooLarge);
     case Stop::OutOfMemory:
       return Error("not enough memory for the answer of " + HostOf(request.url), ErrorKind::Network);
@@ -407,7 +436,9 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
   CURLcode code = curl_easy_perform(h);
-  if (transfer.stop != Stop::None) return Fail(StopError(transfer.stop, request, transfer.maxBody));
+  if (transfer.stop != Stop::None) {
+    return Fail(StopError(transfer.stop, request, transfer.maxBody, options_.limitIsSetting));
+  }
   if (code != CURLE_OK) {
     return Fail(TransferError(code, errors, request, limit, contextDecides, transfer.response.statusCode != 0));
   }

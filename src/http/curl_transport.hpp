@@ -22,6 +22,10 @@ std::chrono::seconds DefaultOverallTimeout();
 // the transfer and fails the request, so no answer (a compression bomb, an
 // endless stream) can take the process's memory.
 inline constexpr std::size_t kMaxResponseBytes = std::size_t{256} * 1024 * 1024;
+// Spare bytes a received body keeps after its text, allocated but not part
+// of it: readers that look a little past the end of a text (the fast JSON
+// reader) need them, and would otherwise copy the body to get them.
+inline constexpr std::size_t kBodyPadding = 64;
 // The limit that new transports take by default; set once at start-up. Zero
 // restores the built-in value.
 void SetDefaultMaxResponseBytes(std::size_t limit);
@@ -47,6 +51,9 @@ struct TransportOptions {
   std::chrono::seconds idleConnectionTimeout{90};
   // Largest body after decompression; zero follows DefaultMaxResponseBytes().
   std::size_t maxResponseBytes = 0;
+  // Whether the limit is the user's setting, which the failure text then
+  // names; a fixed limit of the caller's is not.
+  bool limitIsSetting = true;
 };
 
 class CurlTransport final : public Transport {

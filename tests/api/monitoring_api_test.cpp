@@ -1,4 +1,5 @@
 #include "api/monitoring_api.hpp"
+#include "http/curl_transport.hpp"
 #include "http/unexpected_answer.hpp"
 
 #include <gtest/gtest.h>
@@ -124,16 +125,43 @@ TEST_F(SearchCallsTest, AllPagesAreFetchedInOrderWithTheFirstRequestUnchanged) {
   for (const auto& r : requests) EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + kJWT);
 }
 
-TEST_F(SearchCallsTest, ARepeatingCursorEndsTheWalk) {
-  // A walk that missed the repeat meets an error instead of running on.
-  server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
-    if (index < 3) return {200, Page("x", 2, 2, "same")};
-    return {500, R"({"error":"walked past a repeated cursor"})"};
-  });
-  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
-  ASSERT_TRUE(reply.has_value()) << reply.error().message;
-  EXPECT_EQ(server.Requests().size(), 2u);
-  EXPECT_EQ(reply->result->Items.size(), 4u);
+TEST_F(SearchCallsTest, ARepeatedCursorFailsTheListing) {
+  // A cursor that comes back names a page already read: the walk stops at
+  // once with an error, neither listing the page twice nor passing for whole.
+  // A walk that missed the repeat meets a different error instead.
+  const std::string repeated =
+      "the listing repeated a page: the search service sent the cursor of an earlier page again";
+  struct Case {
+    const char* name;
+    std::vector<std::string> cursors;  // of the pages in order; the last one repeats an earlier one
+  } cases[] = {
+      {"the next page names itself", {"same", "same"}},
+      {"a later page names an earlier one", {"c1", "c2", "c1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pages of one walk, counted from its first request.
+    auto answerFrom = [cursors = c.cursors](std::size_t first) {
+      return [cursors, first](const SeenRequest&, std::size_t index) -> Answer {
+        const std::size_t page = index - first;
+        if (page < cursors.size()) return {200, Page("x" + std::to_string(page), 2, 2, cursors[page])};
+        return {500, R"({"error":"walked past a repeated cursor"})"};
+      };
+    };
+    const std::size_t before = server.Requests().size();
+    server.Respond(answerFrom(before));
+    auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().message, repeated);
+    EXPECT_EQ(server.Requests().size() - before, c.cursors.size());
+
+    const std::size_t rowsBefore = server.Requests().size();
+    server.Respond(answerFrom(rowsBefore));
+    auto rows = ListServiceInstanceRows(platform, {"SI", "all", "", "all", "*", ""}, false);
+    ASSERT_FALSE(rows.has_value());
+    EXPECT_EQ(rows.error().message, repeated);
+    EXPECT_EQ(server.Requests().size() - rowsBefore, c.cursors.size());
+  }
 }
 
 TEST_F(SearchCallsTest, APageThatIsNotFullOrHasNoCursorIsTheLast) {
@@ -316,6 +344,48 @@ TEST_F(ConfigureCallTest, FailuresReachTheCaller) {
   auto refused = ConfigurePlatformMetrics(platform, "guid-1", true);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "You are not authorized to update this instance");
+}
+
+// Which failed updates may still have been made by the platform, told from
+// real failures of the call: only a refusal, or a request that never left,
+// says that nothing changed.
+TEST_F(ConfigureCallTest, AFailureWithoutAStatusOrAReadableSuccessLeavesTheOutcomeUnknown) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool unknown;
+  } cases[] = {
+      {"a refusal", {409, R"({"message":"conflict"})"}, false},
+      {"a server error", {500, R"({"message":"down"})"}, false},
+      {"a success that is a page", {200, "<html>hotel</html>", "text/html"}, true},
+      {"a success that is another document", {200, "[1,2]"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.RespondAlways(c.answer);
+    auto status = ConfigurePlatformMetrics(platform, "guid-1", true);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(UpdateOutcomeUnknown(status.error()), c.unknown) << status.error().message;
+  }
+  struct Failure {
+    const char* name;
+    Error error;
+    bool unknown;
+  } failures[] = {
+      {"time limit", http::RequestTimedOut("https://h/x", std::chrono::seconds(2)), true},
+      {"connection broken after sending", Error("reset", ErrorKind::Network, http::FailureCause::NoAnswer), true},
+      {"answer cut", Error("transfer closed", ErrorKind::Network, http::FailureCause::Other), true},
+      {"answer too large", Error("too large", ErrorKind::Network, http::FailureCause::ResponseTooLarge), true},
+      {"cancelled", Error("context canceled", ErrorKind::Canceled), true},
+      {"redirected", Error("3xx", ErrorKind::Network, http::FailureCause::Redirected), false},
+      {"untrusted certificate", Error("x509", ErrorKind::Certificate, http::FailureCause::UntrustedAuthority), false},
+      {"header refused", Error("header", ErrorKind::Validation, http::FailureCause::HeaderRefused), false},
+      {"not authenticated", Error("no token", ErrorKind::Authentication), false},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(UpdateOutcomeUnknown(f.error), f.unknown);
+  }
 }
 
 // The alert API of region us-south, reached as https://us-south.localhost:PORT

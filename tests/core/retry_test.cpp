@@ -225,7 +225,7 @@ TEST(ReadRetryPolicy, OnlyBusyAnswersAndConnectionsThatNeverAnsweredAreRepeated)
   EXPECT_FALSE(ReadRetryPolicy(cancelled, nullptr, nullptr).retry);
 }
 
-TEST(ReadBackoffPolicy, DoublesWithJitterAndHonoursRetryAfterUpToTheCap) {
+TEST(ReadBackoffPolicy, DoublesWithJitterAndHonoursALongerRetryAfterInFull) {
   // Sun, 06 Nov 1994 08:49:37 GMT
   const auto now = std::chrono::system_clock::from_time_t(784111777);
   struct Case {
@@ -241,9 +241,16 @@ TEST(ReadBackoffPolicy, DoublesWithJitterAndHonoursRetryAfterUpToTheCap) {
       {"third wait, half jitter", WithRetryAfter(503, ""), 2, 0.5, milliseconds(1500)},
       {"doubling is capped", std::nullopt, 10, 1.0, seconds(10)},
       {"Retry-After seconds, no jitter", WithRetryAfter(429, "1"), 0, 1.0, seconds(1)},
-      {"Retry-After above the cap", WithRetryAfter(503, "120"), 0, 0.0, seconds(10)},
+      // The cap bounds the client's own waits; the server's wish is waited
+      // for in full (the retrying client refuses one past the time limit).
+      {"Retry-After above the cap", WithRetryAfter(503, "120"), 0, 0.0, seconds(120)},
       {"Retry-After date", WithRetryAfter(503, "Sun, 06 Nov 1994 08:49:40 GMT"), 0, 0.0, seconds(3)},
-      {"Retry-After date in the past", WithRetryAfter(503, "Sun, 06 Nov 1994 08:40:00 GMT"), 0, 1.0, milliseconds(0)},
+      // A wish of no wait never makes the attempts follow each other at once.
+      {"Retry-After date in the past", WithRetryAfter(503, "Sun, 06 Nov 1994 08:40:00 GMT"), 0, 1.0,
+       milliseconds(500)},
+      {"Retry-After 0", WithRetryAfter(503, "0"), 0, 0.0, milliseconds(250)},
+      {"Retry-After negative", WithRetryAfter(503, "-5"), 1, 1.0, seconds(1)},
+      {"Retry-After shorter than the back-off", WithRetryAfter(503, "1"), 2, 1.0, seconds(2)},
       {"unreadable Retry-After doubles", WithRetryAfter(503, "soon"), 1, 0.0, milliseconds(500)},
   };
   for (const auto& c : cases) {
@@ -326,6 +333,38 @@ TEST_F(ReadRetryTest, ARetryThatWouldPassTheRequestTimeLimitIsNotStarted) {
   EXPECT_EQ(hits.load(), 1);
   EXPECT_TRUE(waits.empty());
   EXPECT_NE(notes.find("not retrying: waiting 5000ms would pass the request time limit"), std::string::npos) << notes;
+}
+
+TEST_F(ReadRetryTest, RetryAfterOfNoWaitKeepsTheBackOffAndOnePastTheLimitIsReported) {
+  struct Case {
+    const char* name;
+    std::string after;
+    int hits;                          // requests made
+    std::vector<milliseconds> floors;  // the least each wait may be
+  } cases[] = {
+      {"zero", "0", 4, {milliseconds(250), milliseconds(500), milliseconds(1000)}},
+      {"negative", "-3", 4, {milliseconds(250), milliseconds(500), milliseconds(1000)}},
+      {"a date long past", "Sun,%2006%20Nov%201994%2008:49:37%20GMT", 4,
+       {milliseconds(250), milliseconds(500), milliseconds(1000)}},
+      // Beyond the cap of the client's own waits, within the time limit: waited for in full.
+      {"longer than the cap", "20", 4, {seconds(20), seconds(20), seconds(20)}},
+      // Beyond the time limit (60 s): the busy answer itself is the outcome.
+      {"longer than the time limit", "120", 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hits = 0;
+    waits.clear();
+    notes.clear();
+    auto result = Get("/busy?times=10&after=" + c.after);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(result->statusCode, 503);
+    EXPECT_EQ(hits.load(), c.hits);
+    ASSERT_EQ(waits.size(), c.floors.size()) << notes;
+    for (std::size_t i = 0; i < waits.size(); ++i) EXPECT_GE(waits[i], c.floors[i]) << i;
+  }
+  EXPECT_NE(notes.find("not retrying: waiting 120000ms would pass the request time limit"), std::string::npos)
+      << notes;
 }
 
 TEST_F(ReadRetryTest, AConnectionThatIsRefusedIsTriedAgain) {

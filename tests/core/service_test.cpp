@@ -265,6 +265,45 @@ TEST_F(ServiceResponseTest, ErrorStatusTextsComeFromTheBodyInOrder) {
   EXPECT_EQ(*notFound->GetResultAsMap(), nlohmann::json({{"message", "M"}}));
 }
 
+// An error document past 1 MiB is not read into a document (many times its
+// size in memory): the status line is the text, the body stays as it came.
+TEST(ServiceErrorBodies, AnErrorDocumentPastOneMebibyteIsNotDecoded) {
+  auto document = [](std::size_t size) {
+    std::string body = R"({"message":"M","padding":[)";
+    while (body.size() + 4 < size) body += "0,";
+    body += "0]}";
+    body.resize(size, ' ');
+    return body;
+  };
+  LoopbackServer server;
+  server.Server().Get("/sized/(\\d+)", [&document](const httplib::Request& req, httplib::Response& res) {
+    res.status = 503;
+    res.set_content(document(std::stoul(req.matches[1])), "application/json");
+  });
+  server.Start();
+  auto service = MustService(server.Url());
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::string text;
+  } cases[] = {
+      {"exactly 1 MiB", 1 << 20, "M"},
+      {"one byte more", (1 << 20) + 1, "503 Service Unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestBuilder builder("GET");
+    ASSERT_TRUE(builder.ResolveRequestURL(server.Url(), "/sized/" + std::to_string(c.size)).has_value());
+    auto result = service->Request(*builder.Build(), ResultKind::RawObject);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, c.text);
+    auto response = ResponseOf(result.error());
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->GetResultAsMap().has_value(), c.text == "M");
+    EXPECT_EQ(response->RawResult.size(), c.text == "M" ? 0u : c.size);
+  }
+}
+
 TEST_F(ServiceResponseTest, SuccessBodiesDecodeByTheirMediaType) {
   auto ok = Get("/ok", ResultKind::RawObject);
   ASSERT_TRUE(ok.has_value()) << ok.error().message;

@@ -114,8 +114,9 @@ TEST_F(HostileAnswers, EveryFaultFailsTheCommandWithAClearText) {
        kAlerts, "the answer of us-south.localhost " + tooLarge, 1, true},
       {"huge body from the resource manager", {{"action", "huge_body"}, {"size", 1L << 30}}, groups, "GET", kGroups,
        wentWrong + "the answer of 127.0.0.1 " + tooLarge, 1, true},
+      // The outcome of the update is unknown: the instances are read again.
       {"huge body on instance update", {{"action", "huge_body"}, {"size", 1L << 30}}, update, "PATCH", kUpdate,
-       "the answer of 127.0.0.1 " + tooLarge, 1, true},
+       "the answer of 127.0.0.1 " + tooLarge + "\nprod-monitor now receives the platform metrics.", 1, true},
       {"redirect of search to another host", {{"action", "redirect"}, {"location", Evil(kSearch)}}, search, "POST",
        kSearch,
        wentWrong + "the server 127.0.0.1 answered 307 Temporary Redirect with a redirect to \"" + Evil(kSearch) +
@@ -222,7 +223,8 @@ TEST_F(HostileAnswers, TokenServiceAnswersNeverReachTheSession) {
       {"empty refresh token",
        {{"status", 200}, {"body", {{"access_token", validToken}, {"refresh_token", ""}}}},
        unusable + "its refresh_token is empty"},
-      {"compression bomb", {{"action", "gzip_bomb"}}, "is larger than the limit of 16777216 bytes"},
+      // A token answer is a few kilobytes: it has a fixed limit of its own.
+      {"compression bomb", {{"action", "gzip_bomb"}}, "is larger than the limit of 1048576 bytes; the transfer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

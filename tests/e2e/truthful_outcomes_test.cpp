@@ -202,8 +202,11 @@ TEST_F(TruthfulOutcomes, AnswersThatAreNotTheServicesDocument) {
            "\n\n",
        1},
       {"update answers a page", Session::Fresh, {"platform-metrics-receiver", "-n", "dev-monitor", "--force"},
+       // Whether the platform made the change is not known: the report says what it holds now.
        {page("PATCH", std::string("/v2/resource_instances/") + kProdGuid)}, "",
-       "FAILED\n" + Unexpected("127.0.0.1", "text/html", notJson) + "\n\n", 1},
+       "FAILED\n" + Unexpected("127.0.0.1", "text/html", notJson) +
+           "\nprod-monitor now receives the platform metrics.\n\n",
+       1},
       {"alerts answer a page", Session::Fresh, {"alert", "list", "-n", "prod-monitor"},
        {page("GET", "/api/alerts", {{"host", "us-south.localhost"}})}, "",
        "FAILED\n" + Unexpected("us-south.localhost", "text/html", notJson) + "\n\n", 1},

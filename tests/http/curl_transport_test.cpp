@@ -272,6 +272,55 @@ TEST(CurlTransportLimits, BodyLongerThanTheLimitStopsTheTransfer) {
   }
 }
 
+// A large body is received in place (past 1 MiB it moves once into room
+// for the whole limit): every byte arrives, the limit holds to the byte, and
+// the room keeps the padding the fast JSON reader needs, so it never copies
+// the body to get it.
+TEST(CurlTransportLimits, LargeBodiesArriveWholeWithPaddingUpToTheLimit) {
+  constexpr std::size_t kLimit = 4 * 1024 * 1024;
+  auto pattern = [](std::size_t size) {
+    std::string body(size, ' ');
+    for (std::size_t i = 0; i < size; i += 4096) body[i] = static_cast<char>('a' + (i / 4096) % 26);
+    return body;
+  };
+  LoopbackServer server;
+  server.Server().Get("/sized/(\\d+)", [&pattern](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(pattern(std::stoul(req.matches[1])), "text/plain");
+  });
+  server.Start();
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool limitIsSetting;
+    bool fits;
+  } cases[] = {
+      {"just under the small-body size", 1024 * 1024 - 1, true, true},
+      {"just past it", 1024 * 1024 + 1, true, true},
+      {"exactly the limit", kLimit, true, true},
+      {"one byte more", kLimit + 1, true, false},
+      {"one byte more than a fixed limit", kLimit + 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransportOptions options;
+    options.maxResponseBytes = kLimit;
+    options.limitIsSetting = c.limitIsSetting;
+    CurlTransport transport(options);
+    auto response = transport.Send(Context::Background(),
+                                   {"GET", server.Url("/sized/" + std::to_string(c.size)), {}, std::nullopt});
+    if (c.fits) {
+      ASSERT_TRUE(response.has_value()) << response.error().message;
+      EXPECT_TRUE(response->body == pattern(c.size));
+      EXPECT_GE(response->body.capacity(), response->body.size() + kBodyPadding);
+      continue;
+    }
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().message,
+              std::string("the answer of 127.0.0.1 is larger than the limit of 4194304 bytes") +
+                  (c.limitIsSetting ? " (MONITORING_MAX_RESPONSE_BYTES)" : "") + "; the transfer was stopped");
+  }
+}
+
 TEST(CurlTransportLimits, ProcessDefaultLimitComesFromTheSetting) {
   struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 #include "sdk/rest/client.hpp"
 
+#include <algorithm>
+
 #include "http/curl_transport.hpp"
 #include "text/json_parse.hpp"
 
@@ -43,7 +45,14 @@ JsonDecoder IntoJson(nlohmann::json& out) {
   };
 }
 
-Client NewClient() { return Client{}; }
+Client NewClient() {
+  http::TransportOptions options;
+  options.maxResponseBytes = std::min(kMaxTokenAnswerBytes, http::DefaultMaxResponseBytes());
+  options.limitIsSetting = options.maxResponseBytes != kMaxTokenAnswerBytes;
+  Client client;
+  client.HTTPClient = std::make_shared<http::CurlTransport>(options);
+  return client;
+}
 
 Result<nlohmann::json> DecodeFirstValue(const std::string& body) {
   if (onlyWhitespace(body)) return Fail(ErrEmptyResponseBody());

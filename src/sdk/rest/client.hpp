@@ -7,6 +7,7 @@
 // result target (its first JSON value), copied into a byte sink, or left
 // unread when there is no target.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -42,6 +43,13 @@ class Client {
                             const ResultTarget& result = {}, const JsonDecoder& errorTarget = {}) const;
 };
 
+// The largest answer of a token service that is read. A token answer is a
+// few kilobytes; the limit of the platform's listings (hundreds of
+// megabytes) has no business here.
+inline constexpr std::size_t kMaxTokenAnswerBytes = std::size_t{1} << 20;
+
+// A client whose transport keeps at most kMaxTokenAnswerBytes of an answer,
+// or the process's limit when that is smaller.
 Client NewClient();
 
 // Decodes the first JSON value of a body; a body without any value gives

@@ -29,6 +29,12 @@ class RestClientTest : public ::testing::Test {
       record(req);
       res.set_content(R"({"ok":true} trailing)", "application/json");
     });
+    s.Get("/sized/(\\d+)", [](const httplib::Request& req, httplib::Response& res) {
+      // A JSON text of exactly the asked size: a string padded with blanks.
+      const std::size_t size = std::stoul(req.matches[1]);
+      std::string body = "\"" + std::string(size - 2, 'x') + "\"";
+      res.set_content(body, "application/json");
+    });
     server_.Start();
   }
 
@@ -173,6 +179,42 @@ TEST(RestClientTransport, TransportFailureIsReturnedWithoutResponse) {
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().kind, ErrorKind::Timeout);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+// A token answer is a few kilobytes: whatever the process's limit for the
+// platform's listings, a token client keeps at most 1 MiB of an answer.
+TEST_F(RestClientTest, ATokenClientKeepsAtMostOneMebibyte) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool read;
+  } cases[] = {
+      {"exactly the limit", kMaxTokenAnswerBytes, true},
+      {"one byte more", kMaxTokenAnswerBytes + 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto request = GetRequest(url("/sized/" + std::to_string(c.size)));
+    nlohmann::json value;
+    auto response = NewClient().Do(request, IntoJson(value));
+    ASSERT_EQ(response.has_value(), c.read) << (response ? "" : response.error().message);
+    if (c.read) {
+      EXPECT_EQ(value.get<std::string>().size(), c.size - 2);
+    } else {
+      EXPECT_EQ(http::CauseOf(response.error()), http::FailureCause::ResponseTooLarge);
+      // A fixed limit: the setting of the listings' limit would not change it.
+      EXPECT_NE(response.error().message.find("larger than the limit of 1048576 bytes; the transfer was stopped"),
+                std::string::npos)
+          << response.error().message;
+    }
+  }
+  // A smaller limit of the process holds for token answers too.
+  http::SetDefaultMaxResponseBytes(1000);
+  auto request = GetRequest(url("/sized/1001"));
+  auto response = NewClient().Do(request);
+  http::SetDefaultMaxResponseBytes(0);
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(http::CauseOf(response.error()), http::FailureCause::ResponseTooLarge);
 }
 
 }  // namespace

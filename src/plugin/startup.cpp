@@ -1,5 +1,6 @@
 #include "plugin/startup.hpp"
 
+#include <csignal>
 #include <memory>
 
 #include "base/memory_advice.hpp"
@@ -26,6 +27,11 @@ std::string hostLocale() {
 }  // namespace
 
 void InitProcess() {
+  // Under a file size limit (ulimit -f) a write past it would kill the
+  // process with SIGXFSZ in the middle of a save, leaving the temporary file
+  // that holds the tokens behind. Ignored, the write fails with EFBIG and the
+  // save cleans up and reports like any other failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
   // First, while the heap is still small: a listing's memory is its largest
   // cost after the transfer itself (see memory_advice.hpp).
   PreferHugePagesForHeap();

@@ -130,21 +130,38 @@ void SyncDirectory(const std::string& dir) {
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
+  auto written = WriteFileAtomicIf(path, bytes, mode, {});
+  if (!written) return std::unexpected(written.error());
+  return {};
+}
+
+Result<bool> WriteFileAtomicIf(const std::string& path, std::string_view bytes, unsigned mode,
+                               const StillCurrent& stillCurrent) {
   auto target = ResolveLinks(path);
   if (!target) return std::unexpected(target.error());
   struct stat st {};
   if (::stat(target->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Fail(IoError("open", path, EISDIR));
+    if (S_ISDIR(st.st_mode)) return std::unexpected(IoError("open", path, EISDIR));
     mode = st.st_mode & 07777;
   }
   RemoveLeftovers(*target);
   TempFile temp;
-  if (auto s = temp.Create(*target); !s) return s;
-  if (auto s = temp.Write(bytes); !s) return s;
-  if (auto s = temp.Finish(mode); !s) return s;
-  if (auto s = temp.RenameTo(*target); !s) return s;
+  if (auto s = temp.Create(*target); !s) return std::unexpected(s.error());
+  if (auto s = temp.Write(bytes); !s) return std::unexpected(s.error());
+  if (auto s = temp.Finish(mode); !s) return std::unexpected(s.error());
+  if (stillCurrent) {
+    // Another writer that does not take our lock (the host) may have
+    // replaced the file since it was read. Checked as late as possible: what
+    // is left is the rename itself, and a change landing between this check
+    // and the rename is still lost; no unlocked writer can be kept out of
+    // that window.
+    auto current = stillCurrent();
+    if (!current) return std::unexpected(current.error());
+    if (!*current) return false;  // the temporary file goes with `temp`
+  }
+  if (auto s = temp.RenameTo(*target); !s) return std::unexpected(s.error());
   SyncDirectory(DirOf(*target));
-  return {};
+  return true;
 }
 
 }  // namespace monitoring::sdk::configuration

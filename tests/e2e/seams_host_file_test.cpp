@@ -177,11 +177,11 @@ TEST_F(SeamsHostFile, EachSeamAsTheUserMeetsIt) {
       {"read-only configuration directory",
        [this] { ::chmod(config_home_.c_str(), 0500); }, kWithoutPermissionOverride, {}, 0,
        "dev-monitor",
-       kNotSaved + "open $DIR/.config.json.tmp-XXXXXX: Permission denied\n", FileAfter::Unchanged},
+       kNotSaved + "open $DIR/.config.json.tmp-XXXXXX: permission denied\n", FileAfter::Unchanged},
       // A file size limit below the host file: the write fails with EFBIG
       // instead of SIGXFSZ ending the process, and no temporary file stays.
       {"file size limit", nullptr, {"/usr/bin/prlimit", "--fsize=64"}, {}, 0, "dev-monitor",
-       kNotSaved + "write $DIR/.config.json.tmp-XXXXXX: File too large\n", FileAfter::Unchanged},
+       kNotSaved + "write $DIR/.config.json.tmp-XXXXXX: file too large\n", FileAfter::Unchanged},
       // Only a refusal of the refresh token asks for a new login.
       {"wrong client secret (401)",
        [] {
@@ -266,7 +266,9 @@ TEST_F(SeamsHostFile, EachSeamAsTheUserMeetsIt) {
     ::chmod(config_home_.c_str(), 0700);
 
     EXPECT_EQ(run.status, row.wantStatus) << run.out << run.err;
-    if (!row.wantOut.empty()) EXPECT_NE(run.out.find(row.wantOut), std::string::npos) << run.out;
+    if (!row.wantOut.empty()) {
+      EXPECT_NE(run.out.find(row.wantOut), std::string::npos) << run.out;
+    }
     EXPECT_EQ(Terminal(run.err), row.wantErr);
     EXPECT_TRUE(TemporaryFiles().empty()) << "a temporary file holding tokens is left";
     const std::string afterText = ReadConfigFile();
@@ -363,6 +365,7 @@ TEST_F(SeamsHostFile, ALogoutAmongEightRenewingRunsStandsInSixtyRounds) {
   std::uniform_int_distribution<int> logoutAfterMs(0, 120);
   int undone = 0;
   int failed = 0;
+  int mixed = 0;  // rounds in which the logout landed among the runs: some listed, some told to log in
   for (int round = 0; round < 60; ++round) {
     config = ReplaceTokens(config, 60);
     std::vector<pid_t> runs;
@@ -370,16 +373,20 @@ TEST_F(SeamsHostFile, ALogoutAmongEightRenewingRunsStandsInSixtyRounds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(logoutAfterMs(rng)));
     const ProgramResult logout = RunHost({"logout"});
     ASSERT_EQ(logout.status, 0) << logout.err;
+    int listed = 0;
     for (pid_t run : runs) {
       int status = 0;
       ASSERT_EQ(::waitpid(run, &status, 0), run);
       // 0: listed; 4: the logout came first and the run was told to log in.
       if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 4)) ++failed;
+      listed += WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    mixed += listed > 0 && listed < 8;
     const nlohmann::json after = parse(ReadConfigFile());
     ASSERT_TRUE(after.is_object()) << "round " << round;
     if (after["IAMToken"] != "" || after["IAMRefreshToken"] != "") ++undone;
   }
+  std::cout << "[ info     ] the logout landed among the runs in " << mixed << " of 60 rounds\n";
   EXPECT_EQ(undone, 0) << "a renewal undid the logout in " << undone << " of 60 rounds";
   EXPECT_EQ(failed, 0) << failed << " runs ended otherwise than listed or told to log in";
   EXPECT_TRUE(TemporaryFiles().empty());

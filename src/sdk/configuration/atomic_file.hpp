@@ -18,15 +18,19 @@ namespace monitoring::sdk::configuration {
 // (".<name>.tmp-XXXXXX", older than a minute) are removed first.
 Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode);
 
-// Answers whether the file may still be replaced: true to go ahead, false
-// when what it holds now is no longer what the new bytes were made from.
-using StillCurrent = std::function<Result<bool>()>;
+// Answers whether the file at the given path is still the one the new bytes
+// were made from: true to go ahead, false when it is not.
+using StillCurrent = std::function<Result<bool>(const std::string& path)>;
 
-// WriteFileAtomic, asking stillCurrent just before the rename, when the new
-// bytes are already on disk, so that the window in which another writer's
-// change can be lost is the rename alone. Answers true when the file was
-// replaced, false when stillCurrent declined (nothing was replaced). On every
-// failure and on a decline the temporary file is removed.
+// WriteFileAtomic, replacing the file only while stillCurrent says it is the
+// one that was read, so that a change by another writer that does not take
+// any lock (the host) is not lost. Answers true when the file was replaced,
+// false when it had changed (nothing was replaced). The check judges the file
+// that the replacement displaced, swapped out in the same step
+// (RENAME_EXCHANGE); only a second change landing between that swap and
+// putting the changed file back can still be lost (where the file system
+// cannot swap: a change between the check and the rename). On every failure
+// and on a decline the temporary file is removed.
 Result<bool> WriteFileAtomicIf(const std::string& path, std::string_view bytes, unsigned mode,
                                const StillCurrent& stillCurrent);
 

@@ -231,7 +231,8 @@ Result<bool> DiskPersistor::Replace(const DataInterface& data, const FileSnapsho
   auto bytes = data.Marshal();
   if (!bytes) return std::unexpected(bytes.error());
   if (expected == nullptr) return WriteFileAtomicIf(path_, *bytes, filePermissions, {});
-  return WriteFileAtomicIf(path_, *bytes, filePermissions, [&] { return StillAsRead(path_, *expected); });
+  return WriteFileAtomicIf(path_, *bytes, filePermissions,
+                           [&](const std::string& path) { return StillAsRead(path, *expected); });
 }
 
 Result<bool> DiskPersistor::Update(const FreshRecord& fresh, const Rewrite& rewrite) {

@@ -54,8 +54,8 @@ inline constexpr std::size_t kMaxConfigFileBytes = 16u << 20;
 // writer replaced it meanwhile, before it gives up.
 inline constexpr int kUpdateRounds = 5;
 
-// What a reading of the file saw: enough to tell, just before a save, whether
-// the file is still the one the saved document was made from.
+// What a reading of the file saw: enough to tell, at the save, whether the
+// file is still the one the saved document was made from.
 struct FileSnapshot {
   bool missing = false;
   unsigned long long device = 0;
@@ -87,11 +87,12 @@ class DiskPersistor : public Persistor {
   // file again, and replaces it with what rewrite returns. A file that cannot
   // be read or decoded now is an error and is not written over.
   //
-  // The host writes the file without that lock. So just before the rename
-  // the file must still be the one that was read (same device and inode,
-  // size, modification time and content); if it is not, the read, the change
-  // and the write are done again, kUpdateRounds times at most, and then the
-  // update fails ("kept changing") without writing.
+  // The host writes the file without that lock. So the file a save replaces
+  // must still be the one that was read (same device and inode, size,
+  // modification time and content; judged on the file the save displaced,
+  // see WriteFileAtomicIf); if it is not, it is put back, and the read, the
+  // change and the write are done again, kUpdateRounds times at most, after
+  // which the update fails ("kept changing") without writing.
   Result<bool> Update(const FreshRecord& fresh, const Rewrite& rewrite) override;
 
  protected:

@@ -27,14 +27,14 @@ std::string hostLocale() {
 }  // namespace
 
 void InitProcess() {
+  // First, while the heap is still small: a listing's memory is its largest
+  // cost after the transfer itself (see memory_advice.hpp).
+  PreferHugePagesForHeap();
   // Under a file size limit (ulimit -f) a write past it would kill the
   // process with SIGXFSZ in the middle of a save, leaving the temporary file
   // that holds the tokens behind. Ignored, the write fails with EFBIG and the
   // save cleans up and reports like any other failed write.
   std::signal(SIGXFSZ, SIG_IGN);
-  // First, while the heap is still small: a listing's memory is its largest
-  // cost after the transfer itself (see memory_advice.hpp).
-  PreferHugePagesForHeap();
   sdk::i18n::InitForStartup();
   i18n::InitForStartup(hostLocale());
   sdk::terminal::InitColorSupport();

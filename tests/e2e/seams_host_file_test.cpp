@@ -52,8 +52,14 @@ std::string CatV(std::string_view bytes) {
 
 const char* const kListing[] = {"service-instances", "--output", "json"};
 
+struct Row;
+
 class SeamsHostFile : public E2ETest {
  protected:
+  // Runs each row on a fresh login whose access token expires within a
+  // minute, and checks what the row says.
+  void RunRows(const std::vector<Row>& rows);
+
   // Logs in and replaces the session with tokens that expire within a
   // minute, so that the next command renews them first.
   nlohmann::json LoginWithExpiringToken() {
@@ -160,18 +166,24 @@ const std::string kRenewalFailed = "FAILED\nThe access token could not be renewe
 const std::string kInvalidRefreshToken = "FAILED\nInvalid refresh token. Use `corvancloud login` to get a new token.\n\n";
 const std::string kNotSaved = "The renewed session could not be saved, so the next command renews it again: ";
 
-TEST_F(SeamsHostFile, EachSeamAsTheUserMeetsIt) {
-  const bool strace = StraceWorks();
-  const bool setpriv = CanDropPermissionOverride();
+// The host logs out or changes the target while the plugin's save waits in
+// fsync (strace delays every fsync by two seconds): the save finds the host's
+// file in place of the one it read, applies its change to that file instead,
+// and the host's change stands.
+TEST_F(SeamsHostFile, AHostWriteDuringAStraceDelayedSaveStands) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot attach here (ptrace not permitted)";
   const std::vector<std::string> slowFsync = {"/usr/bin/strace", "-f", "-q", "-o", "/dev/null",
                                               "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=2000000"};
-  const Row rows[] = {
-      // The host logs out while the plugin's save waits in fsync: the save
-      // sees the new file before its rename and the logout stands.
-      {"strace: logout during the save", nullptr, slowFsync, {"logout"}, 4,
+  RunRows({
+      {"logout during the save", nullptr, slowFsync, {"logout"}, 4,
        "Log in to the Corvan Cloud CLI by running `corvancloud login`.", "", FileAfter::LoggedOut},
-      {"strace: retarget during the save", nullptr, slowFsync, {"target", "-r", "eu-de"}, 0, "dev-monitor", "",
+      {"retarget during the save", nullptr, slowFsync, {"target", "-r", "eu-de"}, 0, "dev-monitor", "",
        FileAfter::RenewedInEuDe},
+  });
+}
+
+TEST_F(SeamsHostFile, EachSeamAsTheUserMeetsIt) {
+  RunRows({
       // A directory the plugin may not write to: the command runs on the new
       // token and says once why the session was not saved.
       {"read-only configuration directory",
@@ -235,15 +247,13 @@ TEST_F(SeamsHostFile, EachSeamAsTheUserMeetsIt) {
          }).detach();
        },
        {}, {}, 0, "dev-monitor", "", FileAfter::Renewed},
-  };
+  });
+}
+
+void SeamsHostFile::RunRows(const std::vector<Row>& rows) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const bool needsStrace = !row.wrapper.empty() && row.wrapper[0] == "/usr/bin/strace";
-    if (needsStrace && !strace) {
-      std::cout << "[ skipped  ] " << row.name << ": strace cannot attach here (ptrace not permitted)\n";
-      continue;
-    }
-    if (row.wrapper == kWithoutPermissionOverride && !setpriv) {
+    if (row.wrapper == kWithoutPermissionOverride && !CanDropPermissionOverride()) {
       std::cout << "[ skipped  ] " << row.name << ": the permission override cannot be dropped here\n";
       continue;
     }

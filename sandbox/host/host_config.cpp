@@ -1,13 +1,11 @@
 #include "host_config.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "sdk/configuration/atomic_file.hpp"
 
 namespace monitoring::sandbox::host {
 namespace fs = std::filesystem;
@@ -25,6 +23,9 @@ std::string homeDir() {
   return ".";
 }
 
+// Replaced atomically (temporary file, fsync, rename), as the plugin saves:
+// a plugin reading the file meanwhile sees the old or the new document,
+// never an empty or half-written one.
 Status writePrivate(const std::string& path, const std::string& content) {
   std::error_code ec;
   fs::path dir = fs::path(path).parent_path();
@@ -32,18 +33,9 @@ Status writePrivate(const std::string& path, const std::string& content) {
     fs::create_directories(dir, ec);
     if (ec) return Fail("cannot create " + dir.string() + ": " + ec.message(), ErrorKind::Io);
   }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return Fail("cannot write " + path, ErrorKind::Io);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      return Fail("cannot write " + path, ErrorKind::Io);
-    }
-    done += (std::size_t)n;
+  if (auto written = sdk::configuration::WriteFileAtomic(path, content, 0600); !written) {
+    return Fail("cannot write " + path + ": " + written.error().message, ErrorKind::Io);
   }
-  if (::close(fd) != 0) return Fail("cannot write " + path, ErrorKind::Io);
   return {};
 }
 

@@ -22,6 +22,7 @@
 #include "utils/access_token.hpp"
 #include "text/go_format.hpp"
 #include "text/json_parse.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::plugin {
 namespace {
@@ -67,7 +68,16 @@ Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) 
   }
   if (!utils::IsTokenExpired(context.IAMToken())) return {};
   auto renewed = context.RefreshIAMToken();
-  if (renewed) return {};
+  if (renewed) {
+    if (!renewed->NotSaved.empty()) {
+      // The command runs on the new token all the same; the user learns,
+      // once, why the next command will renew again. On the error stream, so
+      // that the standard output stays what scripts read.
+      ui.ErrWriter() << i18n::T("t_session_not_saved", {{"Cause", text::Visible(renewed->NotSaved)}}) << '\n';
+      ui.ErrWriter().flush();
+    }
+    return {};
+  }
   if (sdk::plugin::IsSessionEnded(renewed.error())) {
     // The user logged out (or in as someone else) while the token was renewed.
     ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));

@@ -1,5 +1,6 @@
 #include "plugin/startup.hpp"
 
+#include <csignal>
 #include <memory>
 
 #include "base/memory_advice.hpp"
@@ -29,6 +30,11 @@ void InitProcess() {
   // First, while the heap is still small: a listing's memory is its largest
   // cost after the transfer itself (see memory_advice.hpp).
   PreferHugePagesForHeap();
+  // Under a file size limit (ulimit -f) a write past it would kill the
+  // process with SIGXFSZ in the middle of a save, leaving the temporary file
+  // that holds the tokens behind. Ignored, the write fails with EFBIG and the
+  // save cleans up and reports like any other failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
   sdk::i18n::InitForStartup();
   i18n::InitForStartup(hostLocale());
   sdk::terminal::InitColorSupport();

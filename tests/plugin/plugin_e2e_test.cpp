@@ -362,8 +362,9 @@ TEST(PluginSession, TokenExpiringSoonIsRenewedBeforeTheCommand) {
   }
 }
 
-// Only a refusal of the stored login asks for a new one (4); a token service
-// that fails to answer properly is a failed command (1). Either way the
+// Only a refusal of the stored refresh token asks for a new login (4); any
+// other refusal, and a token service that fails to answer properly, is a
+// failed command (1). Either way the
 // session file stays byte for byte what it was.
 TEST(PluginSession, RenewalRefusalsAndFailuresAreToldApart) {
   const std::string renewalFailed = "FAILED\nThe access token could not be renewed: ";
@@ -377,7 +378,8 @@ TEST(PluginSession, RenewalRefusalsAndFailuresAreToldApart) {
       {"unknown refresh token", {400, R"({"errorCode":"QVNIM0407E","errorMessage":"Provided refresh token is invalid"})"},
        4, kInvalidRefresh},
       {"OAuth invalid_grant", {400, R"({"error":"invalid_grant"})"}, 4, kInvalidRefresh},
-      {"401 without a document", {401, "no", "text/plain"}, 4, kInvalidRefresh},
+      // Not a refusal of the refresh token: a new login would not mend it.
+      {"401 without a document", {401, "no", "text/plain"}, 1, renewalFailed + "401 Unauthorized\n\n"},
       {"503 with an HTML page", {503, "<html>down</html>", "text/html"}, 1, renewalFailed + "503 Service Unavailable\n\n"},
       {"200 with an HTML page", {200, "<html>portal</html>", "text/html"}, 1, ""},
       {"200 with JSON of another shape", {200, R"({"access_token":42})"}, 1, ""},

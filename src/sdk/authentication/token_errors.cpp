@@ -1,7 +1,5 @@
 #include "sdk/authentication/token_errors.hpp"
 
-#include <any>
-
 #include <nlohmann/json.hpp>
 
 #include "sdk/i18n/i18n.hpp"
@@ -45,8 +43,6 @@ Error NewExternalAuthenticationError(std::string errorCode, std::string errorMes
 
 namespace {
 
-bool refusedStatus(int status) { return status == 400 || status == 401; }
-
 bool isOAuthInvalidGrant(const std::string& body) {
   const auto parsed = text::ParseJSON(body);
   if (!parsed || !parsed->is_object()) return false;
@@ -58,18 +54,11 @@ bool isOAuthInvalidGrant(const std::string& body) {
 }  // namespace
 
 bool IsRefusal(const Error& error) {
-  switch (error.kind) {
-    case ErrorKind::InvalidToken:
-    case ErrorKind::RefreshTokenExpired:
-    case ErrorKind::ExternalAuthentication:
-      return true;
-    default:
-      break;
-  }
-  if (const auto* server = std::any_cast<ServerError>(&error.payload)) return refusedStatus(server->StatusCode);
-  if (const auto* response = rest::AsErrorResponse(error)) {
-    return refusedStatus(response->StatusCode) || isOAuthInvalidGrant(response->Message);
-  }
+  // A wrong client secret (401), a request the service finds incomplete
+  // (400) or any answer it does not explain is not the refresh token's
+  // fault: logging in again would not mend it.
+  if (error.kind == ErrorKind::InvalidToken || error.kind == ErrorKind::RefreshTokenExpired) return true;
+  if (const auto* response = rest::AsErrorResponse(error)) return isOAuthInvalidGrant(response->Message);
   return false;
 }
 

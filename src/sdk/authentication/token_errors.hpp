@@ -35,10 +35,11 @@ Error NewServerError(int statusCode, std::string errorCode, std::string descript
 Error NewExternalAuthenticationError(std::string errorCode, std::string errorMessage);
 
 // Whether a failed token request was the token service refusing the
-// credentials it was given (an unknown or expired refresh token, an OAuth
-// "invalid_grant", a 400 or 401 answer), as against failing to answer at all
-// (time-out, lost connection, TLS, 5xx, an unreadable answer). Only a refusal
-// means the stored login is spent and the user must log in again.
+// refresh token itself: its codes for an invalid or an expired refresh token,
+// or an OAuth "invalid_grant". Only such a refusal means the stored login is
+// spent and the user must log in again; every other answer (a wrong client
+// secret, a malformed request, a 5xx, an unreadable answer) and every failure
+// to get an answer does not.
 bool IsRefusal(const Error& error);
 
 }  // namespace monitoring::sdk::authentication

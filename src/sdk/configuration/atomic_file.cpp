@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,10 @@ class TempFile {
   Status Finish(unsigned mode) {
     if (::fchmod(fd_, mode) != 0) return Fail(IoError("chmod", name_, errno));
     if (::fsync(fd_) != 0) return Fail(IoError("sync", name_, errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return Fail(IoError("stat", name_, errno));
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(IoError("close", name_, errno));
@@ -114,9 +119,67 @@ class TempFile {
     return {};
   }
 
+  // Puts the file in place of target only while target is the file that was
+  // read, as stillCurrent(path) judges the file at path. Answers false, having
+  // changed nothing for good, when it is not.
+  //
+  // The file is swapped with target in one step (RENAME_EXCHANGE), and then
+  // the file it displaced, which now sits under the temporary name where no
+  // other writer looks, is judged: it is exactly what was replaced, so a
+  // change the host made at any moment before the swap is seen. Only when it
+  // is not the file that was read is it swapped back; a second write by the
+  // host landing between the two swaps is the one change that can still be
+  // lost. Where the file system cannot swap, the check comes just before a
+  // plain rename, and the window left is that rename.
+  Result<bool> ReplaceIfCurrent(const std::string& target, const StillCurrent& stillCurrent) {
+    auto before = stillCurrent(target);  // spares the swap when the change is already visible
+    if (!before || !*before) return before;
+    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+      if (errno == ENOENT) return CreateIfMissing(target);
+      if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return Fail(IoError("rename", target, errno));
+      }
+      if (auto s = RenameTo(target); !s) return std::unexpected(s.error());
+      return true;
+    }
+    // Under our name now: the file that stood at target a moment ago.
+    auto displaced = stillCurrent(name_);
+    if (displaced && *displaced) return true;  // the destructor removes what was displaced
+    PutBack(target);
+    if (!displaced) return displaced;
+    return false;
+  }
+
  private:
+  // The file was missing when it was read, and still is: create it, unless
+  // another writer created it meanwhile.
+  Result<bool> CreateIfMissing(const std::string& target) {
+    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) return false;
+      return Fail(IoError("rename", target, errno));
+    }
+    name_.clear();
+    return true;
+  }
+
+  bool IsOurs(const std::string& path) const {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+  }
+
+  // Swaps the displaced file back into place. If target no longer holds our
+  // file, a newer write arrived between the swaps: swap once more, so that
+  // the newest file stays in place. Whatever remains under our name is
+  // removed by the destructor.
+  void PutBack(const std::string& target) {
+    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) return;
+    if (!IsOurs(name_)) (void)::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+  }
+
   int fd_ = -1;
   std::string name_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 void SyncDirectory(const std::string& dir) {
@@ -130,21 +193,35 @@ void SyncDirectory(const std::string& dir) {
 }  // namespace
 
 Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
+  auto written = WriteFileAtomicIf(path, bytes, mode, {});
+  if (!written) return std::unexpected(written.error());
+  return {};
+}
+
+Result<bool> WriteFileAtomicIf(const std::string& path, std::string_view bytes, unsigned mode,
+                               const StillCurrent& stillCurrent) {
   auto target = ResolveLinks(path);
   if (!target) return std::unexpected(target.error());
   struct stat st {};
   if (::stat(target->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Fail(IoError("open", path, EISDIR));
+    if (S_ISDIR(st.st_mode)) return std::unexpected(IoError("open", path, EISDIR));
     mode = st.st_mode & 07777;
   }
   RemoveLeftovers(*target);
   TempFile temp;
-  if (auto s = temp.Create(*target); !s) return s;
-  if (auto s = temp.Write(bytes); !s) return s;
-  if (auto s = temp.Finish(mode); !s) return s;
-  if (auto s = temp.RenameTo(*target); !s) return s;
+  if (auto s = temp.Create(*target); !s) return std::unexpected(s.error());
+  if (auto s = temp.Write(bytes); !s) return std::unexpected(s.error());
+  if (auto s = temp.Finish(mode); !s) return std::unexpected(s.error());
+  if (stillCurrent) {
+    // Another writer that does not take our lock (the host) may have
+    // replaced the file since it was read.
+    auto replaced = temp.ReplaceIfCurrent(*target, stillCurrent);
+    if (!replaced || !*replaced) return replaced;  // the temporary file goes with `temp`
+  } else if (auto s = temp.RenameTo(*target); !s) {
+    return std::unexpected(s.error());
+  }
   SyncDirectory(DirOf(*target));
-  return {};
+  return true;
 }
 
 }  // namespace monitoring::sdk::configuration

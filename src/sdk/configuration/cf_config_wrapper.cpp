@@ -50,7 +50,7 @@ void cfConfigWrapper::SetLocale(const std::string& v) { Set(*cf_, &C::Locale, v)
 void cfConfigWrapper::SetTrace(const std::string& v) { Set(*cf_, &C::Trace, v); }
 
 void cfConfigWrapper::SetUAAToken(const std::string& v) { SetKeepingKeys(*cf_, &C::AccessToken, "AccessToken", v); }
-RenewedSession cfConfigWrapper::StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+StoredRenewal cfConfigWrapper::StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
                                                      const std::string& refreshToken) {
   return file_access::StoreRenewed(*cf_, &C::AccessToken, "AccessToken", &C::RefreshToken, "RefreshToken",
                                    renewedFrom, token, refreshToken, [](const std::string& a, const std::string& b) {

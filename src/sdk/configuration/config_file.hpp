@@ -60,11 +60,12 @@ class ConfigFile {
     auto document = data_.Document();
     if (!document) return report(document.error());
     data_.raw = RawMap::FromDocument(*document);
-    update([&](Data& fresh) -> Result<const DataInterface*> {
+    auto saved = update([&](Data& fresh) -> Result<const DataInterface*> {
       fn(fresh);
       fresh.StampForTypedWrite();
       return &fresh;
     });
+    if (!saved) report(saved.error());
   }
 
   // Runs fn(Data&) with exclusive access; fn changes a field and the same key
@@ -82,10 +83,22 @@ class ConfigFile {
   // stays in memory, as for every setter).
   template <class Proceed, class Fn>
   bool writeRawIf(Proceed&& proceed, Fn&& fn) {
+    auto applied = tryWriteRawIf(std::forward<Proceed>(proceed), fn);
+    if (applied) return *applied;
+    report(applied.error());
+    std::unique_lock lock(lock_);
+    fn(data_);
+    return true;
+  }
+
+  // writeRawIf for a caller that decides itself what a failed save means:
+  // the failure is returned, not reported, and nothing changes in memory.
+  template <class Proceed, class Fn>
+  Result<bool> tryWriteRawIf(Proceed&& proceed, Fn&& fn) {
     std::unique_lock lock(lock_);
     init();
     bool declined = false;
-    update([&](Data& fresh) -> Result<const DataInterface*> {
+    auto saved = update([&](Data& fresh) -> Result<const DataInterface*> {
       if (!proceed(std::as_const(fresh))) {
         declined = true;
         return nullptr;
@@ -93,9 +106,29 @@ class ConfigFile {
       fn(fresh);
       return &fresh.raw;
     });
+    if (!saved) return std::unexpected(saved.error());
     if (declined) return false;
     fn(data_);
     return true;
+  }
+
+  // Reads the file as it is now (under the writers' lock) and runs
+  // fn(const Data& onDisk); nothing is written. A failure to read is
+  // reported to the handler and fn does not run.
+  template <class Fn>
+  void readOnDisk(Fn&& fn) {
+    std::unique_lock lock(lock_);
+    init();
+    auto read = update([&](Data& fresh) -> Result<const DataInterface*> {
+      fn(std::as_const(fresh));
+      return nullptr;
+    });
+    if (!read) report(read.error());
+  }
+
+  // Hands a failure to the handler given at construction.
+  void report(const Error& error) {
+    if (onError_) onError_(error);
   }
 
   // Runs fn(Data&) on the record in memory only: a value for this run that
@@ -125,24 +158,26 @@ class ConfigFile {
   }
 
   // Reads the file again into a fresh record and saves what change returns.
-  void update(const std::function<Result<const DataInterface*>(Data&)>& change) {
+  // The change may run more than once, on a new reading each time, when
+  // another writer replaces the file meanwhile.
+  Status update(const std::function<Result<const DataInterface*>(Data&)>& change) {
     if (loadFailure_) {
-      return report(Error("not saving the configuration, because loading it failed: " + loadFailure_->message,
-                          ErrorKind::Config));
+      return Fail(Error("not saving the configuration, because loading it failed: " + loadFailure_->message,
+                        ErrorKind::Config));
     }
-    Data fresh = defaults_;
-    auto saved = persistor_->Update(fresh, [&](bool exists) -> Result<const DataInterface*> {
-      if (!exists) {
-        // As at a first access: a missing file starts from the defaults.
-        if (auto document = fresh.Document()) fresh.raw = RawMap::FromDocument(*document);
-      }
-      return change(fresh);
-    });
-    if (!saved) report(saved.error());
-  }
-
-  void report(const Error& error) {
-    if (onError_) onError_(error);
+    std::optional<Data> fresh;
+    auto saved = persistor_->Update([&]() -> DataInterface& { return fresh.emplace(defaults_); },
+                                    [&](bool exists) -> Result<const DataInterface*> {
+                                      if (!exists) {
+                                        // As at a first access: a missing file starts from the defaults.
+                                        if (auto document = fresh->Document()) {
+                                          fresh->raw = RawMap::FromDocument(*document);
+                                        }
+                                      }
+                                      return change(*fresh);
+                                    });
+    if (!saved) return std::unexpected(saved.error());
+    return {};
   }
 
   Data data_;

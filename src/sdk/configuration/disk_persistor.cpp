@@ -31,11 +31,6 @@ Status MakeDirs(const std::string& dir) {
   return {};
 }
 
-struct ReadOutcome {
-  bool missing = false;
-  std::string bytes;
-};
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -54,14 +49,28 @@ Error NotAConfigFile(const std::string& path, const std::string& why) {
   return Error(path + ": " + why, ErrorKind::Config);
 }
 
+FileSnapshot SnapshotOf(const struct stat& st) {
+  FileSnapshot snapshot;
+  snapshot.device = static_cast<unsigned long long>(st.st_dev);
+  snapshot.inode = static_cast<unsigned long long>(st.st_ino);
+  snapshot.size = static_cast<long long>(st.st_size);
+  snapshot.modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
+  snapshot.modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+  return snapshot;
+}
+
 // Reads a configuration file, refusing anything that is not a regular file of
 // a sensible size before reading a byte: a FIFO would block forever, a
 // device such as /dev/zero would never end.
-Result<ReadOutcome> ReadWholeFile(const std::string& path) {
+Result<FileSnapshot> ReadWholeFile(const std::string& path) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
-    if (errno == ENOENT) return ReadOutcome{true, {}};
+    if (errno == ENOENT) {
+      FileSnapshot missing;
+      missing.missing = true;
+      return missing;
+    }
     if (errno == ENXIO) return Fail(NotAConfigFile(path, "not a regular file"));
     return Fail("open " + path + ": " + ErrnoText(errno), ErrorKind::Io);
   }
@@ -72,7 +81,7 @@ Result<ReadOutcome> ReadWholeFile(const std::string& path) {
   if (static_cast<std::uint64_t>(st.st_size) > kMaxConfigFileBytes) {
     return Fail(NotAConfigFile(path, "larger than 16 MiB"));
   }
-  ReadOutcome out;
+  FileSnapshot out = SnapshotOf(st);
   out.bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[16384];
   for (;;) {
@@ -85,6 +94,39 @@ Result<ReadOutcome> ReadWholeFile(const std::string& path) {
     if (out.bytes.size() > kMaxConfigFileBytes) return Fail(NotAConfigFile(path, "larger than 16 MiB"));
   }
   return out;
+}
+
+// Whether the file at path is still the one a reading saw: present or
+// missing alike, and when present the same device and inode, size,
+// modification time and content. The content is compared in pieces, so no
+// second copy of the file is held.
+Result<bool> StillAsRead(const std::string& path, const FileSnapshot& seen) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return seen.missing;
+    if (errno == ENXIO) return false;  // something else stands there now
+    return Fail("open " + path + ": " + ErrnoText(errno), ErrorKind::Io);
+  }
+  if (seen.missing) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Fail("stat " + path + ": " + ErrnoText(errno), ErrorKind::Io);
+  const FileSnapshot now = SnapshotOf(st);
+  if (!S_ISREG(st.st_mode) || now.device != seen.device || now.inode != seen.inode || now.size != seen.size ||
+      now.modifiedSeconds != seen.modifiedSeconds || now.modifiedNanoseconds != seen.modifiedNanoseconds ||
+      static_cast<std::size_t>(now.size) != seen.bytes.size()) {
+    return false;
+  }
+  std::string_view expected = seen.bytes;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) return Fail("read " + path + ": " + ErrnoText(errno), ErrorKind::Io);
+    if (n == 0) return expected.empty();
+    const std::string_view piece(buf, static_cast<std::size_t>(n));
+    if (!expected.starts_with(piece)) return false;
+    expected.remove_prefix(piece.size());
+  }
 }
 
 // The advisory lock of a file's writers: flock on "<path>.lock". Every writer
@@ -114,10 +156,39 @@ Error LoadError(const std::string& path, const Error& decode) {
   return Error(path + ": " + decode.message, ErrorKind::Config);
 }
 
+// A file that is empty or stops in the middle of its document: what a reader
+// sees while a writer that writes in place (truncate, then write, as the
+// host does) is at work.
+bool EndsEarly(const FileSnapshot& read, const Error& decode) {
+  return read.bytes.empty() || decode.message.find("unexpected end of input") != std::string::npos;
+}
+
+// How long a reader waits before it reads a file that ended early once more.
+constexpr auto kRereadWait = std::chrono::milliseconds(50);
+
+// Reads the file and decodes it into record() (made afresh for every
+// attempt). A file that ends early is read once more after a short wait
+// before its error stands.
+Result<FileSnapshot> ReadAndDecode(const std::string& path, const FreshRecord& record) {
+  for (int attempt = 0;; ++attempt) {
+    auto read = ReadWholeFile(path);
+    if (!read) return std::unexpected(read.error());
+    DataInterface& data = record();
+    if (read->missing) return read;
+    auto decoded = data.Unmarshal(read->bytes);
+    if (decoded) return read;
+    if (attempt == 0 && EndsEarly(*read, decoded.error())) {
+      std::this_thread::sleep_for(kRereadWait);
+      continue;
+    }
+    return Fail(LoadError(path, decoded.error()));
+  }
+}
+
 }  // namespace
 
-Result<bool> Persistor::Update(DataInterface& fresh, const Rewrite& rewrite) {
-  auto loaded = Load(fresh);
+Result<bool> Persistor::Update(const FreshRecord& fresh, const Rewrite& rewrite) {
+  auto loaded = Load(fresh());
   if (!loaded) return std::unexpected(loaded.error());
   auto document = rewrite(true);
   if (!document) return std::unexpected(document.error());
@@ -132,40 +203,54 @@ Result<LoadOutcome> DiskPersistor::Load(DataInterface& data) {
   if (auto s = MakeDirs(std::filesystem::path(path_).parent_path().string()); !s) {
     return std::unexpected(s.error());
   }
-  auto read = ReadWholeFile(path_);
+  auto same = [&data]() -> DataInterface& { return data; };
+  auto read = ReadAndDecode(path_, same);
   if (!read) return std::unexpected(read.error());
-  if (read->missing) {
-    // Create it with the defaults, unless another writer did meanwhile.
-    WriterLock lock(path_);
-    read = ReadWholeFile(path_);
-    if (!read) return std::unexpected(read.error());
-    if (read->missing) {
-      if (auto s = Save(data); !s) return std::unexpected(s.error());
-      return LoadOutcome::Created;
-    }
-  }
-  if (auto s = data.Unmarshal(read->bytes); !s) return Fail(LoadError(path_, s.error()));
+  if (!read->missing) return LoadOutcome::Read;
+  // Create it with the defaults, unless another writer did meanwhile.
+  WriterLock lock(path_);
+  read = ReadAndDecode(path_, same);
+  if (!read) return std::unexpected(read.error());
+  if (!read->missing) return LoadOutcome::Read;
+  auto created = Replace(data, &*read);
+  if (!created) return std::unexpected(created.error());
+  if (*created) return LoadOutcome::Created;
+  // The host created it between the check and the rename: read what it wrote.
+  read = ReadAndDecode(path_, same);
+  if (!read) return std::unexpected(read.error());
   return LoadOutcome::Read;
 }
 
 Status DiskPersistor::Save(const DataInterface& data) {
-  auto bytes = data.Marshal();
-  if (!bytes) return std::unexpected(bytes.error());
-  return WriteFileAtomic(path_, *bytes, filePermissions);
+  auto replaced = Replace(data, nullptr);
+  if (!replaced) return std::unexpected(replaced.error());
+  return {};
 }
 
-Result<bool> DiskPersistor::Update(DataInterface& fresh, const Rewrite& rewrite) {
+Result<bool> DiskPersistor::Replace(const DataInterface& data, const FileSnapshot* expected) {
+  auto bytes = data.Marshal();
+  if (!bytes) return std::unexpected(bytes.error());
+  if (expected == nullptr) return WriteFileAtomicIf(path_, *bytes, filePermissions, {});
+  return WriteFileAtomicIf(path_, *bytes, filePermissions,
+                           [&](const std::string& path) { return StillAsRead(path, *expected); });
+}
+
+Result<bool> DiskPersistor::Update(const FreshRecord& fresh, const Rewrite& rewrite) {
   WriterLock lock(path_);
-  auto read = ReadWholeFile(path_);
-  if (!read) return std::unexpected(read.error());
-  if (!read->missing) {
-    if (auto s = fresh.Unmarshal(read->bytes); !s) return Fail(LoadError(path_, s.error()));
+  for (int round = 0; round < kUpdateRounds; ++round) {
+    auto read = ReadAndDecode(path_, fresh);
+    if (!read) return std::unexpected(read.error());
+    auto document = rewrite(!read->missing);
+    if (!document) return std::unexpected(document.error());
+    if (*document == nullptr) return false;
+    auto replaced = Replace(**document, &*read);
+    if (!replaced) return std::unexpected(replaced.error());
+    if (*replaced) return true;
+    // Another writer replaced the file after it was read: apply the change
+    // again to what it holds now.
   }
-  auto document = rewrite(!read->missing);
-  if (!document) return std::unexpected(document.error());
-  if (*document == nullptr) return false;
-  if (auto s = Save(**document); !s) return std::unexpected(s.error());
-  return true;
+  return Fail(path_ + ": the file kept changing while it was saved (" + std::to_string(kUpdateRounds) + " attempts)",
+              ErrorKind::Io);
 }
 
 }  // namespace monitoring::sdk::configuration

@@ -37,29 +37,39 @@ void SetKeepingKeys(ConfigFile<Data>& file, std::string Data::*member, const cha
 // renewedToken) tells whether two access tokens belong to the same user and
 // account.
 template <class Data, class SameLogin>
-RenewedSession StoreRenewed(ConfigFile<Data>& file, std::string Data::*token, const char* tokenKey,
-                            std::string Data::*refresh, const char* refreshKey, const std::string& renewedFrom,
-                            const std::string& newToken, const std::string& newRefresh, SameLogin&& sameLogin) {
+StoredRenewal StoreRenewed(ConfigFile<Data>& file, std::string Data::*token, const char* tokenKey,
+                           std::string Data::*refresh, const char* refreshKey, const std::string& renewedFrom,
+                           const std::string& newToken, const std::string& newRefresh, SameLogin&& sameLogin) {
   auto apply = [&](Data& d) {
     d.*token = newToken;
     d.*refresh = newRefresh;
     d.raw.values[tokenKey] = newToken;
     d.raw.values[refreshKey] = newRefresh;
   };
-  std::string storedToken;
-  const bool written = file.writeRawIf(
+  bool read = false;
+  std::string storedToken;  // of the last reading of the file
+  const auto written = file.tryWriteRawIf(
       [&](const Data& onDisk) {
+        read = true;
         storedToken = onDisk.*token;
         return onDisk.*refresh == renewedFrom;
       },
       apply);
-  if (written) return RenewedSession::Stored;
-  if (storedToken.empty() || !sameLogin(storedToken, newToken)) return RenewedSession::LoggedOut;
+  if (written && *written) return {RenewedSession::Stored, {}};
+  if (!written && !read) {
+    // The file could not be read or decoded: a configuration error like any
+    // other, not a save that failed.
+    file.report(written.error());
+    file.changeInMemory(apply);
+    return {RenewedSession::NotSaved, written.error().message};
+  }
+  if (storedToken.empty() || !sameLogin(storedToken, newToken)) return {RenewedSession::LoggedOut, {}};
   file.changeInMemory([&](Data& d) {
     d.*token = newToken;
     d.*refresh = newRefresh;
   });
-  return RenewedSession::UsedForThisRun;
+  if (!written) return {RenewedSession::NotSaved, written.error().message};
+  return {RenewedSession::UsedForThisRun, {}};
 }
 
 }  // namespace monitoring::sdk::configuration::file_access

@@ -35,6 +35,18 @@ enum class RenewedSession {
   // logged out, or in as someone else): nothing was written and the run must
   // stop as not logged in.
   LoggedOut,
+  // The file still names the same user and account, but could not be
+  // written (a read-only directory, a full disk or file size limit, or a
+  // file that kept changing under other writers): the new token serves this
+  // run only and the next run renews again.
+  NotSaved,
+};
+
+// The outcome of storing a renewed session, and for NotSaved why the save
+// failed.
+struct StoredRenewal {
+  RenewedSession outcome = RenewedSession::Stored;
+  std::string notSavedReason;
 };
 
 class CFConfig {
@@ -75,8 +87,8 @@ class CFConfig {
   virtual void SetUAARefreshToken(const std::string& token) = 0;
   virtual void SetUAAToken(const std::string& token) = 0;
   // The Cloud Foundry counterpart of ReadWriter::StoreRenewedIAMTokens.
-  virtual RenewedSession StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
-                                               const std::string& refreshToken) = 0;
+  virtual StoredRenewal StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+                                              const std::string& refreshToken) = 0;
   virtual std::string UAAEndpoint() = 0;      // UaaEndpoint
   virtual std::string UAARefreshToken() = 0;  // RefreshToken
   virtual std::string UAAToken() = 0;         // AccessToken
@@ -147,8 +159,14 @@ class ReadWriter {
   // Stores a renewed IAM session onto the login it was renewed from:
   // renewedFrom is the refresh token the renewal used. The file is read
   // again just before the save and judged as it is then (RenewedSession).
-  virtual RenewedSession StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
-                                               const std::string& refreshToken) = 0;
+  virtual StoredRenewal StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
+                                              const std::string& refreshToken) = 0;
+  // After the token service refused the refresh token `refused`: reads the
+  // file again, and when it now holds another refresh token of the same user
+  // and account (a run that renewed first, from a service that rotates
+  // refresh tokens), takes that session for this run (in memory; the file
+  // already holds it) and answers true.
+  virtual bool AdoptStoredIAMSession(const std::string& refused) = 0;
   virtual void SetLocale(const std::string& locale) = 0;
   virtual void SetLoginAt(const Time& loginAt) = 0;
   // Appends; an entry of the same name is not replaced.

@@ -110,15 +110,37 @@ void repository::SetIAMRefreshToken(const std::string& v) {
   SetKeepingKeys(*qv_, &Q::IAMRefreshToken, "IAMRefreshToken", v);
 }
 
-RenewedSession repository::StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
-                                                 const std::string& refreshToken) {
+namespace {
+
+// Whether two IAM access tokens belong to the same user and account.
+bool sameIAMLogin(const std::string& a, const std::string& b) {
+  const IAMTokenInfo x = NewIAMTokenInfo(a);
+  const IAMTokenInfo y = NewIAMTokenInfo(b);
+  return !x.IAMID.empty() && x.IAMID == y.IAMID && x.Accounts.AccountID == y.Accounts.AccountID;
+}
+
+}  // namespace
+
+StoredRenewal repository::StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
+                                                const std::string& refreshToken) {
   return file_access::StoreRenewed(*qv_, &Q::IAMToken, "IAMToken", &Q::IAMRefreshToken, "IAMRefreshToken",
-                                   renewedFrom, token, refreshToken, [](const std::string& a, const std::string& b) {
-                                     const IAMTokenInfo x = NewIAMTokenInfo(a);
-                                     const IAMTokenInfo y = NewIAMTokenInfo(b);
-                                     return !x.IAMID.empty() && x.IAMID == y.IAMID &&
-                                            x.Accounts.AccountID == y.Accounts.AccountID;
-                                   });
+                                   renewedFrom, token, refreshToken, sameIAMLogin);
+}
+
+bool repository::AdoptStoredIAMSession(const std::string& refused) {
+  const std::string ours = IAMToken();
+  std::string token;
+  std::string refresh;
+  qv_->readOnDisk([&](const Q& onDisk) {
+    token = onDisk.IAMToken;
+    refresh = onDisk.IAMRefreshToken;
+  });
+  if (refresh.empty() || refresh == refused || !sameIAMLogin(ours, token)) return false;
+  qv_->changeInMemory([&](Q& d) {
+    d.IAMToken = token;
+    d.IAMRefreshToken = refresh;
+  });
+  return true;
 }
 
 // Settings both files carry: host first, then the Cloud Foundry file.

@@ -55,7 +55,7 @@ class cfConfigWrapper final : public CFConfig {
   void SetUAAEndpoint(const std::string& endpoint) override;
   void SetUAARefreshToken(const std::string& token) override;
   void SetUAAToken(const std::string& token) override;
-  RenewedSession StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+  StoredRenewal StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
                                        const std::string& refreshToken) override;
   std::string UAAEndpoint() override;
   std::string UAARefreshToken() override;
@@ -133,8 +133,9 @@ class repository final : public ReadWriter {
   void SetIAMEndpoint(const std::string& endpoint) override;
   void SetIAMRefreshToken(const std::string& token) override;
   void SetIAMToken(const std::string& token) override;
-  RenewedSession StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
-                                       const std::string& refreshToken) override;
+  StoredRenewal StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
+                                      const std::string& refreshToken) override;
+  bool AdoptStoredIAMSession(const std::string& refused) override;
   void SetLocale(const std::string& locale) override;
   void SetLoginAt(const Time& loginAt) override;
   void SetPluginRepo(const configuration::PluginRepo& repo) override;

@@ -7,11 +7,13 @@
 
 #include "http/curl_transport.hpp"
 #include "sdk/authentication/iam/iam.hpp"
+#include "sdk/authentication/token_errors.hpp"
 #include "sdk/authentication/uaa/uaa.hpp"
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/configuration/read_writer.hpp"
 #include "sdk/rest/client.hpp"
+#include "utils/access_token.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {
@@ -54,7 +56,8 @@ class cfConfigWrapper final : public CFContext {
     auto token = client->GetToken(authentication::uaa::RefreshTokenRequest(renewedFrom));
     if (!token) return Fail(token.error());
     std::string text = token->TokenType + " " + token->AccessToken;
-    if (cf_.StoreRenewedUAATokens(renewedFrom, text, token->RefreshToken) == configuration::RenewedSession::LoggedOut) {
+    if (cf_.StoreRenewedUAATokens(renewedFrom, text, token->RefreshToken).outcome ==
+        configuration::RenewedSession::LoggedOut) {
       return Fail(SessionEndedError());
     }
     return text;
@@ -110,7 +113,10 @@ class pluginContext final : public PluginContext {
   bool VersionCheckEnabled() override { return !repository_->CheckCLIVersionDisabled(); }
   configuration::ReadWriter& ReadWriter() override { return *repository_; }
 
-  Result<std::string> RefreshIAMToken() override {
+  Result<RenewedToken> RefreshIAMToken() override { return renewIAMToken(true); }
+
+ private:
+  Result<RenewedToken> renewIAMToken(bool mayAdopt) {
     const char* fromEnv = std::getenv("IAM_ENDPOINT");
     std::string endpoint = fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : repository_->IAMEndpoint();
     if (endpoint.empty()) return Fail("IAM endpoint is not set");
@@ -119,7 +125,17 @@ class pluginContext final : public PluginContext {
     // The new tokens are stored only onto the login they were renewed from.
     const std::string renewedFrom = repository_->IAMRefreshToken();
     auto token = client->GetToken(authentication::iam::RefreshTokenRequest(renewedFrom));
-    if (!token) return Fail(token.error());
+    if (!token) {
+      // A service that rotates refresh tokens refuses the one another run
+      // has just renewed from; that run stored its new pair, which serves
+      // this run too.
+      if (mayAdopt && authentication::IsRefusal(token.error()) &&
+          repository_->AdoptStoredIAMSession(renewedFrom)) {
+        if (!utils::IsTokenExpired(repository_->IAMToken())) return RenewedToken{repository_->IAMToken(), {}};
+        return renewIAMToken(false);
+      }
+      return Fail(token.error());
+    }
     // Nothing of an answer that could not be used to log in reaches the host
     // file: the stored session stays as it was and a new login mends it.
     if (auto usable = authentication::iam::CheckRenewal(*token, std::time(nullptr)); !usable) {
@@ -128,13 +144,11 @@ class pluginContext final : public PluginContext {
     std::string text = (token->TokenType.empty() ? std::string("Bearer") : token->TokenType) + " " + token->AccessToken;
     // A service that does not rotate the refresh token leaves it out: the one renewed from stays.
     const std::string& refresh = token->HasRefreshToken ? token->RefreshToken : renewedFrom;
-    if (repository_->StoreRenewedIAMTokens(renewedFrom, text, refresh) == configuration::RenewedSession::LoggedOut) {
-      return Fail(SessionEndedError());
-    }
-    return text;
+    const auto stored = repository_->StoreRenewedIAMTokens(renewedFrom, text, refresh);
+    if (stored.outcome == configuration::RenewedSession::LoggedOut) return Fail(SessionEndedError());
+    return RenewedToken{std::move(text), stored.notSavedReason};
   }
 
- private:
   std::shared_ptr<configuration::ReadWriter> repository_;
   cfConfigWrapper cfConfig_;
   pluginConfig pluginConfig_;

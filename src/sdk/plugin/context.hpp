@@ -47,6 +47,14 @@ class CFContext {
   virtual std::string Username() = 0;
 };
 
+// A renewed IAM access token ("<type> <token>"). NotSaved is empty when the
+// host file holds the session this run goes on with; otherwise it says why
+// the new tokens could not be saved there (they serve this run only).
+struct RenewedToken {
+  std::string Token;
+  std::string NotSaved;
+};
+
 class PluginContext {
  public:
   virtual ~PluginContext() = default;
@@ -82,10 +90,14 @@ class PluginContext {
   virtual std::string PluginDirectory() = 0;
   // Renews the IAM token with the stored refresh token, stores the new
   // tokens in the host file (in one save, and only while the file still holds
-  // the login they were renewed from) and returns "<type> <token>". When the
+  // the login they were renewed from) and returns the new token. When the
   // host's session ended meanwhile, nothing is stored and the error is a
-  // SessionEndedError.
-  virtual Result<std::string> RefreshIAMToken() = 0;
+  // SessionEndedError. When the token service refuses the refresh token but
+  // the file holds another one of the same user and account by then (a run
+  // beside this one renewed first, from a service that rotates refresh
+  // tokens), that session is used instead, renewed once more if its access
+  // token is about to expire.
+  virtual Result<RenewedToken> RefreshIAMToken() = 0;
   virtual std::string Trace() = 0;
   virtual std::string UserEmail() = 0;
   virtual bool VersionCheckEnabled() = 0;

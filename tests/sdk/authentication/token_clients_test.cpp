@@ -268,8 +268,8 @@ TEST(TokenRequestValues, ParametersWinOverGrantAndResponseType) {
   EXPECT_EQ(values, (rest::Values{{"grant_type", {"other"}}, {"response_type", {"cloud_iam,uaa"}}, {"user", {"u"}}}));
 }
 
-// Only a refusal of the credentials spends the stored login; failing to get
-// an answer at all does not.
+// Only a refusal of the refresh token itself spends the stored login; other
+// refusals (the client, the request) and failing to get an answer do not.
 TEST(TokenRefusal, RefusalsAreToldFromFailures) {
   struct Case {
     const char* name;
@@ -279,10 +279,14 @@ TEST(TokenRefusal, RefusalsAreToldFromFailures) {
   const Case cases[] = {
       {"unknown refresh token", NewInvalidTokenError("x"), true},
       {"expired refresh token", NewRefreshTokenExpiryError("x"), true},
-      {"server error 400", NewServerError(400, "QVNIM0415E", "bad"), true},
+      {"server error 400", NewServerError(400, "QVNIM0415E", "bad"), false},
       {"server error 503", NewServerError(503, "QVNIM0500E", "down"), false},
-      {"plain 401", rest::NewErrorResponseError({401, ""}), true},
+      {"wrong client secret", NewServerError(401, "QVNIM0309E", "Client secret does not match"), false},
+      {"external authentication", NewExternalAuthenticationError("MFA", "needs a second factor"), false},
+      {"plain 401", rest::NewErrorResponseError({401, ""}), false},
+      {"400 about a missing property", rest::NewErrorResponseError({400, R"({"message":"missing apikey"})"}), false},
       {"OAuth invalid_grant", rest::NewErrorResponseError({500, R"({"error":"invalid_grant"})"}), true},
+      {"OAuth invalid_grant 400", rest::NewErrorResponseError({400, R"({"error":"invalid_grant"})"}), true},
       {"503 page", rest::NewErrorResponseError({503, "<html>down</html>"}), false},
       {"time-out", Error("timed out", ErrorKind::Timeout), false},
       {"unreadable answer", Error("not JSON", ErrorKind::Decode), false},

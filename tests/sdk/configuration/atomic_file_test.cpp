@@ -39,6 +39,61 @@ TEST(WriteFileAtomic, CreatesReplacesAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
+// Another writer that takes no lock replaces the file at some moment during
+// a guarded write. Whatever the moment (seen by the first look, or landing
+// right after it, just before the swap), its file stays and the guarded
+// write answers false. Read by content: the writer's content is "host".
+TEST(WriteFileAtomicIf, AChangeByAnotherWriterIsNeverLost) {
+  struct Case {
+    const char* name;
+    bool hostWritesBeforeTheFirstLook;
+    bool hostWritesAfterTheFirstLook;
+    bool wantReplaced;
+  };
+  const Case cases[] = {
+      {"no other writer", false, false, true},
+      {"a change seen by the first look", true, false, false},
+      {"a change just after the first look", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "config.json";
+    WriteFile(path, "read");
+    if (c.hostWritesBeforeTheFirstLook) {
+      ASSERT_TRUE(WriteFileAtomic(path, "host", 0600).has_value());
+    }
+    int looks = 0;
+    auto stillCurrent = [&](const std::string& at) -> Result<bool> {
+      const bool current = ReadFile(at) == "read";
+      if (++looks == 1 && c.hostWritesAfterTheFirstLook) {
+        if (auto s = WriteFileAtomic(path, "host", 0600); !s) return std::unexpected(s.error());
+      }
+      return current;
+    };
+    auto replaced = WriteFileAtomicIf(path, "ours", 0600, stillCurrent);
+    ASSERT_TRUE(replaced.has_value()) << replaced.error().message;
+    EXPECT_EQ(*replaced, c.wantReplaced);
+    EXPECT_EQ(ReadFile(path), c.wantReplaced ? "ours" : "host");
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << "a temporary or displaced file is left";
+  }
+}
+
+TEST(WriteFileAtomicIf, AMissingFileIsCreatedOnlyWhileNobodyElseCreatedIt) {
+  TempDir dir;
+  const std::string path = dir / "config.json";
+  auto stillMissing = [&](const std::string& at) -> Result<bool> {
+    const bool missing = !std::filesystem::exists(at);
+    WriteFile(path, "host");  // created by another writer right after the look
+    return missing;
+  };
+  auto replaced = WriteFileAtomicIf(path, "ours", 0600, stillMissing);
+  ASSERT_TRUE(replaced.has_value()) << replaced.error().message;
+  EXPECT_FALSE(*replaced);
+  EXPECT_EQ(ReadFile(path), "host");
+  EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
 TEST(WriteFileAtomic, FollowsSymlinkAndKeepsTheLink) {
   TempDir dir;
   std::filesystem::create_directories(dir / "real");

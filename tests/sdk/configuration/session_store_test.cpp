@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -52,11 +53,14 @@ std::string HostFile(const std::string& token, const std::string& refresh, const
 class CountingDiskPersistor : public DiskPersistor {
  public:
   using DiskPersistor::DiskPersistor;
-  Status Save(const DataInterface& data) override {
-    ++saves;
-    return DiskPersistor::Save(data);
-  }
   std::atomic<int> saves{0};
+
+ protected:
+  Result<bool> Replace(const DataInterface& data, const FileSnapshot* expected) override {
+    auto replaced = DiskPersistor::Replace(data, expected);
+    if (replaced && *replaced) ++saves;
+    return replaced;
+  }
 };
 
 class SessionStoreTest : public ::testing::Test {
@@ -105,7 +109,7 @@ TEST_F(SessionStoreTest, RenewalIsJudgedAgainstTheFileAsItIsAtTheSave) {
     else std::filesystem::remove(path);
     const std::string before = c.meanwhile ? *c.meanwhile : "";
 
-    EXPECT_EQ(repo->StoreRenewedIAMTokens("refresh-1", newToken, "refresh-2"), c.want);
+    EXPECT_EQ(repo->StoreRenewedIAMTokens("refresh-1", newToken, "refresh-2").outcome, c.want);
     EXPECT_TRUE(errors.empty()) << errors.front();
     if (c.want == RenewedSession::Stored) {
       EXPECT_EQ(host->saves.load(), 1) << "both tokens in one save";
@@ -165,12 +169,115 @@ TEST_F(SessionStoreTest, ALockedFileIsWaitedForOnlyBriefly) {
   }
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  EXPECT_EQ(repo->StoreRenewedIAMTokens("refresh-1", "bearer b", "refresh-2"), RenewedSession::Stored);
+  EXPECT_EQ(repo->StoreRenewedIAMTokens("refresh-1", "bearer b", "refresh-2").outcome, RenewedSession::Stored);
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
   ::close(ready[0]);
   ::close(ready[1]);
   EXPECT_NE(ReadFile(path).find("\"IAMRefreshToken\": \"refresh-2\""), std::string::npos);
+}
+
+// The host writes its file without the plugin's lock: it can replace the
+// file after a save read it and before the save's rename. Such a persistor
+// writes what the host would, every time a save is about to replace the file
+// (the first `times` saves), so the check just before the rename sees it.
+class HostWritingAlongside : public DiskPersistor {
+ public:
+  HostWritingAlongside(std::string path, std::vector<std::string> hostWrites)
+      : DiskPersistor(path), path_(std::move(path)), hostWrites_(std::move(hostWrites)) {}
+  int attempts = 0;
+
+ protected:
+  Result<bool> Replace(const DataInterface& data, const FileSnapshot* expected) override {
+    if (expected != nullptr && attempts < static_cast<int>(hostWrites_.size())) {
+      WriteFile(path_, hostWrites_[static_cast<std::size_t>(attempts)]);
+    }
+    ++attempts;
+    return DiskPersistor::Replace(data, expected);
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> hostWrites_;
+};
+
+TEST_F(SessionStoreTest, AHostWriteBetweenTheReadAndTheRenameIsNeverUndone) {
+  const std::string oldToken = Token("IBMid-1", "acc-1", 1);
+  const std::string newToken = Token("IBMid-1", "acc-1", 2);
+  const std::string start = HostFile(oldToken, "refresh-1", "us-south");
+  const std::string retargeted = HostFile(oldToken, "refresh-1", "eu-de");
+  const std::string loggedOut = HostFile("", "", "us-south");
+  struct Case {
+    const char* name;
+    std::vector<std::string> hostWrites;  // one per save attempt
+    RenewedSession want;
+    std::string wantToken;   // IAMToken in the file afterwards
+    std::string wantRegion;  // Region in the file afterwards
+    int wantAttempts;
+  };
+  // A host that never stops: a new target at every attempt.
+  std::vector<std::string> restless;
+  for (int i = 1; i <= kUpdateRounds; ++i) restless.push_back(HostFile(oldToken, "refresh-1", "eu-" + std::to_string(i)));
+  const Case cases[] = {
+      {"retarget", {retargeted}, RenewedSession::Stored, newToken, "eu-de", 2},
+      {"logout", {loggedOut}, RenewedSession::LoggedOut, "", "us-south", 1},
+      {"retarget, then logout", {retargeted, loggedOut}, RenewedSession::LoggedOut, "", "us-south", 2},
+      {"keeps changing, same login", restless, RenewedSession::NotSaved, oldToken,
+       "eu-" + std::to_string(kUpdateRounds), kUpdateRounds},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    WriteFile(path, start);
+    auto persistor = std::make_shared<HostWritingAlongside>(path, c.hostWrites);
+    auto repo = NewCoreConfigFromPersistor(std::make_shared<DiskPersistor>(dir / ".cf/config.json"), persistor,
+                                           [this](const Error& e) { errors.push_back(e.message); });
+    ASSERT_EQ(repo->IAMRefreshToken(), "refresh-1");
+
+    const StoredRenewal stored = repo->StoreRenewedIAMTokens("refresh-1", newToken, "refresh-2");
+    EXPECT_EQ(stored.outcome, c.want);
+    EXPECT_EQ(persistor->attempts, c.wantAttempts);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    auto after = NewCoreConfigFromPath(dir / ".cf/config.json", path, nullptr);
+    EXPECT_EQ(after->IAMToken(), c.wantToken);
+    EXPECT_EQ(after->CurrentRegion().Name, c.wantRegion);
+    if (c.want == RenewedSession::NotSaved) {
+      EXPECT_NE(stored.notSavedReason.find("kept changing while it was saved"), std::string::npos)
+          << stored.notSavedReason;
+      EXPECT_EQ(repo->IAMToken(), newToken) << "this run goes on with the new token";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".config.json.tmp-")) << "a temporary file is left";
+    }
+  }
+}
+
+TEST_F(SessionStoreTest, ATypedWriteIsRedoneOntoTheHostsChange) {
+  WriteFile(path, HostFile("bearer a", "refresh-1", "us-south"));
+  auto persistor = std::make_shared<HostWritingAlongside>(
+      path, std::vector<std::string>{HostFile("", "", "eu-de")});
+  auto repo = NewCoreConfigFromPersistor(std::make_shared<DiskPersistor>(dir / ".cf/config.json"), persistor,
+                                         [this](const Error& e) { errors.push_back(e.message); });
+  ASSERT_EQ(repo->CurrentRegion().Name, "us-south");
+  repo->SetLoginAt(Time{});
+  const std::string text = ReadFile(path);
+  EXPECT_NE(text.find("\"Region\": \"eu-de\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"IAMToken\": \"\""), std::string::npos) << "the logout stands: " << text;
+  EXPECT_TRUE(errors.empty());
+}
+
+// The host writes its file in place: truncate, then write. A reader that
+// comes in between finds it empty; it waits a moment and reads once more.
+TEST_F(SessionStoreTest, AnEmptyHostFileIsReadOnceMoreAfterAShortWait) {
+  WriteFile(path, "");
+  std::thread host([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WriteFile(path, HostFile("bearer a", "refresh-1", "eu-de"));
+  });
+  auto repo = Open();
+  EXPECT_EQ(repo->CurrentRegion().Name, "eu-de");
+  host.join();
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 // What a user may have at the path of the host file. Each is refused before

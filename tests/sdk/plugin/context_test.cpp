@@ -144,7 +144,8 @@ TEST_F(PluginContextTest, RefreshStoresTheNewTokensAndKeepsEveryOtherKey) {
   auto ctx = context();
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_TRUE(renewed) << renewed.error().message;
-  EXPECT_EQ(*renewed, "Bearer " + newToken);
+  EXPECT_EQ(renewed->Token, "Bearer " + newToken);
+  EXPECT_EQ(renewed->NotSaved, "");
   EXPECT_EQ(ctx->IAMToken(), "Bearer " + newToken);
   EXPECT_EQ(ctx->IAMRefreshToken(), "new-rt");
   {
@@ -223,6 +224,83 @@ TEST_F(PluginContextTest, RenewalWithoutARefreshTokenKeepsTheStoredOne) {
   auto file = readHost();
   EXPECT_EQ(file["IAMToken"], "bearer " + token);
   EXPECT_EQ(file["IAMRefreshToken"], "rt");
+}
+
+// An unsigned JSON web token of a user and account whose "exp" lies the
+// given number of seconds ahead.
+std::string userToken(const std::string& iamID, const std::string& account, long long expiresIn) {
+  using configuration::testing::Base64URL;
+  return Base64URL(R"({"alg":"none"})") + "." +
+         Base64URL(R"({"iam_id":")" + iamID + R"(","account":{"bss":")" + account + R"("},"exp":)" +
+                   std::to_string(std::time(nullptr) + expiresIn) + "}") +
+         ".sig";
+}
+
+// A service that rotates refresh tokens refuses the one a run beside this one
+// has just renewed from and stored its new pair for. That pair serves this run
+// (renewed once more when its access token is about to expire); a pair of
+// another user or account does not.
+TEST_F(PluginContextTest, ARefusalAfterAnotherRunRenewedTakesItsSession) {
+  const std::string expiring = "Bearer " + userToken("IBMid-1", "acc-1", 30);
+  struct Case {
+    const char* name;
+    std::string storedMeanwhile;  // IAMToken the other run stored with refresh token "rt-2"
+    bool wantRenewed;
+    std::vector<std::string> wantRefreshSent;
+    std::string wantToken;  // in the file afterwards ("" : the one stored meanwhile)
+  };
+  const std::string fresh = "Bearer " + userToken("IBMid-1", "acc-1", 3600);
+  const std::string renewedAgain = userToken("IBMid-1", "acc-1", 3600) + "x";
+  const Case cases[] = {
+      {"fresh pair of the same login", fresh, true, {"rt-1"}, fresh},
+      {"expiring pair of the same login", "Bearer " + userToken("IBMid-1", "acc-1", 60), true, {"rt-1", "rt-2"},
+       "Bearer " + renewedAgain},
+      {"another account", "Bearer " + userToken("IBMid-1", "acc-2", 3600), false, {"rt-1"}, ""},
+      {"another user", "Bearer " + userToken("IBMid-2", "acc-1", 3600), false, {"rt-1"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    monitoring::testing::LoopbackServer server;
+    std::mutex mutex;
+    std::vector<std::string> sent;
+    server.Server().Post("/identity/token", [&](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      sent.push_back(req.get_param_value("refresh_token"));
+      if (sent.back() == "rt-1") {
+        // The other run got here first and stored its pair.
+        writeHost(nlohmann::json{{"IAMEndpoint", "x"}, {"IAMToken", c.storedMeanwhile}, {"IAMRefreshToken", "rt-2"}}
+                      .dump());
+        res.status = 400;
+        res.set_content(R"({"errorCode":"QVNIM0407E","errorMessage":"Provided refresh token is invalid"})",
+                        "application/json");
+        return;
+      }
+      res.set_content(nlohmann::json{{"access_token", renewedAgain}, {"refresh_token", "rt-3"}}.dump(),
+                      "application/json");
+    });
+    server.Start();
+    writeHost(nlohmann::json{{"IAMEndpoint", "x"}, {"IAMToken", expiring}, {"IAMRefreshToken", "rt-1"}}.dump());
+    ScopedEnv env("IAM_ENDPOINT", server.Url().c_str());
+    auto ctx = context();
+    ASSERT_EQ(ctx->IAMToken(), expiring);
+    auto renewed = ctx->RefreshIAMToken();
+    EXPECT_EQ(static_cast<bool>(renewed), c.wantRenewed);
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(sent, c.wantRefreshSent);
+    }
+    const std::string inFile = readHost()["IAMToken"];
+    if (c.wantRenewed) {
+      ASSERT_TRUE(renewed) << renewed.error().message;
+      EXPECT_EQ(renewed->Token, c.wantToken);
+      EXPECT_EQ(ctx->IAMToken(), c.wantToken);
+      EXPECT_EQ(inFile, c.wantToken);
+    } else {
+      EXPECT_EQ(renewed.error().kind, ErrorKind::InvalidToken);
+      EXPECT_EQ(inFile, c.storedMeanwhile) << "the other login is left alone";
+    }
+  }
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(PluginContextTest, PluginDirectoryAndStoreLiveUnderThePluginPath) {

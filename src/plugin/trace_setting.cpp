@@ -10,6 +10,7 @@
 #include <streambuf>
 
 #include "core/http_trace.hpp"
+#include "i18n/i18n.hpp"
 #include "sdk/i18n/i18n.hpp"
 #include "text/ascii.hpp"
 #include "text/visible.hpp"
@@ -62,16 +63,16 @@ class FileDescriptorStream final : public std::ostream {
   FileDescriptorBuffer buffer_;
 };
 
-// Why an open that refused the path refused it, in the words of the rest of
-// the message: a symbolic link (O_NOFOLLOW) or a FIFO or socket without a
-// reader (O_NONBLOCK) gets a plainer word than the system's.
+// Why an open that refused the path refused it: a symbolic link (O_NOFOLLOW)
+// or a FIFO or socket without a reader (O_NONBLOCK) gets a plainer word, in
+// the user's language, than the system's.
 std::string openFailure(const std::string& path, int err) {
   struct stat info {};
   if (err == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    return "is a symbolic link; the trace is written only to a regular file";
+    return i18n::T("t_trace_file_symlink");
   }
   if (err == ENXIO && ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return "not a regular file; the trace is written only to a regular file";
+    return i18n::T("t_trace_file_not_regular");
   }
   return std::strerror(err);
 }
@@ -90,9 +91,9 @@ std::string openTraceFile(const std::string& path, std::shared_ptr<std::ostream>
   if (::fstat(fd, &info) != 0) {
     refusal = std::strerror(errno);
   } else if (!S_ISREG(info.st_mode)) {
-    refusal = "not a regular file; the trace is written only to a regular file";
+    refusal = i18n::T("t_trace_file_not_regular");
   } else if (info.st_uid != ::geteuid()) {
-    refusal = "the file belongs to another user; the trace is written only to a file of your own";
+    refusal = i18n::T("t_trace_file_foreign");
   }
   if (!refusal.empty()) {
     ::close(fd);

@@ -11,6 +11,8 @@
 
 #include "core/http_trace.hpp"
 #include "core/logger.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/i18n.hpp"
 #include "plugin/trace_setting.hpp"
 
 namespace monitoring::plugin {
@@ -110,7 +112,9 @@ TEST_F(TraceSettingTest, OnlyARegularFileOfTheUsersOwnIsWrittenTo) {
   const fs::path foreign = dir / "foreign.log";
   std::ofstream(foreign) << "kept\n";
   const bool asRoot = ::geteuid() == 0;
-  if (asRoot) ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  if (asRoot) {
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  }
   struct Case {
     const char* name;
     fs::path path;
@@ -143,6 +147,22 @@ TEST_F(TraceSettingTest, OnlyARegularFileOfTheUsersOwnIsWrittenTo) {
                              ": the file belongs to another user; the trace is written only to a file of your own\n\n");
     EXPECT_EQ(Read(foreign), "kept\n");
   }
+}
+
+TEST_F(TraceSettingTest, TheReasonOfARefusalIsInTheUsersLanguage) {
+  const fs::path link = dir / "link.log";
+  fs::create_symlink(dir / "target.log", link);
+  auto french = i18n::InitWithLocale("fr_FR");
+  ASSERT_TRUE(french.has_value());
+  i18n::SetT(*french);
+  StartTraceFromSetting(link.string(), err);
+  i18n::SetT(*i18n::InitWithLocale("en_US"));
+  EXPECT_FALSE(core::HTTPTraceOn());
+  EXPECT_NE(err.str().find("open " + link.string() +
+                           ": est un lien symbolique\u00a0; le fichier journal doit être un fichier ordinaire\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(dir / "target.log"));
 }
 
 TEST_F(TraceSettingTest, APathThatCannotBeUsedIsQuotedVisible) {

@@ -46,6 +46,18 @@ bool HasDELOrC1(std::string_view text) {
   return false;
 }
 
+// A bidirectional embedding, override or isolate: U+202A to U+202E (E2 80 AA
+// to E2 80 AE) or U+2066 to U+2069 (E2 81 A6 to E2 81 A9).
+bool HasBidiControl(std::string_view text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) != 0xE2) continue;
+    const auto b = static_cast<unsigned char>(text[i + 1]);
+    const auto c = static_cast<unsigned char>(text[i + 2]);
+    if ((b == 0x80 && c >= 0xAA && c <= 0xAE) || (b == 0x81 && c >= 0xA6 && c <= 0xA9)) return true;
+  }
+  return false;
+}
+
 template <class Json>
 Json ReadBack(const std::string& text, bool keepNumberText) {
   const monitoring::text::JsonParseOptions options{.keepNumberText = keepNumberText};
@@ -65,10 +77,15 @@ void CheckRoundTrip(const Json& value, bool keepNumberText) {
   const bool comparable = AllFinite(value);
   for (const bool indent : {false, true}) {
     for (const bool escapeHTML : {true, false}) {
-      // DEL and C1 escaped together with HTML or on their own: both pairs are written somewhere.
+      // DEL and C1 escaped together with HTML or on their own: both pairs are
+      // written somewhere. The bidirectional controls go with them, as in the
+      // outputs meant for a terminal.
       const bool escapeDELAndC1 = indent != escapeHTML;
-      const JsonTextOptions options{
-          .indent = indent, .escapeHTML = escapeHTML, .trailingNewline = indent, .escapeDELAndC1 = escapeDELAndC1};
+      const JsonTextOptions options{.indent = indent,
+                                    .escapeHTML = escapeHTML,
+                                    .trailingNewline = indent,
+                                    .escapeDELAndC1 = escapeDELAndC1,
+                                    .escapeBidi = escapeDELAndC1};
       std::string text;
       monitoring::fuzz::NoThrow("ToJSONText", [&] { text = ToJSONText(value, options); });
       Check(monitoring::fuzz::IsValidUTF8(text), "written JSON is valid UTF-8", text);
@@ -76,6 +93,7 @@ void CheckRoundTrip(const Json& value, bool keepNumberText) {
         Check(text.find_first_of("<>&") == std::string::npos, "no raw <, > or & with HTML escaping", text);
       }
       if (escapeDELAndC1) Check(!HasDELOrC1(text), "no raw DEL or C1 control with their escaping", text);
+      if (escapeDELAndC1) Check(!HasBidiControl(text), "no raw bidirectional control with their escaping", text);
       const Json back = ReadBack<Json>(text, keepNumberText);
       if (comparable) Check(back == value, "written JSON reads back to the same value", text);
     }

@@ -363,8 +363,9 @@ Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
         if (page.Items.empty()) return;
         // The page as an indented array, without its brackets: the items with
         // the separators they have in the whole list.
-        const std::string text = text::ToJSONText(gs::ItemsToJSON(page.Items),
-                                                  {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true});
+        const std::string text = text::ToJSONText(
+            gs::ItemsToJSON(page.Items),
+            {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
         std::string& json = pieces.back();
         if (reader.HasJSONItems()) json += ',';
         json.append(text, 1, text.size() - 3);

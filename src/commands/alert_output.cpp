@@ -93,8 +93,10 @@ Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui) {
 namespace {
 
 // The writer leaves "<", ">" and "&" as they are instead of escaping and
-// undoing it; a terminal never gets a raw DEL or C1 control.
-constexpr text::JsonTextOptions kAlertJSON{.indent = true, .escapeHTML = false, .escapeDELAndC1 = true};
+// undoing it; a terminal never gets a raw DEL, C1 control or bidirectional
+// override.
+constexpr text::JsonTextOptions kAlertJSON{
+    .indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true};
 
 }  // namespace
 

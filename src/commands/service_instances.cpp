@@ -169,8 +169,9 @@ void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, 
 void PrintServiceInstanceJSON(sdk::terminal::UI& ui, const ScanResult& result, const std::string&) {
   // "<", ">" and "&" are written as they are: this output is for people and
   // scripts, not for embedding in HTML.
-  ui.Say(text::ToJSONText(platformservices::globalsearchv2::ItemsToJSON(result.Items),
-                          {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true}));
+  ui.Say(text::ToJSONText(
+      platformservices::globalsearchv2::ItemsToJSON(result.Items),
+      {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true}));
 }
 
 Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {

@@ -1,45 +1,16 @@
 #include "core/http_trace.hpp"
 
-#include <cstdio>
 #include <mutex>
 
+#include "base/held_secrets.hpp"
 #include "core/secrets.hpp"
 #include "core/utilities.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8_decode.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::core {
 namespace {
-
-std::string hexEscape(unsigned value, int digits, const char* prefix) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%s%0*X", prefix, digits, value);
-  return buffer;
-}
-
-// Control characters (C0 but tab and, in bodies, line ends; DEL; C1) and
-// bytes that are not UTF-8 become escapes, so that what a server sent can be
-// read and cannot move the cursor, recolour or retitle the terminal.
-std::string visible(std::string_view text, bool keepLineFeeds) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const auto rune = text::DecodeRune(text);
-    if (!rune.valid) {
-      out += hexEscape(static_cast<unsigned char>(text.front()), 2, "\\x");
-    } else if (rune.rune == '\t' || (keepLineFeeds && (rune.rune == '\n' || text.starts_with("\r\n")))) {
-      out.push_back(static_cast<char>(rune.rune));
-    } else if (rune.rune < 0x20 || rune.rune == 0x7f) {
-      out += hexEscape(rune.rune, 2, "\\x");
-    } else if (rune.rune >= 0x80 && rune.rune <= 0x9f) {
-      out += hexEscape(rune.rune, 4, "\\u");
-    } else {
-      out.append(text.substr(0, rune.size));
-    }
-    text.remove_prefix(rune.size);
-  }
-  return out;
-}
 
 std::string headerLines(const http::HeaderMap& headers) {
   std::string out;
@@ -53,7 +24,7 @@ std::string headerLines(const http::HeaderMap& headers) {
       } else {
         shown = MaskTokens(value);
       }
-      out += visible(name, false) + ": " + visible(shown, false) + "\n";
+      out += text::Visible(name) + ": " + text::Visible(std::move(shown)) + "\n";
     }
   }
   return out;
@@ -113,6 +84,14 @@ TraceState& traceState() {
   return s;
 }
 
+// Whatever reaches the trace, an exchange or a note of the retrying client,
+// passes here last: the exact secrets of the run are masked wherever they
+// stand, and what came from outside is made visible (a no-op for the parts
+// made visible already; line breaks stay, as they lay out the trace).
+std::string traceFilter(std::string_view message) {
+  return text::VisibleLines(MaskHeldSecrets(message, kMaskedValue));
+}
+
 }  // namespace
 
 std::string TraceBodyText(const http::HeaderMap& headers, std::string_view body) {
@@ -122,14 +101,14 @@ std::string TraceBodyText(const http::HeaderMap& headers, std::string_view body)
            "]";
   }
   if (isBinaryType(contentType) || looksBinary(cutAt(body, kTraceBodyLimit))) {
-    return "[binary body" + (contentType.empty() ? std::string() : " (" + visible(contentType, false) + ")") + ", " +
+    return "[binary body" + (contentType.empty() ? std::string() : " (" + text::Visible(contentType) + ")") + ", " +
            sizeText(body.size()) + "]";
   }
   const std::string_view shown = cutAt(body, kTraceBodyLimit);
   std::string text = text::ToLowerAscii(contentType).starts_with("application/x-www-form-urlencoded")
                          ? MaskFormSecrets(shown)
                          : MaskJSONSecrets(shown);
-  text = visible(MaskTokens(text), true);
+  text = text::VisibleLines(MaskTokens(text));
   if (shown.size() < body.size()) {
     text += "\n[body cut after " + sizeText(shown.size()) + " of " + sizeText(body.size()) + "]";
   }
@@ -137,7 +116,7 @@ std::string TraceBodyText(const http::HeaderMap& headers, std::string_view body)
 }
 
 std::string TraceRequestText(const http::Request& request) {
-  std::string head = visible(request.method, false) + " " + visible(MaskURL(request.url), false) + "\n" +
+  std::string head = text::Visible(request.method) + " " + text::Visible(MaskURL(request.url)) + "\n" +
                      headerLines(request.headers);
   return withBody(std::move(head), request.headers, request.body ? std::string_view(*request.body) : "");
 }
@@ -145,7 +124,7 @@ std::string TraceRequestText(const http::Request& request) {
 std::string TraceResponseText(const http::Response& response) {
   const std::string reason = response.reasonPhrase.empty() ? http::StatusText(response.statusCode)
                                                            : response.reasonPhrase;
-  std::string head = std::to_string(response.statusCode) + (reason.empty() ? "" : " " + visible(reason, false)) +
+  std::string head = std::to_string(response.statusCode) + (reason.empty() ? "" : " " + text::Visible(reason)) +
                      "\n" + headerLines(response.headers);
   return withBody(std::move(head), response.headers, response.body);
 }
@@ -173,7 +152,7 @@ void HTTPTrace::Answered(const http::Request&, const http::Response& response,
 void HTTPTrace::Failed(const http::Request&, const Error& failure, std::chrono::milliseconds elapsed) noexcept {
   try {
     logger_->Log(LevelDebug, "%s\n%s\n\n%s %dms\n\n", heading_("RESPONSE:"),
-                 visible(MaskTokens(failure.message), true), heading_("Elapsed:"),
+                 text::VisibleLines(MaskTokens(failure.message)), heading_("Elapsed:"),
                  static_cast<long long>(elapsed.count()));
   } catch (...) {
   }
@@ -184,7 +163,10 @@ void StartHTTPTrace(std::shared_ptr<std::ostream> out, TraceHeading heading) {
   std::lock_guard lock(state.mu);
   state.out = std::move(out);
   auto logger = std::make_shared<SDKLogger>(CoreLine::V5, LevelDebug, state.out.get(), state.out.get());
-  SetLogger(CoreLine::V4, std::make_shared<SDKLogger>(CoreLine::V4, LevelDebug, state.out.get(), state.out.get()));
+  auto v4 = std::make_shared<SDKLogger>(CoreLine::V4, LevelDebug, state.out.get(), state.out.get());
+  logger->SetFilter(&traceFilter);
+  v4->SetFilter(&traceFilter);
+  SetLogger(CoreLine::V4, std::move(v4));
   SetLogger(CoreLine::V5, logger);
   http::SetExchangeObserver(std::make_shared<HTTPTrace>(logger, std::move(heading)));
   state.on = true;

@@ -21,8 +21,11 @@
 // The retrying client's notes ("... retrying in 500ms ...") go to the same
 // logger and so appear between the attempts. Bodies longer than 64 KiB are
 // cut with a note of their size; compressed and binary bodies are described,
-// not dumped; control characters are shown as escapes so that an answer
-// cannot drive the terminal.
+// not dumped. Everything that came from outside (reason phrases, headers,
+// bodies, URLs, error texts) is made visible as every other server text is
+// (text/visible.hpp), so that an answer cannot drive or reorder the
+// terminal; and every exact secret the run holds (base/held_secrets.hpp) is
+// masked wherever it appears, on top of the masks by key, header and shape.
 
 #include <functional>
 #include <memory>

@@ -33,6 +33,11 @@ size_t Index(CoreLine line) { return line == CoreLine::V4 ? 0 : 1; }
 SDKLogger::SDKLogger(CoreLine line, int level, std::ostream* info, std::ostream* error)
     : line_(line), level_(level), info_(info), error_(error) {}
 
+void SDKLogger::SetFilter(Filter filter) {
+  std::lock_guard lock(mu_);
+  filter_ = std::move(filter);
+}
+
 void SDKLogger::SetLogLevel(int level) {
   std::lock_guard lock(mu_);
   level_ = level;
@@ -52,7 +57,7 @@ std::ostream& SDKLogger::OutputFor(int level) {
 
 void SDKLogger::Write(int level, const std::string& message) {
   std::lock_guard lock(mu_);
-  std::string line = LocalTimestamp() + message;
+  std::string line = LocalTimestamp() + (filter_ ? filter_(message) : message);
   if (!line.ends_with('\n')) line += '\n';
   std::ostream& out = OutputFor(level);
   out << line;

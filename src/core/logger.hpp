@@ -5,6 +5,7 @@
 // standard error and the rest to standard output. Every line starts with the
 // local date and time ("2006/01/02 15:04:05 ").
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -45,6 +46,11 @@ class SDKLogger {
     Log(LevelDebug, "[Debug] " + std::string(format), std::forward<A>(args)...);
   }
 
+  // What every message goes through before it is written (the trace masks
+  // and makes visible there); none by default.
+  using Filter = std::function<std::string(std::string_view)>;
+  void SetFilter(Filter filter);
+
   void SetLogLevel(int level);
   int GetLogLevel() const;
   bool IsLogLevelEnabled(int level) const { return level <= GetLogLevel(); }
@@ -59,6 +65,7 @@ class SDKLogger {
   mutable std::mutex mu_;
   std::ostream* info_;
   std::ostream* error_;
+  Filter filter_;
 };
 
 // The process-wide logger of each core line (level 1 at start).

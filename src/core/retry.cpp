@@ -8,6 +8,7 @@
 #include "core/secrets.hpp"
 #include "http/curl_transport.hpp"
 #include "text/go_format.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::core {
 namespace {
@@ -154,8 +155,10 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
   std::optional<Clock::time_point> limitEnd;
   if (WithinRequestLimit) limitEnd = Clock::now() + http::DefaultOverallTimeout();
   const std::string where = request.method + " " + MaskURL(request.url);
+  // The URL, the reason phrase and a failure's text came from outside: the
+  // note shows them as the trace shows every server text, on one line.
   auto note = [this, &where](const std::string& what) {
-    if (Logger) Logger(where + ": " + what);
+    if (Logger) Logger(text::Visible(where + ": " + what));
   };
   for (int attempt = 0;; ++attempt) {
     // Later attempts get only what is left of the first one's time limit.

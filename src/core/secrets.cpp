@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/held_secrets.hpp"
 #include "text/ascii.hpp"
+#include "text/json_parse.hpp"
 #include "text/url_escape.hpp"
 
 namespace monitoring::core {
@@ -42,6 +44,26 @@ bool isBase64URL(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 size_t runEnd(std::string_view text, size_t i) {
   while (i < text.size() && isBase64URL(text[i])) ++i;
   return i;
+}
+
+// What the JSON string literal `literal` (quotes included) stands for: a key
+// may spell itself with escapes ("refresh_\u0074oken") and must be judged by
+// the name a JSON reader sees. A literal that does not decode (a cut body)
+// is taken as written.
+std::string decodedString(std::string_view literal) {
+  if (literal.find('\\') == std::string_view::npos || literal.size() < 2 || literal.back() != '"') {
+    return std::string(literal.substr(1, literal.size() >= 2 ? literal.size() - 2 : 0));
+  }
+  auto parsed = text::ParseJSON(literal);
+  if (!parsed || !parsed->is_string()) return std::string(literal.substr(1, literal.size() - 2));
+  return parsed->get<std::string>();
+}
+
+// Whether a string value that spells itself with escapes stands for text
+// that holds a secret of this run: the escapes would hide it from a search
+// for the exact value.
+bool escapedHeldSecret(std::string_view literal) {
+  return literal.find('\\') != std::string_view::npos && ContainsHeldSecret(decodedString(literal));
 }
 
 // Masks the value of every secret field in "name=value" pairs joined by "&".
@@ -96,11 +118,20 @@ std::string MaskJSONSecrets(std::string_view text) {
       continue;
     }
     const size_t keyEnd = stringEnd(text, i);
-    const std::string_view key = keyEnd - i >= 2 ? text.substr(i + 1, keyEnd - i - 2) : std::string_view();
-    out.append(text.substr(i, keyEnd - i));
+    const std::string_view literal = text.substr(i, keyEnd - i);
     i = keyEnd;
     const size_t colon = skipSpace(text, i);
-    if (colon >= text.size() || text[colon] != ':' || !IsSecretName(key)) continue;
+    if (colon >= text.size() || text[colon] != ':') {
+      // A value, not a key: masked whole when its escapes hide a held secret.
+      if (escapedHeldSecret(literal)) {
+        out.append("\"").append(kMaskedValue).append("\"");
+      } else {
+        out.append(literal);
+      }
+      continue;
+    }
+    out.append(literal);
+    if (!IsSecretName(decodedString(literal))) continue;
     const size_t value = skipSpace(text, colon + 1);
     out.append(text.substr(i, value - i));
     if (value >= text.size()) break;

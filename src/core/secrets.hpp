@@ -20,8 +20,11 @@ bool IsSecretHeader(std::string_view name);
 
 // "Bearer abc" -> "Bearer [REDACTED]": the scheme stays readable.
 std::string MaskAuthorizationValue(std::string_view value);
-// The string (or bare) values of secret keys in JSON text. An unterminated
-// secret value (a cut body) is masked to the end.
+// The string (or bare) values of secret keys in JSON text, keys compared as
+// a JSON reader decodes them ("refresh_\u0074oken" is refresh_token). An
+// unterminated secret value (a cut body) is masked to the end. A string value
+// whose escapes spell a secret this run holds (see base/held_secrets.hpp) is
+// masked as well.
 std::string MaskJSONSecrets(std::string_view text);
 // The values of secret fields of a form-encoded text ("a=1&password=x").
 std::string MaskFormSecrets(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "text/visible.hpp"
+
 namespace monitoring::core {
 namespace {
 
@@ -15,7 +17,9 @@ bool ValidEscapes(std::string_view s) {
 }
 
 std::unexpected<Error> ParseFailure(std::string_view text, const std::string& reason) {
-  return Fail("parse \"" + std::string(text) + "\": " + reason);
+  // The URL is a setting from the environment or the host file: shown
+  // visible, as any text from outside.
+  return Fail("parse \"" + text::Visible(text) + "\": " + reason);
 }
 
 }  // namespace

@@ -174,7 +174,8 @@ bool SearchPageReader::Read(std::string& body) {
     // and taking its memory a fault at a time.
     json_->reserve(json_->size() + body.size() + body.size() / 2);
     PrepareLargeBuffer(*json_);
-    writer.emplace(*json_, text::JsonTextOptions{.indent = true, .escapeHTML = false, .escapeDELAndC1 = true});
+    writer.emplace(*json_, text::JsonTextOptions{
+                               .indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
   }
   for (auto field : page) {
     std::string_view key;

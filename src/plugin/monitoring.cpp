@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/held_secrets.hpp"
 #include "commands/command_table.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/get_commands.hpp"
@@ -12,6 +13,7 @@
 #include "i18n/i18n.hpp"
 #include "sdk/authentication/token_errors.hpp"
 #include "sdk/cli/help.hpp"
+#include "sdk/configuration/env.hpp"
 #include "sdk/rest/error_response.hpp"
 #include "plugin/help_layouts.hpp"
 #include "plugin/plugin_values.hpp"
@@ -37,7 +39,7 @@ struct LoginRequired {};
 // output stays what scripts already know.
 sdk::cli::CommandNotFoundFunc unknownCommandHandler(sdk::terminal::UI& ui) {
   return [&ui](const sdk::cli::Context& context, const std::string& command) {
-    Help()["Command"] = command;
+    Help()["Command"] = text::Visible(command);  // what was typed, echoed visible
     ui.Say(i18n::T("t_command_not_found", Help()));
     const std::string closest = sdk::cli::ClosestCommandName(context.GetApp(), command);
     if (!closest.empty()) {
@@ -91,6 +93,15 @@ Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) 
   }
   ui.Failed("%s", i18n::T("t_token_renewal_failed", {{"Cause", renewalCause(renewed.error())}}));
   return Fail(renewed.error());
+}
+
+// The secrets the run starts with: the stored session and an API key in the
+// environment. The trace masks each wherever it appears, even where no rule
+// by key or header would find it.
+void holdSessionSecrets(sdk::plugin::PluginContext& context) {
+  HoldSecret(utils::TrimBearer(context.IAMToken()));
+  HoldSecret(context.IAMRefreshToken());
+  HoldSecret(sdk::configuration::EnvAPIKey.Get());
 }
 
 }  // namespace
@@ -147,6 +158,7 @@ void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std:
   // The session's own token renewal keeps to the same size limit.
   http::SetDefaultMaxResponseBytes(platform.Settings().MaxResponseBytes);
   // Before anything is sent: the token renewal belongs in the trace too.
+  holdSessionSecrets(context);
   StartTraceFromSetting(platform.Settings().Trace, sdk::terminal::ErrOutput());
   int status = ExitStatus(RunWithUI(*ui, context, platform, args));
   StopTrace();

@@ -2,7 +2,8 @@
 // The host's trace setting (CORVANCLOUD_TRACE, else the host file's Trace)
 // applied to this run: "true" traces every HTTP exchange to standard error, a
 // path appends the trace to that file (created with mode 0600, since the
-// trace shows account data), "false" or empty traces nothing. "true" and
+// trace shows account data; only a regular file of the user's own, never
+// through a symbolic link), "false" or empty traces nothing. "true" and
 // "false" are recognised in any letter case.
 
 #include <ostream>
@@ -10,9 +11,9 @@
 
 namespace monitoring::plugin {
 
-// Starts the trace as `setting` asks. A file that cannot be opened is
-// reported on `err` with the runtime catalogue's text, and the command goes
-// on without a trace. `err` is also where "true" sends the trace.
+// Starts the trace as `setting` asks. A file that cannot be opened or is
+// refused is reported on `err` with the runtime catalogue's text, and the
+// command goes on without a trace. `err` is also where "true" sends the trace.
 void StartTraceFromSetting(const std::string& setting, std::ostream& err);
 // Flushes and ends the trace.
 void StopTrace();

@@ -67,6 +67,8 @@ void AppendString(std::string& out, std::string_view s, const JsonTextOptions& o
       AppendUnicodeEscape(out, r.rune);
     } else if (options.escapeDELAndC1 && r.rune >= 0x80 && r.rune <= 0x9F) {
       AppendUnicodeEscape(out, r.rune);
+    } else if (options.escapeBidi && ((r.rune >= 0x202A && r.rune <= 0x202E) || (r.rune >= 0x2066 && r.rune <= 0x2069))) {
+      AppendUnicodeEscape(out, r.rune);
     } else {
       out.append(s.substr(i, r.size));
     }

@@ -22,6 +22,10 @@ struct JsonTextOptions {
   // Also write DEL and the C1 controls as \u escapes. JSON allows them raw,
   // but output meant for a terminal must not carry a raw C1 (CSI, OSC) or DEL.
   bool escapeDELAndC1 = false;
+  // Also write the bidirectional embeddings, overrides and isolates (U+202A
+  // to U+202E, U+2066 to U+2069) as \u escapes: the same strings to a JSON
+  // reader, but a terminal showing the output cannot be made to reorder it.
+  bool escapeBidi = false;
 };
 
 std::string ToJSONText(const nlohmann::ordered_json& value, const JsonTextOptions& options = {});

@@ -31,14 +31,16 @@ void AppendRuneEscape(std::string& out, char32_t r) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
 }
 
-}  // namespace
+bool isActiveByte(unsigned char c, bool keepLineFeeds) {
+  return (c < 0x20 && !(keepLineFeeds && c == '\n')) || c == 0x7F;
+}
 
-bool NeedsVisible(std::string_view text) {
+bool needsVisible(std::string_view text, bool keepLineFeeds) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F) return true;
+      if (isActiveByte(c, keepLineFeeds)) return true;
       ++i;
       continue;
     }
@@ -49,20 +51,14 @@ bool NeedsVisible(std::string_view text) {
   return false;
 }
 
-std::string Visible(std::string&& text) {
-  if (!NeedsVisible(text)) return std::move(text);
-  return Visible(std::string_view(text));
-}
-
-std::string Visible(std::string_view text) {
-  if (!NeedsVisible(text)) return std::string(text);
+std::string makeVisible(std::string_view text, bool keepLineFeeds) {
   std::string out;
   out.reserve(text.size() + 16);
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F) {
+      if (isActiveByte(c, keepLineFeeds)) {
         AppendControl(out, c);
       } else {
         out += static_cast<char>(c);
@@ -81,6 +77,25 @@ std::string Visible(std::string_view text) {
     i += r.size;
   }
   return out;
+}
+
+}  // namespace
+
+bool NeedsVisible(std::string_view text) { return needsVisible(text, false); }
+
+std::string Visible(std::string&& text) {
+  if (!needsVisible(text, false)) return std::move(text);
+  return makeVisible(text, false);
+}
+
+std::string Visible(std::string_view text) {
+  if (!needsVisible(text, false)) return std::string(text);
+  return makeVisible(text, false);
+}
+
+std::string VisibleLines(std::string_view text) {
+  if (!needsVisible(text, true)) return std::string(text);
+  return makeVisible(text, true);
 }
 
 }  // namespace monitoring::text

@@ -31,4 +31,9 @@ inline std::string Visible(const char* text) { return Visible(std::string_view(t
 // Whether Visible would change the text.
 bool NeedsVisible(std::string_view text);
 
+// The same for a text of several lines, such as a body in the HTTP trace:
+// every line feed stays a line break, everything else is made visible as
+// Visible does (a carriage return too, so no line can overwrite another).
+std::string VisibleLines(std::string_view text);
+
 }  // namespace monitoring::text

@@ -36,10 +36,11 @@ Result<gs::ScanResult> genericPage(const std::string& body) {
 
 std::string genericJSON(const gs::ScanResult& page) {
   if (page.Items.empty()) return "";
-  // As the listing writes it: DEL and the C1 controls as escapes, so that
-  // no raw CSI or OSC reaches a terminal through the JSON output either.
-  const std::string text =
-      text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true});
+  // As the listing writes it: DEL, the C1 controls and the bidirectional
+  // controls as escapes, so that no raw CSI or OSC reaches a terminal through
+  // the JSON output either, and nothing reorders what it shows.
+  const std::string text = text::ToJSONText(
+      gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
   return text.substr(1, text.size() - 3);
 }
 

@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 
+#include "base/held_secrets.hpp"
 #include "core/core.hpp"
 #include "core/http_trace.hpp"
 #include "core/secrets.hpp"
@@ -33,6 +34,11 @@ TEST(Secrets, MaskOnlyTheSecretValues) {
       {"a cut body masks the open value to the end", MaskJSONSecrets, R"({"refresh_token":"abcdef)",
        R"({"refresh_token":"[REDACTED]")"},
       {"not JSON is left alone", MaskJSONSecrets, "password is token", "password is token"},
+      {"keys compared as a JSON reader decodes them", MaskJSONSecrets,
+       R"({"refresh_\u0074oken":"r-1","\u0061ccess_token" : "a-1","\u0070assword":7,"n\u0061me":"x"})",
+       R"({"refresh_\u0074oken":"[REDACTED]","\u0061ccess_token" : "[REDACTED]","\u0070assword":[REDACTED],"n\u0061me":"x"})"},
+      {"a key with a broken escape is taken as written", MaskJSONSecrets, R"({"refresh_\u00zzoken":"r-1"})",
+       R"({"refresh_\u00zzoken":"r-1"})"},
       {"form", MaskFormSecrets, "grant_type=refresh_token&refresh_token=r%2B1&response_type=cloud_iam",
        "grant_type=refresh_token&refresh_token=[REDACTED]&response_type=cloud_iam"},
       {"form with an api key and a password", MaskFormSecrets, "apikey=k&password=p&username=u",
@@ -65,7 +71,9 @@ TEST(TraceBody, CutDescribedOrMadeVisible) {
             "[gzip-compressed body, 4 bytes]");
   EXPECT_EQ(TraceBodyText({{"Content-Type", {"image/png"}}}, "\x89PNG"), "[binary body (image/png), 4 bytes]");
   EXPECT_EQ(TraceBodyText({}, std::string("\x00\x01\x02\x03", 4)), "[binary body, 4 bytes]");
-  EXPECT_EQ(TraceBodyText(json, "{\"m\":\"\x1b]0;owned\x07\x1b[2J\"}\n"), "{\"m\":\"\\x1B]0;owned\\x07\\x1B[2J\"}\n");
+  EXPECT_EQ(TraceBodyText(json, "{\"m\":\"\x1b]0;owned\x07\x1b[2J\"}\n"), "{\"m\":\"\\x1b]0;owned\\x07\\x1b[2J\"}\n");
+  // Shown as tables show it: bidirectional overrides and carriage returns too.
+  EXPECT_EQ(TraceBodyText(json, "{\"m\":\"\xe2\x80\xae" "exe.txt\"}\r\n"), "{\"m\":\"\\u202eexe.txt\"}\\r\n");
 }
 
 // Every exchange through the real transport with the trace on, against a
@@ -150,6 +158,77 @@ TEST_F(TraceTest, AFailureWithoutAnswerIsShownWithItsTime) {
   request.url = url;
   ASSERT_FALSE(http::CurlTransport().Send(http::Context::Background(), request).has_value());
   EXPECT_TRUE(std::regex_search(out->str(), std::regex("<RESPONSE:>\n.+\n\n<Elapsed:> [0-9]+ms\n\n$"))) << out->str();
+}
+
+TEST(TraceResponse, EverythingFromTheServerIsMadeVisible) {
+  http::Response response;
+  response.statusCode = 503;
+  response.reasonPhrase = "Busy\x1b]0;PWNED\x07\x1b[2J";
+  response.headers = {{"X-Note", {"a\x1b[8m\xe2\x80\xae"}}, {"X-\x1b[1mName", {"v"}}};
+  EXPECT_EQ(TraceResponseText(response),
+            "503 Busy\\x1b]0;PWNED\\x07\\x1b[2J\n"
+            "X-\\x1b[1mName: v\n"
+            "X-Note: a\\x1b[8m\\u202e\n");
+}
+
+// A transport that answers from a list, for what the real one cannot be
+// made to send (a reason phrase of the server's own choosing).
+class CannedTransport final : public http::Transport {
+ public:
+  explicit CannedTransport(std::vector<http::Response> answers) : answers_(std::move(answers)) {}
+  Result<http::Response> Send(const http::Context&, const http::Request&) override {
+    return answers_[std::min(next_++, answers_.size() - 1)];
+  }
+
+ private:
+  std::vector<http::Response> answers_;
+  std::size_t next_ = 0;
+};
+
+TEST_F(TraceTest, TheRetryNoteShowsAHostileReasonPhraseVisibleOnOneLine) {
+  http::Response busy;
+  busy.statusCode = 503;
+  busy.reasonPhrase = "Busy\x1b]0;PWNED\x07\x1b[2J\nforged line";
+  http::Response ok;
+  ok.statusCode = 200;
+  RetryableClient client = NewReadRetryClient();
+  client.transport = std::make_shared<CannedTransport>(std::vector<http::Response>{busy, ok});
+  client.Sleep = [](std::chrono::milliseconds, const http::Context&) { return true; };
+  http::Request request;
+  request.method = "GET";
+  request.url = "https://h.example/\xe2\x80\xae" "x";
+  ASSERT_TRUE(client.Do(http::Context::Background(), request).has_value());
+  const std::string trace = out->str();
+  EXPECT_TRUE(std::regex_search(trace, std::regex(
+                  R"(GET https://h\.example/\\u202ex: 503 Busy\\x1b\]0;PWNED\\x07\\x1b\[2J\\nforged line; )"
+                  R"(retrying in [0-9]+ms \(3 left\)\n$)")))
+      << trace;
+  EXPECT_EQ(trace.find('\x1b'), std::string::npos);
+}
+
+TEST_F(TraceTest, EveryExactSecretOfTheRunIsMaskedWhereverItStands) {
+  ForgetHeldSecrets();
+  // The stored refresh token, echoed by a service where no rule by key or
+  // header looks: a header of its own, an error text, the same text with an
+  // escape in it, a key that spells itself with escapes.
+  HoldSecret("r-held-5f1e2d3c");
+  server.Server().Get("/echo", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Echo", "r-held-5f1e2d3c");
+    res.set_content(R"({"message":"bad token r-held-5f1e2d3c","hint":"r-held-5f1e2d3\u0063",)"
+                    R"("refresh_\u0074oken":"r-other-9a8b7c6d"})",
+                    "application/json");
+  });
+  http::Request request;
+  request.url = server.Url("/echo");
+  ASSERT_TRUE(http::CurlTransport().Send(http::Context::Background(), request).has_value());
+  ForgetHeldSecrets();
+  const std::string trace = out->str();
+  EXPECT_NE(trace.find("X-Echo: [REDACTED]\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find(R"({"message":"bad token [REDACTED]","hint":"[REDACTED]","refresh_\u0074oken":"[REDACTED]"})"),
+            std::string::npos)
+      << trace;
+  EXPECT_EQ(trace.find("r-held"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("r-other"), std::string::npos) << trace;
 }
 
 }  // namespace

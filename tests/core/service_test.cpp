@@ -89,8 +89,12 @@ TEST(RequestBuilderUrl, JoinsBaseAndPathWithOneSlashAndEscapesParameters) {
       {"parameter used twice", "https://h.localhost", "/{id}/x/{id}", {{"id", "7"}}, "https://h.localhost/7/x/7", ""},
       {"empty parameter", "https://h.localhost", "/v2/{id}", {{"id", ""}}, "", "path parameter 'id' is empty"},
       {"empty service URL", "", "/x", {}, "", "service URL is empty"},
+      // The URL is a setting: quoted visible, as Go's %q would.
       {"control character", "https://h.localhost/\x01", "x", {}, "",
-       "error parsing service URL: parse \"https://h.localhost/\x01/x\": net/url: invalid control character in URL"},
+       "error parsing service URL: parse \"https://h.localhost/\\x01/x\": net/url: invalid control character in URL"},
+      {"escape sequence", "https://h.localhost/\x1b]0;PWNED\x07", "x", {}, "",
+       "error parsing service URL: parse \"https://h.localhost/\\x1b]0;PWNED\\x07/x\": net/url: invalid control "
+       "character in URL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

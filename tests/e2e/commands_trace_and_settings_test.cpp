@@ -131,6 +131,72 @@ TEST_F(TraceAndSettings, NoSecretAppearsInTheTraceOrAnyOtherOutput) {
   }
 }
 
+// Standard base64, for the Basic form of the client's credentials.
+std::string Base64(std::string_view in) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(in[i]) << 16;
+    if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+    if (i + 2 < in.size()) v |= static_cast<unsigned char>(in[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < in.size() ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+// The hard cases of the same promise: a token answer that spells its keys
+// with escapes (stored all the same, so its secrets must be masked all the
+// same), and a service that echoes the run's secrets where no rule by key,
+// header or shape looks: a header of its own, an error text, an escape
+// inside the text. Every exact secret the run holds is masked wherever it
+// stands.
+TEST_F(TraceAndSettings, EscapedKeyNamesAndEchoedSecretsAreMaskedToo) {
+  const std::filesystem::path file = config_home_ / "trace.log";
+  auto renewed = sandbox_->MintTokens({{"expires_in", 3600}, {"refresh_expires_in", 3600}});
+  const std::string access = renewed["access_token"];
+  const std::string refresh = renewed["refresh_token"];
+  std::string answer = renewed.dump();
+  answer.replace(answer.find("\"refresh_token\""), 15, "\"refresh_\\u0074oken\"");
+  answer.replace(answer.find("\"access_token\""), 14, "\"\\u0061ccess_token\"");
+  const std::string basic = Base64(std::string("qv:") + kClientSecret);
+  std::vector<std::string> secrets = {access, refresh, kApiKey, kClientSecret, basic};
+  std::string everything;
+  for (const std::string& trace : {file.string(), std::string("true")}) {
+    SCOPED_TRACE(trace);
+    ExpireSoon();
+    for (const auto& token : SessionTokens()) secrets.push_back(token);
+    const std::string storedRefresh = SessionTokens()[2];
+    AddFault({{"method", "POST"}, {"path", "/identity/token"}, {"status", 200}, {"body", answer}});
+    // The escaped form hides the value from a search for its exact bytes.
+    const std::string escaped = "\\u00" + std::string(1, "0123456789abcdef"[refresh[0] >> 4]) +
+                                std::string(1, "0123456789abcdef"[refresh[0] & 15]) + refresh.substr(1);
+    AddFault({{"method", "POST"},
+              {"path", "/v3/resources/search"},
+              {"status", 503},
+              {"headers", {{"X-Echo", storedRefresh}, {"X-Echo-Client", kClientSecret}, {"X-Echo-Basic", basic}}},
+              {"body", "{\"errors\":[{\"message\":\"busy for " + refresh + " and " + kApiKey +
+                           "\",\"hint\":\"" + escaped + "\"}]}"}});
+    auto run = Run({"service-instances"}, {{"CORVANCLOUD_TRACE", trace},
+                                           {"MONITORING_IAM_CLIENT_SECRET", kClientSecret},
+                                           {"CORVANCLOUD_API_KEY", kApiKey}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The answer with escaped keys was taken: the session now holds its pair.
+    EXPECT_EQ(SessionTokens()[2], refresh);
+    everything += run.out + run.err;
+  }
+  everything += ReadFile(file);
+  EXPECT_NE(everything.find("X-Echo: [REDACTED]\n"), std::string::npos) << everything;
+  EXPECT_NE(everything.find("\"refresh_\\u0074oken\":\"[REDACTED]\""), std::string::npos) << everything;
+  EXPECT_NE(everything.find("\"hint\":\"[REDACTED]\""), std::string::npos) << everything;
+  for (const auto& secret : secrets) {
+    ASSERT_GE(secret.size(), 8u);
+    EXPECT_EQ(everything.find(secret), std::string::npos) << "found " << secret;
+  }
+}
+
 TEST_F(TraceAndSettings, ASearchBusyTwiceIsServedOnTheThirdRequestAndTheTraceSaysWhy) {
   AddFault({{"method", "POST"}, {"path", "/v3/resources/search"}, {"status", 503}, {"count", 2},
             {"body", R"({"errors":[{"message":"search is busy"}]})"}});

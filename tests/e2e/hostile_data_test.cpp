@@ -31,7 +31,7 @@ class HostileData : public CommandsTest {
 // What `cat -v` would show as ^[ or M-^[ (ESC, C1, DEL), a bare carriage
 // return, a raw bidirectional control or a byte that is not UTF-8: the first
 // one found, or an empty text.
-std::string FirstActiveCharacter(const std::string& out, bool bidiAllowed = false) {
+std::string FirstActiveCharacter(const std::string& out) {
   for (std::size_t i = 0; i < out.size();) {
     const auto c = static_cast<unsigned char>(out[i]);
     if (c == 0x1b) return "ESC at " + std::to_string(i);
@@ -41,7 +41,7 @@ std::string FirstActiveCharacter(const std::string& out, bool bidiAllowed = fals
     const auto rune = text::DecodeRune(std::string_view(out).substr(i));
     if (!rune.valid) return "invalid UTF-8 at " + std::to_string(i);
     if (rune.rune >= 0x80 && rune.rune <= 0x9f) return "C1 at " + std::to_string(i);
-    if (!bidiAllowed && ((rune.rune >= 0x202a && rune.rune <= 0x202e) || (rune.rune >= 0x2066 && rune.rune <= 0x2069))) {
+    if ((rune.rune >= 0x202a && rune.rune <= 0x202e) || (rune.rune >= 0x2066 && rune.rune <= 0x2069)) {
       return "bidi control at " + std::to_string(i);
     }
     i += rune.size;
@@ -128,13 +128,46 @@ TEST_F(HostileData, JsonOutputParsesToTheExactNames) {
     SCOPED_TRACE(c.name);
     auto run = Monitoring(c.args);
     ASSERT_EQ(run.status, 0) << run.err;
-    // JSON carries the exact values: bidirectional controls stay, controls, DEL and C1 are escapes.
-    EXPECT_EQ(FirstActiveCharacter(run.out, true), "");
+    // JSON carries the exact values, with controls, DEL, C1 and the
+    // bidirectional controls written as escapes.
+    EXPECT_EQ(FirstActiveCharacter(run.out), "");
     auto parsed = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_TRUE(parsed.is_array()) << run.out.substr(0, 200);
     std::set<std::string> names;
     for (const auto& item : parsed) names.insert(item["name"].get<std::string>());
     EXPECT_EQ(names, c.want);
+  }
+}
+
+// The trace shows whole answers, hostile names and all; JSON output carries
+// them to the terminal as well: neither may hold a raw control or
+// bidirectional byte, whether the trace goes to standard error or a file.
+TEST_F(HostileData, NoTraceOrJSONOutputHoldsARawControlOrBidirectionalByte) {
+  const std::filesystem::path file = config_home_ / "trace.log";
+  // The receiver command is declined at its question: the suite's data stays as it is.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+      {{"service-instances", "--output", "json"}, ""},
+      {{"service-instances", "--all-regions", "--output", "json"}, ""},
+      {{"service-instances"}, ""},
+      {{"alert", "list", "--name", "alerts-host", "--region", "us-south", "--output", "json"}, ""},
+      {{"alert", "list", "--name", "alerts-host", "--region", "us-south"}, ""},
+      {{"platform-metrics-receiver", "--name", "plain-target", "--region", "us-south"}, "n\n"},
+  };
+  for (const auto& [args, input] : commands) {
+    for (const std::string& trace : {std::string("true"), file.string()}) {
+      SCOPED_TRACE(args.front() + " " + args.back() + " traced to " + trace);
+      std::filesystem::remove(file);
+      auto env = Environment();
+      env["CORVANCLOUD_COLOR"] = "false";
+      env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
+      env["CORVANCLOUD_TRACE"] = trace;
+      auto run = RunProgram(E2E_PLUGIN_PROGRAM, args, env, input, std::chrono::seconds(60));
+      EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
+      EXPECT_NE((run.err + ReadConfigFile("trace.log")).find("RESPONSE:"), std::string::npos);
+      EXPECT_EQ(FirstActiveCharacter(run.out), "");
+      EXPECT_EQ(FirstActiveCharacter(run.err), "");
+      EXPECT_EQ(FirstActiveCharacter(ReadConfigFile("trace.log")), "");
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The host's trace setting: where the trace goes, and what a file that
 // cannot be opened does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 
 #include "core/http_trace.hpp"
 #include "core/logger.hpp"
+#include "i18n/catalogue.hpp"
+#include "i18n/i18n.hpp"
 #include "plugin/trace_setting.hpp"
 
 namespace monitoring::plugin {
@@ -97,6 +100,77 @@ TEST_F(TraceSettingTest, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOnWithout
     EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path.string() + "':\nopen " +
                              c.path.string() + ": " + c.reason + "\n\n");
   }
+}
+
+TEST_F(TraceSettingTest, OnlyARegularFileOfTheUsersOwnIsWrittenTo) {
+  const fs::path target = dir / "target.log";
+  std::ofstream(target) << "kept\n";
+  const fs::path link = dir / "link.log";
+  fs::create_symlink(target, link);
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path foreign = dir / "foreign.log";
+  std::ofstream(foreign) << "kept\n";
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::string reason;
+    bool withReader = false;
+  } cases[] = {
+      {"a symbolic link is not followed", link, "is a symbolic link; the trace is written only to a regular file"},
+      {"a FIFO without a reader does not block", fifo, "not a regular file; the trace is written only to a regular file"},
+      {"a FIFO with a reader is refused", fifo, "not a regular file; the trace is written only to a regular file", true},
+      {"a device is refused", "/dev/null", "not a regular file; the trace is written only to a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    err.str("");
+    // A reader that holds the FIFO open, as a hostile one would.
+    const int reader = c.withReader ? ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    StartTraceFromSetting(c.path.string(), err);
+    if (reader >= 0) ::close(reader);
+    EXPECT_FALSE(core::HTTPTraceOn());
+    EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path.string() + "':\nopen " +
+                             c.path.string() + ": " + c.reason + "\n\n");
+  }
+  EXPECT_EQ(Read(target), "kept\n");
+  if (asRoot) {
+    err.str("");
+    StartTraceFromSetting(foreign.string(), err);
+    EXPECT_FALSE(core::HTTPTraceOn());
+    EXPECT_EQ(err.str(), "An error occurred when creating log file '" + foreign.string() + "':\nopen " +
+                             foreign.string() +
+                             ": the file belongs to another user; the trace is written only to a file of your own\n\n");
+    EXPECT_EQ(Read(foreign), "kept\n");
+  }
+}
+
+TEST_F(TraceSettingTest, TheReasonOfARefusalIsInTheUsersLanguage) {
+  const fs::path link = dir / "link.log";
+  fs::create_symlink(dir / "target.log", link);
+  auto french = i18n::InitWithLocale("fr_FR");
+  ASSERT_TRUE(french.has_value());
+  i18n::SetT(*french);
+  StartTraceFromSetting(link.string(), err);
+  i18n::SetT(*i18n::InitWithLocale("en_US"));
+  EXPECT_FALSE(core::HTTPTraceOn());
+  EXPECT_NE(err.str().find("open " + link.string() +
+                           ": est un lien symbolique\u00a0; le fichier journal doit être un fichier ordinaire\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(dir / "target.log"));
+}
+
+TEST_F(TraceSettingTest, APathThatCannotBeUsedIsQuotedVisible) {
+  const std::string path = (dir / "missing\x1b]0;PWNED\x07" / "trace.log").string();
+  const std::string shown = (dir / "missing\\x1b]0;PWNED\\x07" / "trace.log").string();
+  StartTraceFromSetting(path, err);
+  EXPECT_EQ(err.str(), "An error occurred when creating log file '" + shown + "':\nopen " + shown +
+                           ": No such file or directory\n\n");
 }
 
 }  // namespace

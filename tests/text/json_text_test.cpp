@@ -82,6 +82,20 @@ TEST(ToJSONText, EscapesDELAndC1OnlyWhenAsked) {
   EXPECT_EQ(ToJSONText(json(text)), "\"" + text + "\"");
 }
 
+TEST(ToJSONText, EscapesBidirectionalControlsOnlyWhenAsked) {
+  JsonTextOptions terminal;
+  terminal.escapeBidi = true;
+  // U+202A..U+202E and U+2066..U+2069 become escapes; their neighbours
+  // U+2029 (escaped anyway), U+202F and U+2065, U+206A stay as they are.
+  const std::string text = "\xe2\x80\xaa\xe2\x80\xae" "exe.txt\xe2\x81\xa6\xe2\x81\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa";
+  const std::string want = R"("\u202a\u202eexe.txt\u2066\u2069)" "\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\"";
+  EXPECT_EQ(ToJSONText(json(text), terminal), want);
+  EXPECT_EQ(ToJSONText(json{{text, 1}}, terminal), "{" + want + ":1}");
+  // The same string to a JSON reader.
+  EXPECT_EQ(json::parse(want).get<std::string>(), text);
+  EXPECT_EQ(ToJSONText(json(text)), "\"" + text + "\"");
+}
+
 TEST(ToJSONText, EscapesObjectKeysToo) {
   EXPECT_EQ(ToJSONText(json{{"<k>", 1}}), R"({"\u003ck\u003e":1})");
   EXPECT_EQ(ToJSONText(json{{"k\xff", 1}}), R"({"k\ufffd":1})");

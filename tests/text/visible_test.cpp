@@ -36,5 +36,28 @@ TEST(Visible, TurnsEveryActiveCharacterIntoAPrintableEscape) {
   }
 }
 
+TEST(VisibleLines, KeepsLineFeedsAndMakesEverythingElseVisible) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"lines kept", "{\n  \"a\": 1\n}\n", "{\n  \"a\": 1\n}\n"},
+      {"escape sequence in a line", "a\x1b]0;PWNED\x07\nb", "a\\x1b]0;PWNED\\x07\nb"},
+      {"carriage return cannot overwrite the line", "ok\r\nfake", "ok\\r\nfake"},
+      {"tab", "a\tb", "a\\tb"},
+      {"bidi override", "\xe2\x80\xae" "cod.exe", "\\u202ecod.exe"},
+      {"C1 and invalid UTF-8", "\xc2\x9b" "2J\xff", "\\u009b2J\xef\xbf\xbd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(VisibleLines(c.in), c.want);
+    EXPECT_EQ(VisibleLines(VisibleLines(c.in)), c.want);
+    // Line by line, the same as Visible.
+    EXPECT_EQ(Visible(c.want), Visible(c.in));
+  }
+}
+
 }  // namespace
 }  // namespace monitoring::text

@@ -4,12 +4,15 @@
 #include <array>
 
 #include "text/go_format.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::sdk::cli {
 namespace {
 
+// Every usage message quotes what was typed (a flag's name, its value):
+// shown visible, so an argument cannot drive the terminal it is echoed to.
 std::unexpected<Error> usageError(std::string message, std::any payload = {}) {
-  return Fail(std::move(message), ErrorKind::Usage, std::move(payload));
+  return Fail(text::Visible(std::move(message)), ErrorKind::Usage, std::move(payload));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "sdk/cli/column_aligner.hpp"
 #include "text/template.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::sdk::cli {
 namespace {
@@ -83,9 +84,10 @@ Status ShowCommandHelp(const Context& context, const std::vector<std::string>& p
 
 Status UnknownCommand(const Context& context, std::string_view name) {
   const App& app = context.GetApp();
-  if (!app.CommandNotFound) return Fail("No help topic for '" + std::string(name) + "'", ErrorKind::Usage);
+  // The name is what was typed: echoed visible.
+  if (!app.CommandNotFound) return Fail("No help topic for '" + text::Visible(name) + "'", ErrorKind::Usage);
   app.CommandNotFound(context, std::string(name));
-  return Fail("'" + std::string(name) + "' is not a registered command", ErrorKind::Usage);
+  return Fail("'" + text::Visible(name) + "' is not a registered command", ErrorKind::Usage);
 }
 
 namespace {

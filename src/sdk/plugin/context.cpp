@@ -14,6 +14,7 @@
 #include "sdk/configuration/read_writer.hpp"
 #include "sdk/rest/client.hpp"
 #include "utils/access_token.hpp"
+#include "text/visible.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {
@@ -197,7 +198,9 @@ int compareVersion(std::string_view a, std::string_view b) {
 
 void configurationErrorHandler(const Error& error) {
   std::cout.flush();
-  std::cerr << "configuration error: " << error.message << "\n";
+  // The message names the host file's path, which comes from the
+  // environment (CORVANCLOUD_CONFIG_HOME), and may quote what the file holds.
+  std::cerr << "configuration error: " << text::Visible(error.message) << "\n";
   std::cerr.flush();
   std::fflush(nullptr);
   // Leave without running destructors: the failing file object still holds

@@ -313,6 +313,10 @@ TEST_F(AppTest, UnknownNameWithoutHandlerFailsWithHelpTopicText) {
   const auto status = app.Run({"tool", "help", "frob"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message, "No help topic for 'frob'");
+  // The name is what was typed: echoed visible.
+  const auto hostile = app.Run({"tool", "help", "\x1b]0;PWNED\x07"});
+  ASSERT_FALSE(hostile);
+  EXPECT_EQ(hostile.error().message, "No help topic for '\\x1b]0;PWNED\\x07'");
 }
 
 TEST(RenderHelp, MalformedLayoutIsAnErrorNotOutput) {

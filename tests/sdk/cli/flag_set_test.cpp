@@ -43,6 +43,12 @@ TEST(FlagSetParse, ReadsFlagsTheWayGoDoes) {
       {"missing value", {"--region"}, {}, {}, "flag needs an argument: -region"},
       {"bad switch value", {"--quiet=yes"}, {}, {}, "invalid boolean value \"yes\" for -quiet: parse error"},
       {"three dashes", {"---quiet"}, {}, {}, "bad flag syntax: ---quiet"},
+      // What was typed is echoed visible: it cannot drive the terminal.
+      {"unknown flag with an escape sequence", {"--\x1b]0;PWNED\x07"}, {}, {},
+       "flag provided but not defined: -\\x1b]0;PWNED\\x07"},
+      {"switch value with an escape sequence", {"--quiet=\x1b[2J\xe2\x80\xae"}, {}, {},
+       "invalid boolean value \"\\x1b[2J\\u202e\" for -quiet: parse error"},
+      {"bad syntax with a line break", {"---\nforged"}, {}, {}, "bad flag syntax: ---\\nforged"},
       {"both forms of one flag", {"--region", "a", "-r", "b"}, {}, {},
        "Cannot use two forms of the same flag: r region"},
       {"both forms of one switch", {"--arg", "--all-resource-groups"}, {}, {},

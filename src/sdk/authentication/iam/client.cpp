@@ -1,3 +1,4 @@
+#include "base/held_secrets.hpp"
 #include "http/unexpected_answer.hpp"
 #include "sdk/authentication/answer_fields.hpp"
 #include "sdk/authentication/iam/iam.hpp"
@@ -60,6 +61,12 @@ class client final : public Interface {
       auto decoded = DecodeToken(value);
       if (!decoded) return Fail(decoded.error());
       token = std::move(*decoded);
+      // The renewed pair is the run's from here on: the trace masks it
+      // wherever it appears later.
+      for (const auto* secret : {&token.AccessToken, &token.RefreshToken, &token.UAAToken, &token.UAARefreshToken,
+                                 &token.IMSToken}) {
+        HoldSecret(*secret);
+      }
       return {};
     });
     if (!answer) return Fail(answer.error());
@@ -97,9 +104,19 @@ class client final : public Interface {
 
   Result<nlohmann::json> post(const std::string& url, const rest::Values& values, const Check& check = {}) {
     auto request = rest::PostRequest(url);
-    request.Set("Authorization", BasicAuthorization(config_.ClientID, config_.ClientSecret));
+    const std::string basic = BasicAuthorization(config_.ClientID, config_.ClientSecret);
+    request.Set("Authorization", basic);
+    // What this request carries that must never be shown: the client's
+    // secret in both its forms and the credential fields of the grant.
+    HoldSecret(config_.ClientSecret);
+    HoldSecret(std::string_view(basic).substr(basic.find(' ') + 1));
     for (const auto& [key, list] : values) {
-      for (const auto& value : list) request.Field(key, value);
+      const bool secret = key == "refresh_token" || key == "apikey" || key == "password" || key == "passcode" ||
+                          key == "uaa_client_secret";
+      for (const auto& value : list) {
+        if (secret) HoldSecret(value);
+        request.Field(key, value);
+      }
     }
     return send(url, request, check);
   }

@@ -232,6 +232,18 @@ TEST(ReviewedTranslations, EachCorrectedTextReadsAsReviewed) {
   }
 }
 
+// Each catalogue names the platform's metrics one way, in every text.
+TEST(ReviewedTranslations, EachCatalogueKeepsItsTermForThePlatformMetrics) {
+  const std::pair<const char*, const char*> stray[] = {{"pt_BR", "métricas de plataforma"}, {"zh_Hant", "平台度量。"},
+                                                       {"zh_Hant", "平台度量："}, {"zh_Hant", "平台度量:"}};
+  for (const auto& [locale, wrong] : stray) {
+    for (const auto& [id, translation] : pluginCatalogue(locale)) {
+      SCOPED_TRACE(std::string(locale) + ": " + id);
+      EXPECT_EQ(translation.find(wrong), std::string::npos) << translation;
+    }
+  }
+}
+
 // Chinese texts use full-width punctuation after Chinese words; an ASCII ":",
 // "," or "?" next to a CJK character is a slip. The ASCII brackets around
 // placeholders and commands stay as they are.

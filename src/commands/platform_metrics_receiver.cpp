@@ -14,6 +14,7 @@
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "text/go_format.hpp"
+#include "text/json_text.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::commands {
@@ -30,6 +31,60 @@ struct Target {
   std::string guid;
   std::string name;
 };
+
+// An instance as the JSON outcome names it.
+struct Instance {
+  std::string name;
+  std::string guid;
+  std::string region;
+};
+
+// What the run asks besides the target: a preview, a JSON document.
+struct RunMode {
+  bool force = false;
+  bool dryRun = false;
+  bool json = false;
+};
+
+// What the command did (or, in a preview, would do), for the JSON document:
+// the instance that receives the platform metrics afterwards, the one that
+// stopped receiving them, and whether anything was changed.
+struct Outcome {
+  std::optional<Instance> receiver;
+  std::optional<Instance> previous;
+  bool changed = false;
+};
+
+Instance instanceOf(const platformservices::globalsearchv2::ResultItem& item) {
+  return {ItemProperty(item, "name"), ItemDocument(item).GUID, ItemProperty(item, "region")};
+}
+
+// {"receiver": ..., "previous": ... or null, "changed": ..., "dry_run": ...},
+// the members in this order, indented as the listings are.
+std::string outcomeJSON(const Outcome& outcome, bool dryRun) {
+  constexpr text::JsonTextOptions options{.indent = true, .escapeHTML = false, .escapeDELAndC1 = true,
+                                          .escapeBidi = true};
+  std::string out = "{\n  \"receiver\": ";
+  auto instance = [&](const std::optional<Instance>& value) {
+    if (!value) {
+      out += "null";
+      return;
+    }
+    out += "{\n    \"name\": ";
+    text::AppendJSONString(out, value->name, options);
+    out += ",\n    \"guid\": ";
+    text::AppendJSONString(out, value->guid, options);
+    out += ",\n    \"region\": ";
+    text::AppendJSONString(out, value->region, options);
+    out += "\n  }";
+  };
+  instance(outcome.receiver);
+  out += ",\n  \"previous\": ";
+  instance(outcome.previous);
+  out += outcome.changed ? ",\n  \"changed\": true" : ",\n  \"changed\": false";
+  out += dryRun ? ",\n  \"dry_run\": true\n}\n" : ",\n  \"dry_run\": false\n}\n";
+  return out;
+}
 
 // The instances that receive the platform's metrics according to `result`.
 std::vector<std::string> receiversIn(const ScanResult& result) {
@@ -59,8 +114,9 @@ class ReceiverSwitch {
   // `readBack` searches the instances again, as the command did first.
   using ReadBack = std::function<Result<core::Reply<ScanResult>>()>;
 
-  ReceiverSwitch(sdk::terminal::UI& ui, api::Platform& platform, Target target, ReadBack readBack)
-      : ui_(ui), platform_(platform), target_(std::move(target)), readBack_(std::move(readBack)) {}
+  // `texts`: false when the outcome is printed as JSON instead.
+  ReceiverSwitch(sdk::terminal::UI& ui, api::Platform& platform, Target target, ReadBack readBack, bool texts)
+      : ui_(ui), platform_(platform), target_(std::move(target)), readBack_(std::move(readBack)), texts_(texts) {}
 
   // Takes the role from `current` and gives it to the target, in that order.
   // When the second update is refused after the first succeeded, the account
@@ -125,6 +181,7 @@ class ReceiverSwitch {
 
   Status announce() {
     targetEnabled_ = true;
+    if (!texts_) return {};
     ui_.Ok();
     ui_.Say(i18n::T("t_output_platform_metrics_enabled"), EntityNameColor(text::Visible(target_.name)));
     return {};
@@ -136,9 +193,20 @@ class ReceiverSwitch {
   api::Platform& platform_;
   Target target_;
   ReadBack readBack_;
+  bool texts_;
   bool changed_ = false;
   bool targetEnabled_ = false;
 };
+
+// The target as the JSON outcome names it (the same item findTarget takes).
+std::optional<Instance> targetInstance(const ScanResult& result, const std::string& instanceName) {
+  std::optional<Instance> target;
+  for (const auto& item : result.Items) {
+    const std::string* name = ItemTextProperty(item, "name");
+    if (name && *name == instanceName) target = instanceOf(item);
+  }
+  return target;
+}
 
 // The instance to make the receiver; the last match wins.
 std::optional<Target> findTarget(const ScanResult& result, const std::string& instanceName) {
@@ -152,38 +220,74 @@ std::optional<Target> findTarget(const ScanResult& result, const std::string& in
   return target;
 }
 
+// The confirmation could not be read (no terminal, input at its end): the
+// reason, and how to confirm without a question.
+Status reportUnanswered(sdk::terminal::UI& ui, const Error& error) {
+  return ReportFailure(ui,
+                       FailureText(error) + "\n" +
+                           text::Format(i18n::T("t_output_confirm_with_force"), sdk::terminal::CommandColor("--force")),
+                       error);
+}
+
 // Takes the role from every current receiver but the target. One answer
-// serves the whole run and is the default of the next question.
+// serves the whole run and is the default of the next question. A preview
+// asks nothing and changes nothing: it says what a run would do.
 Status handOver(sdk::terminal::UI& ui, const ScanResult& result, const std::string& instanceName,
-                ReceiverSwitch& receiver, bool force) {
+                ReceiverSwitch& receiver, const RunMode& mode, Outcome& outcome) {
+  const bool texts = !mode.json;
   bool receiverSeen = false;
+  bool targetReceives = false;
   bool declined = false;
   bool answer = false;
+  std::vector<std::string> wouldStop;
   for (const auto& item : result.Items) {
     const models::JSONDoc doc = ItemDocument(item);
     if (!doc.Parameters.DefaultReceiver) continue;
     receiverSeen = true;
     const std::string current = ItemProperty(item, "name");
     if (current == instanceName) {
-      ui.Ok();
-      ui.Say(i18n::T("t_output_platform_metrics_set"), EntityNameColor(text::Visible(current)));
+      targetReceives = true;
+      if (texts) {
+        ui.Ok();
+        ui.Say(i18n::T("t_output_platform_metrics_set"), EntityNameColor(text::Visible(current)));
+      }
       continue;
     }
-    if (!force) {
+    if (mode.dryRun) {
+      if (!outcome.previous) outcome.previous = instanceOf(item);
+      wouldStop.push_back(current);
+      continue;
+    }
+    if (!mode.force) {
       // The name is the platform's text: the question shows it, the terminal never obeys it.
       auto prompt =
           ui.Prompt(text::Format(i18n::T("t_output_prompt_message"), EntityNameColor(text::Visible(current))), {});
-      if (auto asked = prompt.Resolve(&answer); !asked) return ReportFailure(ui, asked.error());
+      // Standard output carries the JSON document and nothing else.
+      if (mode.json) prompt.Writer = &ui.ErrWriter();
+      if (auto asked = prompt.Resolve(&answer); !asked) return reportUnanswered(ui, asked.error());
       if (!answer) {
         declined = true;
+        if (!outcome.receiver) outcome.receiver = instanceOf(item);
         continue;
       }
     }
     if (auto switched = receiver.Switch(doc, current); !switched) return switched;
+    if (!outcome.previous) outcome.previous = instanceOf(item);
   }
-  if (!receiverSeen) return receiver.Enable();
+  if (mode.dryRun) {
+    if (texts) {
+      if (!targetReceives) ui.Say(i18n::T("t_output_dry_run_receiver"), EntityNameColor(text::Visible(instanceName)));
+      for (const auto& name : wouldStop) ui.Say(i18n::T("t_output_dry_run_previous"), EntityNameColor(text::Visible(name)));
+      ui.Say(i18n::T("t_output_dry_run_nothing"));
+    }
+    return {};
+  }
+  if (!receiverSeen) {
+    if (auto enabled = receiver.Enable(); !enabled) return enabled;
+  }
+  outcome.changed = receiver.Changed();
   // A "no" is a fine answer, but the user should not have to guess what it did.
-  if (declined && !receiver.Changed()) ui.Say(i18n::T("t_output_nothing_changed"));
+  if (texts && declined && !receiver.Changed()) ui.Say(i18n::T("t_output_nothing_changed"));
   return {};
 }
 
@@ -195,6 +299,8 @@ const std::vector<sdk::cli::Flag>& ServiceInstancesPlatformFlags() {
       Required(sdk::cli::StringFlag(Names().InstanceNameFlagName, T("t_flag_resource_name"))),
       RegionFlag(),
       sdk::cli::BoolFlag(Names().ForceFlagName, T("Force action.")),
+      sdk::cli::BoolFlag("dry-run", T("t_flag_dry_run")),
+      Checked(sdk::cli::StringFlag(Names().OutputFlagName, T("t_flag_output_receiver")), OneOf({"json"}, "use json")),
   };
   return flags;
 }
@@ -206,7 +312,8 @@ sdk::cli::Command MonitoringCommands::GetServiceInstancesPlatformMetadata() cons
   command.Category = std::string(PluginNameSpace);
   command.Description = i18n::T("t_service_instances_platform_command_description");
   command.Usage =
-      CommandPrefix() + u.ServiceInstancesPlatformCommandUsage + u.InstanceNameUsage + u.RegionUsage + u.ForceUsage;
+      CommandPrefix() + u.ServiceInstancesPlatformCommandUsage + u.InstanceNameUsage + u.RegionUsage + u.ForceUsage +
+      u.DryRunUsage + u.OutputUsage;
   command.Flags = ServiceInstancesPlatformFlags();
   Bind(command, *this, &ServiceInstancesPlatformAction);
   return command;
@@ -219,7 +326,7 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   // framework refused anything else before the session was looked at.
   const std::string instanceName = ctx.String("name");
   const std::string region = GetTargetRegion(context, ctx);
-  const bool force = ctx.Bool("force");
+  const RunMode mode{.force = ctx.Bool("force"), .dryRun = ctx.Bool("dry-run"), .json = ctx.String("output") == "json"};
 
   const models::ListingOptions options{.Type = "SIPlatform", .ServiceName = "all", .InstanceName = instanceName,
                                        .Region = region, .ResourceGroupID = "", .Output = ""};
@@ -230,9 +337,17 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
 
   auto target = findTarget(result, instanceName);
   if (!target) return ReportNoInstance(ui, instanceName, region);
-  ReceiverSwitch receiver(ui, *commands.platform, *target,
-                          [&] { return api::GetAllServiceInstances(*commands.platform, options); });
-  return handOver(ui, result, instanceName, receiver, force);
+  ReceiverSwitch receiver(
+      ui, *commands.platform, *target, [&] { return api::GetAllServiceInstances(*commands.platform, options); },
+      !mode.json);
+  Outcome outcome;
+  if (auto done = handOver(ui, result, instanceName, receiver, mode, outcome); !done) return done;
+  if (!mode.json) return {};
+  // Unless a "no" left another instance with the role, the target has it.
+  if (!outcome.receiver || outcome.changed) outcome.receiver = targetInstance(result, instanceName);
+  ui.Writer() << outcomeJSON(outcome, mode.dryRun);
+  ui.Writer().flush();
+  return {};
 }
 
 }  // namespace monitoring::commands

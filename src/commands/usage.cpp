@@ -52,6 +52,7 @@ const UsageFragments& Usages() {
       GetUsage({"name", "NAME", true}),
       GetUsage({"severity", "SEVERITY", false}),
       GetUsage({"enabled", "TRUE or FALSE", false}),
+      GetUsage({"dry-run", "", false}),
   };
   return fragments;
 }

@@ -53,6 +53,7 @@ struct UsageFragments {
   std::string InstanceNameUsage;
   std::string SeverityUsage;
   std::string EnabledUsage;
+  std::string DryRunUsage;
 };
 const UsageFragments& Usages();
 

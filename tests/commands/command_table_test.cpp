@@ -67,7 +67,8 @@ TEST_F(CommandTableTest, CommandsCarryTheirUsageLinesInOrder) {
        "Lists all the service instances for Ostrex for a account. Run `corvancloud monitoring service-instances "
        "--help` for options."},
       {"platform-metrics-receiver",
-       "corvancloud monitoring platform-metrics-receiver --name NAME [--region REGION] [--force]",
+       "corvancloud monitoring platform-metrics-receiver --name NAME [--region REGION] [--force] [--dry-run] "
+       "[--output FORMAT]",
        "Configures platform metrics for a given Ostrex service instance based on conditions. Run `corvancloud "
        "monitoring platform-metrics-receiver --help` for options."},
       {"alert", "corvancloud monitoring alert",
@@ -117,7 +118,9 @@ TEST_F(CommandTableTest, FlagListsHoldNamesKindsAndTextsInOrder) {
        {{"name,n", FlagKind::String,
          "Name of the resource which will be configured to receive platform metrics based on conditions."},
         {"region,r", FlagKind::String, region},
-        {"force", FlagKind::Bool, "Force action."}}},
+        {"force", FlagKind::Bool, "Force action."},
+        {"dry-run", FlagKind::Bool, "Show which instance would receive the platform metrics, without changing anything."},
+        {"output", FlagKind::String, "Specify output format, JSON."}}},
       {"alert list",
        {{"name,n", FlagKind::String, "Name of the instance."},
         {"severity,s", FlagKind::String, "Comma-separated list of severity of alerts."},

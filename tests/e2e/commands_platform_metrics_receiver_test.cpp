@@ -123,7 +123,7 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiverChoicesAndTheirUpdates) {
        askOther + "maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\n" + askOther + "yes\n" + kEnabled, "", 0,
        {{kOther, false}, {kTarget, true}}},
       {"the answer cannot be read", {"other"}, {"--name", "target"}, "", askOther + "\n",
-       "FAILED\nCould not read from input: EOF\n\n", 1, {}},
+       "FAILED\nCould not read from input: EOF\nUse --force to confirm without a question.\n\n", 1, {}},
       {"names compare exactly", {"other"}, {"--name", "Prod"}, "", "", notFound, 1, {}},
       {"another region is not searched", {}, {"--name", "other2"}, "", "",
        std::string("FAILED\nNo instance found with name other2 for targeted region us-south. ") + kSeeInstances +

@@ -294,5 +294,76 @@ TEST_F(TerminalAndPipes, TheCommandLineMeansWhatItSays) {
   EXPECT_EQ(both.status, 0) << both.err;
 }
 
+// A change you can look at first: --dry-run finds what a run would change
+// and changes nothing; --output json gives scripts one document instead of
+// the texts; a confirmation that cannot be asked says how to skip it.
+TEST_F(TerminalAndPipes, AChangeYouCanLookAtBeforeYouMakeIt) {
+  const std::string prod = R"({
+    "name": "prod-monitor",
+    "guid": "7f3a9c2e-1b4d-4e8f-a6c0-2d5b8e1f4a70",
+    "region": "us-south"
+  })";
+  const std::string dev = R"({
+    "name": "dev-monitor",
+    "guid": "2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61",
+    "region": "us-south"
+  })";
+  auto document = [](const std::string& receiver, const std::string& previous, bool changed, bool dryRun) {
+    return "{\n  \"receiver\": " + receiver + ",\n  \"previous\": " + previous + ",\n  \"changed\": " +
+           (changed ? "true" : "false") + ",\n  \"dry_run\": " + (dryRun ? "true" : "false") + "\n}\n";
+  };
+  const std::string question =
+      "You already have prod-monitor configured to receive platform metrics. Do you confirm to stop it? [y/N]> ";
+  const std::string unanswered = "FAILED\nCould not read from input: EOF\nUse --force to confirm without a question.\n\n";
+  // In order: the platform starts with prod-monitor as the receiver, and the
+  // last rows put it back.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+    std::size_t updates;
+  } cases[] = {
+      {"preview", {"-n", "dev-monitor", "--dry-run"}, "", 0,
+       "dev-monitor would receive the platform metrics.\nprod-monitor would stop receiving the platform metrics.\n"
+       "Nothing was changed: this was a dry run.\n",
+       "", 0},
+      {"preview as JSON", {"-n", "dev-monitor", "--dry-run", "--output", "JSON"}, "", 0,
+       document(dev, prod, false, true), "", 0},
+      {"preview of what is already so", {"-n", "prod-monitor", "--dry-run"}, "", 0,
+       "OK\nPlatform Metrics already set for prod-monitor.\nNothing was changed: this was a dry run.\n", "", 0},
+      {"nothing needed changing, as JSON", {"-n", "prod-monitor", "--output", "json"}, "", 0,
+       document(prod, "null", false, false), "", 0},
+      {"no terminal to ask", {"-n", "dev-monitor"}, "", 1, question + "\n", unanswered, 0},
+      {"no terminal to ask, JSON: the question is not on standard output", {"-n", "dev-monitor", "--output", "json"},
+       "", 1, "", question + "\n" + unanswered, 0},
+      {"declined, as JSON", {"-n", "dev-monitor", "--output", "json"}, "n\n", 0, document(prod, "null", false, false),
+       question + "n\n", 0},
+      {"the change, as JSON", {"-n", "dev-monitor", "--force", "--output", "json"}, "", 0,
+       document(dev, prod, true, false), "", 2},
+      {"back again, as text", {"-n", "prod-monitor", "--force"}, "", 0,
+       "OK\nPlatform Metrics for instance prod-monitor has been enabled.\n", "", 2},
+      {"another output is a usage error", {"-n", "dev-monitor", "--output", "wide"}, "", 2, kUsageError,
+       "invalid value \"wide\" for flag --output: use json\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sandbox_->ClearRequests());
+    std::vector<std::string> args{"platform-metrics-receiver"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = Monitoring(args, c.input);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 2) {
+      EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    } else {
+      EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(Recorded("PATCH", "/v2/resource_instances").size(), c.updates);
+  }
+}
+
 }  // namespace
 }  // namespace monitoring::e2e

@@ -1,7 +1,11 @@
 # How the plugin leaves the build tree.
 #
-# cmake --install build --prefix DIR        the plugin (bin/monitoring) and its
-#                                           README and licence (share/doc/monitoring)
+# cmake --install build --prefix DIR        the plugin where the host looks for
+#                                           plugins installed for every user
+#                                           (lib/corvancloud/plugins/monitoring/
+#                                           monitoring, not on PATH: nobody types
+#                                           it) and its README and licence
+#                                           (share/doc/monitoring)
 # cmake --install build --component sandbox the sandbox platform and the host
 #                                           stand-in as well (never by default)
 # cmake --build build --target monitoring_shipped
@@ -15,7 +19,9 @@
 #
 # scripts/release builds all of this in Release mode into dist/.
 
-install(TARGETS monitoring RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plugin)
+# "lib", not CMAKE_INSTALL_LIBDIR: the host looks in this one place whatever
+# the machine's multiarch library directory is.
+install(TARGETS monitoring RUNTIME DESTINATION lib/corvancloud/plugins/monitoring COMPONENT plugin)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plugin)
 

@@ -277,11 +277,10 @@ int PluginShow(const Args& args) {
     meta = nlohmann::ordered_json::parse(*out, nullptr, false);
     if (!meta.is_object()) return failed("The plugin did not answer with its metadata.");
   } else {
-    auto plugins = InstalledPlugins();
-    if (!plugins) return failed(plugins.error().message);
-    auto it = std::find_if(plugins->begin(), plugins->end(), [&](const auto& p) { return p.name == name; });
-    if (it == plugins->end()) return failed("Plugin " + text::Visible(name) + " not found");
-    meta = it->metadata;
+    auto plugin = FindPluginFor(name);
+    if (!plugin) return failed(plugin.error().message);
+    if (!*plugin || (*plugin)->name != name) return failed("Plugin " + text::Visible(name) + " not found");
+    meta = (*plugin)->metadata;
   }
   std::cout << metadataText(meta);
   return 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -160,13 +161,56 @@ Result<std::vector<InstalledPlugin>> InstalledPlugins() {
   return plugins;
 }
 
+std::vector<std::string> SystemPluginDirs() {
+  if (const char* chosen = std::getenv("CORVANCLOUD_SYSTEM_PLUGINS_DIR"); chosen != nullptr && *chosen != '\0') {
+    return {chosen};
+  }
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) dirs.push_back((self.parent_path().parent_path() / "lib/corvancloud/plugins").lexically_normal().string());
+  const std::string packaged = "/usr/lib/corvancloud/plugins";
+  if (std::find(dirs.begin(), dirs.end(), packaged) == dirs.end()) dirs.push_back(packaged);
+  return dirs;
+}
+
+namespace {
+
+bool servesWord(const InstalledPlugin& plugin, const std::string& word) {
+  const auto words = commandWords(plugin.metadata);
+  return plugin.name == word || std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The plugins of one system directory that answer their metadata, in name
+// order; a directory that does not exist holds none.
+std::vector<InstalledPlugin> systemPlugins(const fs::path& dir) {
+  std::vector<InstalledPlugin> plugins;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    const fs::path program = entry.path() / name;
+    if (!plainName(name) || !fs::is_regular_file(program, ec) || ::access(program.c_str(), X_OK) != 0) continue;
+    auto answer = CaptureOutput(program.string(), "SendMetadata");
+    if (!answer) continue;
+    auto metadata = nlohmann::ordered_json::parse(*answer, nullptr, false);
+    if (!metadata.is_object() || metadata.value("Name", "") != name) continue;
+    plugins.push_back({name, program.string(), std::move(metadata)});
+  }
+  std::sort(plugins.begin(), plugins.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return plugins;
+}
+
+}  // namespace
+
 Result<std::optional<InstalledPlugin>> FindPluginFor(const std::string& word) {
   auto plugins = InstalledPlugins();
   if (!plugins) return Fail(plugins.error());
   for (auto& plugin : *plugins) {
-    auto words = commandWords(plugin.metadata);
-    if (plugin.name == word || std::find(words.begin(), words.end(), word) != words.end()) {
-      return std::optional<InstalledPlugin>(std::move(plugin));
+    if (servesWord(plugin, word)) return std::optional<InstalledPlugin>(std::move(plugin));
+  }
+  for (const auto& dir : SystemPluginDirs()) {
+    for (auto& plugin : systemPlugins(dir)) {
+      if (servesWord(plugin, word)) return std::optional<InstalledPlugin>(std::move(plugin));
     }
   }
   return std::optional<InstalledPlugin>();

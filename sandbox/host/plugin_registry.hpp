@@ -27,7 +27,16 @@ std::string PluginRecordsPath();  // <config dir>/plugins/config.json
 // Every installed plugin, in name order; none when nothing was ever installed.
 Result<std::vector<InstalledPlugin>> InstalledPlugins();
 
-// The installed plugin whose name, alias or top-level namespace is `word`.
+// Where plugins installed for every user live, searched after the user's
+// own plugins directory, in this order: CORVANCLOUD_SYSTEM_PLUGINS_DIR when
+// set; else lib/corvancloud/plugins beside the host's own bin directory (the
+// install prefix it came from), then /usr/lib/corvancloud/plugins (where the
+// plugin's Debian package puts it). A plugin there is <dir>/<name>/<name>.
+std::vector<std::string> SystemPluginDirs();
+
+// The plugin whose name, alias or top-level namespace is `word`: an
+// installed one of the user's first, else one of the system directories
+// (asked for its metadata when it is found).
 Result<std::optional<InstalledPlugin>> FindPluginFor(const std::string& word);
 
 // Copies `source` into the plugins directory (mode 0755), asks the copy for

@@ -228,5 +228,55 @@ TEST_F(InstallThroughHostTest, RefusesBinariesWhoseMetadataCannotBeUsedAndLeaves
   EXPECT_EQ(list.out, "Listing installed plugins...\n\nPlugin Name   Version\nmonitoring    1.0.0\n");
 }
 
+// What `cmake --install` (and so the .deb) lays out: the plugin below the
+// prefix where the host looks for plugins installed for every user, nothing
+// on PATH; the host installed beside it finds it there, and a plugin the user
+// installed with the same name comes first.
+TEST_F(InstallThroughHostTest, TheInstallPutsThePluginWhereTheHostLooksForIt) {
+  const fs::path prefix = config_home_.parent_path() / (config_home_.filename().string() + "-download") / "prefix";
+  for (const char* component : {"plugin", "sandbox"}) {
+    auto install = RunProgram(CMAKE_COMMAND_PATH, {"--install", MONITORING_BINARY_DIR, "--prefix", prefix.string(),
+                                                  "--component", component}, {});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+  }
+  const fs::path plugin = prefix / "lib/corvancloud/plugins/monitoring/monitoring";
+  ASSERT_TRUE(fs::is_regular_file(plugin));
+  EXPECT_EQ(fs::status(plugin).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_FALSE(fs::exists(prefix / "bin/monitoring")) << "a bare name on everyone's PATH";
+  ASSERT_TRUE(fs::is_regular_file(prefix / "bin/corvancloud"));
+
+  // The installed host, with no plugin of the user's own and no development path.
+  auto env = Environment();
+  env["CORVANCLOUD_PLUGIN_PATH"] = "";
+  env["CORVANCLOUD_SYSTEM_PLUGINS_DIR"] = "";
+  const std::string host = (prefix / "bin/corvancloud").string();
+  auto version = RunProgram(host, {"monitoring", "--version"}, env);
+  ASSERT_EQ(version.status, 0) << version.out << version.err;
+  EXPECT_EQ(version.out, "corvancloud monitoring version 0.0.4\n");
+  auto show = RunProgram(host, {"plugin", "show", "monitoring"}, env);
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("Plugin Version:               0.0.4\n"), std::string::npos) << show.out;
+
+  // The directory can also be named, for a host installed elsewhere.
+  auto named = RunInstalledHost({"monitoring", "--version"});
+  EXPECT_EQ(named.status, 1) << "the development host has no plugin of its own here";
+  env["CORVANCLOUD_SYSTEM_PLUGINS_DIR"] = (prefix / "lib/corvancloud/plugins").string();
+  auto viaSetting = RunProgram(E2E_HOST_PROGRAM, {"monitoring", "--version"}, env);
+  EXPECT_EQ(viaSetting.status, 0) << viaSetting.err;
+
+  // The user's own plugin of that name is searched first.
+  const std::string version100 =
+      R"({"Name":"monitoring","Version":{"Major":1,"Minor":0,"Build":0},"Commands":[]})";
+  auto own = RunProgram(host,
+                        {"plugin", "install",
+                         fakePlugin("own", "#!/bin/sh\n[ \"$1\" = SendMetadata ] && printf '%s' '" + version100 +
+                                               "' && exit 0\necho the user\\'s own\n")
+                             .string()},
+                        env);
+  ASSERT_EQ(own.status, 0) << own.err;
+  auto first = RunProgram(host, {"monitoring", "anything"}, env);
+  EXPECT_EQ(first.out, "the user's own\n");
+}
+
 }  // namespace
 }  // namespace monitoring::e2e

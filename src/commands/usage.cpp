@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "base/version.hpp"
 #include "text/go_format.hpp"
 
 namespace monitoring::commands {
 
 const std::string& PluginVersion() {
-  static const std::string version = text::Format("%d.%d.%d", 0, 0, 4);
+  static const std::string version = text::Format("%d.%d.%d", ProgramVersion().Major, ProgramVersion().Minor, ProgramVersion().Build);
   return version;
 }
 

@@ -11,7 +11,7 @@ namespace monitoring::commands {
 // The command table keeps its own copy of the plugin's name and version.
 inline constexpr std::string_view PluginName = "monitoring";
 inline constexpr std::string_view PluginNameSpace = PluginName;
-const std::string& PluginVersion();  // "0.0.4"
+const std::string& PluginVersion();  // "MAJOR.MINOR.BUILD" of the project's version
 
 // One fragment of a usage line.
 struct CommandUsage {

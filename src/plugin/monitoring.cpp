@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/held_secrets.hpp"
+#include "base/version.hpp"
 #include "commands/command_table.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/get_commands.hpp"
@@ -116,7 +117,8 @@ int ExitStatus(const Status& outcome) {
 sdk::plugin::PluginMetadata Monitoring::GetMetadata() {
   sdk::plugin::PluginMetadata metadata;
   metadata.Name = std::string(PluginName);
-  metadata.Version = {0, 0, 4};
+  const VersionNumbers version = ProgramVersion();
+  metadata.Version = {version.Major, version.Minor, version.Build};
   metadata.MinCliVersion = {0, 15, 1};
   sdk::plugin::Namespace ns;
   ns.Name = std::string(PluginNameSpace);

@@ -11,7 +11,7 @@ namespace monitoring::plugin {
 
 inline constexpr std::string_view PluginName = "monitoring";
 inline constexpr std::string_view PluginNameSpace = PluginName;
-const std::string& PluginVersion();  // "0.0.4"
+const std::string& PluginVersion();  // "MAJOR.MINOR.BUILD" of the project's version
 
 // "PluginName" and "Version"; the unknown-command handler adds "Command".
 nlohmann::json& Help();

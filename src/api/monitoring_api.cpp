@@ -306,10 +306,11 @@ bool hasNextPage(const models::PageMarks& page) {
 
 // Walks the pages exactly as GetAllServiceInstances does. Each page goes to
 // the reader first; a page it declines is decoded the generic way and handed
-// to `generic`. `beforePage`, when given, runs before each page is asked for.
+// to `generic`. `beforePage`, when given, runs before each page is asked for,
+// `found` after each page with the number of items so far.
 Status walkPages(Platform& platform, const models::ListingOptions& options,
                  models::SearchPageReader& reader, const std::function<void(const ScanResult&)>& generic,
-                 const std::function<void()>& beforePage = nullptr) {
+                 const std::function<void()>& beforePage = nullptr, const FoundSoFar& found = nullptr) {
   if (auto checked = checkListingOptions(options); !checked) return checked;
   auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
@@ -318,6 +319,7 @@ Status walkPages(Platform& platform, const models::ListingOptions& options,
   std::optional<std::string> cursor;
   std::unordered_set<std::string> seenCursors;
   int followed = 0;
+  std::size_t items = 0;
   while (true) {
     if (cursor && followed++ == kMaxFollowPages) return followLimitError();
     auto page = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
@@ -332,6 +334,8 @@ Status walkPages(Platform& platform, const models::ListingOptions& options,
     } else {
       marks = reader.Marks();
     }
+    items += marks.Count;
+    if (found) found(items);
     if (!hasNextPage(marks)) return {};
     if (!seenCursors.insert(*marks.SearchCursor).second) return repeatedPageError();
     cursor = marks.SearchCursor;
@@ -341,11 +345,12 @@ Status walkPages(Platform& platform, const models::ListingOptions& options,
 }  // namespace
 
 Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
-                                                                 const models::ListingOptions& options, bool wide) {
+                                                                 const models::ListingOptions& options, bool wide,
+                                                                 const FoundSoFar& found) {
   models::SearchPageReader reader(wide ? models::ListingForm::WideTable : models::ListingForm::Table, nullptr);
   auto walked = walkPages(platform, options, reader, [&](const ScanResult& page) {
     for (const auto& item : page.Items) reader.Rows().push_back(ItemRow(item, wide));
-  });
+  }, nullptr, found);
   if (!walked) return Fail(walked.error());
   return std::move(reader.Rows());
 }

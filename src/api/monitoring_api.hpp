@@ -69,8 +69,12 @@ Status CheckAlertsURL(const Platform& platform, const std::string& region, std::
 // or the found items as the indented JSON array ("[]" for none), in pieces
 // (about one per page) that are the text when written one after another: a
 // large listing is never copied into one growing text.
+// `found`, when given, hears after each page how many instances the pages
+// so far held.
+using FoundSoFar = std::function<void(std::size_t)>;
 Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
-                                                                 const models::ListingOptions& options, bool wide);
+                                                                 const models::ListingOptions& options, bool wide,
+                                                                 const FoundSoFar& found = nullptr);
 Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
                                                          const models::ListingOptions& options);
 

@@ -7,6 +7,7 @@
 #include "commands/alert_output.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/flags.hpp"
+#include "commands/live_progress.hpp"
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/configuration/records.hpp"
@@ -117,13 +118,17 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   // A region that cannot form the alert API's host is reported as the
   // malformed URL it would make, before anything is sent.
   if (auto checked = api::CheckAlertsURL(*commands.platform, region, ui.Writer()); !checked) return ReportFailure(ui, checked.error());
-  auto found = api::GetServiceInstanceByName(*commands.platform, name, region);
+  const std::string output = ctx.String("output");
+  const bool quiet = ctx.Bool("quiet");
+  const bool showsProgress = ShowsLiveProgress(quiet, output);
+  auto found = [&] {
+    WaitingSpinner waiting(showsProgress, i18n::T("t_progress_waiting_search"));
+    return api::GetServiceInstanceByName(*commands.platform, name, region);
+  }();
   if (!found) return ReportFailure(ui, found.error());
   if (!found->result || found->result->Items.empty()) return ReportNoInstance(ui, name, region);
   const models::JSONDoc doc = api::ItemDocument(found->result->Items.front());
 
-  const std::string output = ctx.String("output");
-  const bool quiet = ctx.Bool("quiet");
   if (ctx.IsSet("output") && output != "json" && output != "tsv" && !quiet) {
     ui.Say(i18n::T("t_output_alert_list_inprogress"), EntityNameColor(text::Visible(name)),
            EntityNameColor(text::Visible(region)));
@@ -133,13 +138,21 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   const models::AlertTest keep = alertTest(filter);
   // The JSON text, the tab-separated lines or the table takes each alert that
   // passes as the answer is read; a restarted answer starts it afresh.
+  const std::string waitingText = i18n::T(
+      "t_progress_waiting_alert_api",
+      {{"Region", sdk::terminal::ColorizeWhen(sdk::terminal::ErrColorSwitch(), text::Visible(region),
+                                              sdk::terminal::kCyanBold)}});
   auto listInto = [&](auto& sink) -> Status {
-    auto listed = api::VisitAllAlerts(
-        *commands.platform, region, doc.GUID, {}, ui.Writer(),
-        [&](const models::Alert& alert) {
-          if (!keep || keep(alert)) sink.Add(alert);
-        },
-        [&] { sink.Restart(); });
+    Status listed;
+    {
+      WaitingSpinner waiting(showsProgress, waitingText);
+      listed = api::VisitAllAlerts(
+          *commands.platform, region, doc.GUID, {}, ui.Writer(),
+          [&](const models::Alert& alert) {
+            if (!keep || keep(alert)) sink.Add(alert);
+          },
+          [&] { sink.Restart(); });
+    }
     if (!listed) return ReportFailure(ui, listed.error());
     return {};
   };

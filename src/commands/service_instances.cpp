@@ -4,6 +4,7 @@
 #include "api/search_items.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/flags.hpp"
+#include "commands/live_progress.hpp"
 #include "commands/targeting.hpp"
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
@@ -84,7 +85,13 @@ Status printTSVListing(sdk::terminal::UI& ui, api::Platform& platform, const mod
 
 Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options,
                          const ListingRequest& request) {
-  auto rows = api::ListServiceInstanceRows(platform, options, request.output == "wide");
+  Result<std::vector<models::InstanceRow>> rows;
+  {
+    // The count of what the pages brought so far, gone before anything is printed.
+    ListingProgress progress(ShowsLiveProgress(request.quiet, request.output));
+    rows = api::ListServiceInstanceRows(platform, options, request.output == "wide",
+                                        [&](std::size_t found) { progress.Found(found); });
+  }
   if (!rows) return ReportListingFailure(ui, rows.error());
   PrintServiceInstanceRows(ui, std::move(*rows), request.output, request.quiet);
   return {};
@@ -181,7 +188,11 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
   const ListingRequest request = readListingRequest(context, ctx);
   // The group's identifier is looked up before the progress line, its
   // failure reported after it.
-  auto groupID = GetTargetResourceGroupID(context, platform, ctx);
+  auto groupID = [&] {
+    WaitingSpinner waiting(ShowsLiveProgress(request.quiet, request.output),
+                           i18n::T("t_progress_waiting_resource_groups"));
+    return GetTargetResourceGroupID(context, platform, ctx);
+  }();
   if (!request.quiet && request.output != "json" && request.output != "tsv") {
     ui.Say(i18n::T("Listing service instances for %s region and for %s resource group(s)..."),
            EntityNameColor(text::Visible(scopeText(request.region))),

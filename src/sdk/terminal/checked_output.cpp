@@ -7,17 +7,24 @@
 #include <cstring>
 #include <iostream>
 
+#include "sdk/terminal/console.hpp"
+#include "sdk/terminal/live_line.hpp"
+
 namespace monitoring::sdk::terminal {
 namespace {
 
 [[noreturn]] void endForBrokenPipe() { std::_Exit(1); }
+// A reader of standard error that went away: later writes are dropped, as
+// the stream did before.
+void keepGoingOnBrokenPipe() {}
 
 CheckedOutputBuffer* checkedStandardOutput = nullptr;
+CheckedOutputBuffer* checkedStandardError = nullptr;
 
 }  // namespace
 
 CheckedOutputBuffer::CheckedOutputBuffer(int fd, BrokenPipe onBrokenPipe)
-    : fd_(fd), onBrokenPipe_(onBrokenPipe ? onBrokenPipe : endForBrokenPipe) {
+    : fd_(fd), terminal_(isTerminalFd(fd)), onBrokenPipe_(onBrokenPipe ? onBrokenPipe : endForBrokenPipe) {
   setp(buffer_, buffer_ + sizeof buffer_);
 }
 
@@ -25,6 +32,8 @@ CheckedOutputBuffer::~CheckedOutputBuffer() { drain(); }
 
 bool CheckedOutputBuffer::writeAll(const char* data, std::size_t size) {
   if (error_ != 0) return false;
+  StandardWrite onScreen(terminal_);
+  onScreen.Wrote(std::string_view(data, size));
   while (size > 0) {
     const ssize_t written = ::write(fd_, data, size);
     if (written < 0) {
@@ -74,6 +83,10 @@ void UseCheckedStandardOutput() {
   // object is gone, and must still find its buffer then.
   checkedStandardOutput = new CheckedOutputBuffer(STDOUT_FILENO);
   std::cout.rdbuf(checkedStandardOutput);
+  // std::cerr keeps its unitbuf: each output operation still reaches the
+  // file at once.
+  checkedStandardError = new CheckedOutputBuffer(STDERR_FILENO, keepGoingOnBrokenPipe);
+  std::cerr.rdbuf(checkedStandardError);
 }
 
 int StandardOutputError() {

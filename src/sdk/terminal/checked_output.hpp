@@ -8,6 +8,11 @@
 // tell, and the rest of a listing would only be thrown away. Any other
 // failure is kept; later writes are dropped, and the caller reports the
 // reason once the command is over (WriteError).
+//
+// Every write first erases the live progress line, if one shows
+// (live_line.hpp), and keeps it away while the write runs; standard error
+// goes through such a buffer too, with a closed reader only ending its
+// writes.
 
 #include <streambuf>
 
@@ -36,12 +41,15 @@ class CheckedOutputBuffer : public std::streambuf {
   bool drain();
 
   int fd_;
+  bool terminal_;  // the file descriptor is a terminal
   BrokenPipe onBrokenPipe_;
   int error_ = 0;
   char buffer_[64 * 1024];
 };
 
-// Puts a CheckedOutputBuffer under std::cout (process-wide, once).
+// Puts a CheckedOutputBuffer under std::cout (process-wide, once), and one
+// under std::cerr whose broken pipe is not fatal: nothing is left to say to a
+// reader of errors that went away, but the command's outcome still counts.
 void UseCheckedStandardOutput();
 // Flushes std::cout and answers the error number of the first failed write
 // to standard output, 0 when everything written arrived (or when standard

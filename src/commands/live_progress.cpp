@@ -1,0 +1,55 @@
+#include "commands/live_progress.hpp"
+
+#include "i18n/i18n.hpp"
+#include "sdk/terminal/colors.hpp"
+
+namespace monitoring::commands {
+namespace {
+
+// Numbers in the live line follow standard error's colour rule.
+std::string countText(std::size_t count) {
+  return sdk::terminal::ColorizeWhen(sdk::terminal::ErrColorSwitch(), GroupDigits(count), sdk::terminal::kCyanBold);
+}
+
+std::string listingText(std::size_t count) {
+  return i18n::T("t_progress_listing_instances", {{"Count", countText(count)}});
+}
+
+}  // namespace
+
+bool ShowsLiveProgress(bool quiet, const std::string& output) {
+  return !quiet && output != "json" && output != "tsv" && sdk::terminal::LiveLineWanted();
+}
+
+std::string GroupDigits(std::uint64_t count, std::string_view separator) {
+  const std::string digits = std::to_string(count);
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3 * separator.size());
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.append(separator);
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string GroupDigits(std::uint64_t count) {
+  // Each catalogue names its locale's group separator.
+  const std::string separator = i18n::T("t_digit_group_separator");
+  return GroupDigits(count, separator == "t_digit_group_separator" ? std::string_view(",") : separator);
+}
+
+ListingProgress::ListingProgress(bool shown) {
+  if (shown) line_.emplace(listingText(0), sdk::terminal::LiveLine::Options{});
+}
+
+void ListingProgress::Found(std::size_t total) {
+  if (!line_ || total == total_) return;
+  total_ = total;
+  line_->SetText(listingText(total));
+}
+
+WaitingSpinner::WaitingSpinner(bool shown, const std::string& text) {
+  if (shown) line_.emplace(text, sdk::terminal::LiveLine::Options{.spinner = true});
+}
+
+}  // namespace monitoring::commands

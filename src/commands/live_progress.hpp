@@ -1,0 +1,46 @@
+#pragma once
+// What the commands show on the terminal while they wait: a listing counts
+// the instances found as pages arrive, a single call shows a spinner with
+// what it waits for. Both live on standard error only, and only for a person
+// at a terminal (see ShowsLiveProgress); standard output never changes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sdk/terminal/live_line.hpp"
+
+namespace monitoring::commands {
+
+// Standard error is a terminal that can show it (TERM set, not "dumb"),
+// --quiet is not given and the output is not for machines (json, tsv).
+bool ShowsLiveProgress(bool quiet, const std::string& output);
+
+// The count with the locale's digit grouping ("20,000", "20.000", "20 000").
+std::string GroupDigits(std::uint64_t count);
+// The same with a given group separator (pure; for tests).
+std::string GroupDigits(std::uint64_t count, std::string_view separator);
+
+// "Listing service instances… N found", from the first page on.
+class ListingProgress {
+ public:
+  explicit ListingProgress(bool shown);
+  // After each page: the instances found so far.
+  void Found(std::size_t total);
+
+ private:
+  std::optional<sdk::terminal::LiveLine> line_;
+  std::size_t total_ = 0;
+};
+
+// A spinner and what the command waits for, for as long as it lives.
+class WaitingSpinner {
+ public:
+  WaitingSpinner(bool shown, const std::string& text);
+
+ private:
+  std::optional<sdk::terminal::LiveLine> line_;
+};
+
+}  // namespace monitoring::commands

@@ -1,0 +1,229 @@
+#include "sdk/terminal/live_line.hpp"
+
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <iterator>
+
+#include "sdk/terminal/colors.hpp"
+#include "sdk/terminal/console.hpp"
+#include "sdk/terminal/display_width.hpp"
+
+namespace monitoring::sdk::terminal {
+namespace {
+
+constexpr std::string_view kErase = "\r\x1b[K";
+
+// Taken at load time, before main: the nearest this process has to the
+// moment the user pressed return.
+const LiveClock::time_point processStart = LiveClock::now();
+
+// What is on the terminal. The mutex orders the ticker's draws against the
+// writes of both standard streams; `visible` and `fd` are also read by the
+// signal handler, which takes no lock.
+std::mutex& screenMutex() {
+  static std::mutex m;
+  return m;
+}
+bool atLineStart = true;  // under screenMutex
+std::atomic<bool> visible{false};
+std::atomic<int> visibleFd{STDERR_FILENO};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the signal handler reads these without a lock");
+
+// The handlers that were there before the live line, put back by the handler
+// itself so that the signal then does what it did before.
+struct sigaction previousIntForHandler {};
+struct sigaction previousTermForHandler {};
+
+void writeFully(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    // A terminal that refuses the line only loses the progress.
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Under screenMutex.
+void eraseLocked() {
+  if (!visible.load()) return;
+  writeFully(visibleFd.load(), kErase);
+  visible = false;
+}
+
+extern "C" void eraseLiveLineAndResignal(int signal) {
+  // Only async-signal-safe calls: one write, then the earlier disposition.
+  if (visible.load()) {
+    const ssize_t ignored = ::write(visibleFd.load(), kErase.data(), kErase.size());
+    (void)ignored;
+  }
+  ::sigaction(signal, signal == SIGINT ? &previousIntForHandler : &previousTermForHandler, nullptr);
+  ::raise(signal);
+}
+
+std::size_t terminalColumns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// One code point from UTF-8 at `i` (advancing it); U+FFFD for a broken one.
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || i + length > text.size()) {
+    ++i;
+    return U'\uFFFD';
+  }
+  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return U'\uFFFD';
+    }
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  i += length;
+  return cp;
+}
+
+constexpr std::string_view kFrames[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
+
+}  // namespace
+
+bool LiveLineWantedFor(bool errIsTerminal, const char* term) {
+  return errIsTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+bool LiveLineWanted() { return LiveLineWantedFor(isTerminalFd(STDERR_FILENO), std::getenv("TERM")); }
+
+LiveClock::time_point ProcessStart() { return processStart; }
+
+std::string FitToColumns(std::string_view text, std::size_t columns) {
+  const bool eastAsian = EastAsianRuleFromEnvironment();
+  std::string out;
+  out.reserve(text.size());
+  std::size_t width = 0;
+  bool coloured = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      // A control sequence: parameters, then one final byte; no width.
+      std::size_t end = i + 2;
+      while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
+      end = std::min(end + 1, text.size());
+      out.append(text.substr(i, end - i));
+      coloured = true;
+      i = end;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t cp = nextCodePoint(text, i);
+    const int w = CodePointWidth(cp, eastAsian);
+    if (width + static_cast<std::size_t>(w) > columns) {
+      if (coloured) out.append("\x1b[0m");
+      return out;
+    }
+    width += static_cast<std::size_t>(w);
+    out.append(text.substr(start, i - start));
+  }
+  return out;
+}
+
+LiveLine::LiveLine(std::string text, Options options) : options_(options), text_(std::move(text)) {
+  visibleFd = options_.fd;
+  struct sigaction action {};
+  action.sa_handler = eraseLiveLineAndResignal;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, &previousInt_);
+  ::sigaction(SIGTERM, &action, &previousTerm_);
+  previousIntForHandler = previousInt_;
+  previousTermForHandler = previousTerm_;
+  // The ticker never takes the signals: the thread that runs the command
+  // does, so the handler runs where a draw cannot be half done.
+  sigset_t blocked, old;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
+  ticker_ = std::thread([this] { run(); });
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+LiveLine::~LiveLine() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  ticker_.join();
+  {
+    std::lock_guard screen(screenMutex());
+    eraseLocked();
+  }
+  ::sigaction(SIGINT, &previousInt_, nullptr);
+  ::sigaction(SIGTERM, &previousTerm_, nullptr);
+}
+
+void LiveLine::SetText(std::string text) {
+  std::lock_guard lock(mutex_);
+  text_ = std::move(text);
+}
+
+void LiveLine::run() {
+  std::unique_lock lock(mutex_);
+  if (wake_.wait_until(lock, options_.showFrom, [this] { return stop_; })) return;
+  while (!stop_) {
+    lock.unlock();
+    draw();
+    lock.lock();
+    wake_.wait_for(lock, options_.interval, [this] { return stop_; });
+  }
+}
+
+void LiveLine::draw() {
+  std::string line;
+  if (options_.spinner) {
+    line = ColorizeWhen(ErrColorSwitch(), kFrames[frame_++ % std::size(kFrames)], kCyanBold);
+    line += ' ';
+  }
+  {
+    std::lock_guard lock(mutex_);
+    line += text_;
+  }
+  std::lock_guard screen(screenMutex());
+  // Something left the cursor inside a line (a prompt): drawing would
+  // overwrite it.
+  if (!atLineStart) return;
+  if (visible.load() && line == shown_) return;
+  // One column short of the width: a line that fills the last column leaves
+  // some terminals' cursor on the next line.
+  const std::size_t columns = terminalColumns(options_.fd);
+  std::string out;
+  out.reserve(line.size() + 8);
+  out.append("\r").append(FitToColumns(line, columns > 1 ? columns - 1 : 1)).append("\x1b[K");
+  writeFully(options_.fd, out);
+  visible = true;
+  shown_ = std::move(line);
+}
+
+StandardWrite::StandardWrite(bool terminal) : terminal_(terminal) {
+  screenMutex().lock();
+  eraseLocked();
+}
+
+StandardWrite::~StandardWrite() { screenMutex().unlock(); }
+
+void StandardWrite::Wrote(std::string_view data) {
+  if (terminal_ && !data.empty()) atLineStart = data.back() == '\n';
+}
+
+}  // namespace monitoring::sdk::terminal

@@ -1,0 +1,350 @@
+// What a person at a terminal sees while a command waits, checked the way
+// that person sees it: the plugin runs in a pseudo-terminal of tmux against a
+// sandbox that delays its answers, the screen is read while it runs and once
+// it is over. The live line must show while the command waits, and the final
+// screen must hold exactly what a run without it prints; in a pipe nothing of
+// it appears at all.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "e2e/commands_fixture.hpp"
+
+namespace monitoring::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// What a reader compares: trailing blanks of each line and trailing empty
+// lines dropped (the terminal pads the screen, a table pads its last column).
+std::string screenText(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    out += line + "\n";
+    start = end + 1;
+  }
+  while (out.size() >= 2 && out.ends_with("\n\n")) out.pop_back();
+  if (out == "\n") out.clear();
+  return out;
+}
+
+// Equal screens, or the first line where they differ (a listing's screen is
+// too long to print whole).
+::testing::AssertionResult SameScreen(const std::string& seen, const std::string& expected) {
+  const std::string a = screenText(seen);
+  const std::string b = screenText(expected);
+  if (a == b) return ::testing::AssertionSuccess();
+  std::size_t line = 1, i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) {
+    if (a[i] == '\n') ++line;
+    ++i;
+  }
+  const auto lineAt = [&](const std::string& text) {
+    const std::size_t start = text.rfind('\n', i == 0 ? 0 : i - 1);
+    const std::size_t from = start == std::string::npos || i == 0 ? 0 : start + 1;
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  return ::testing::AssertionFailure() << "the screen differs at line " << line << ":\n  seen:     " << lineAt(a)
+                                       << "\n  expected: " << lineAt(b) << "\n(" << a.size() << " and " << b.size()
+                                       << " bytes)";
+}
+
+bool tmuxInstalled() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+// One tmux server of its own (its own socket and configuration) with one
+// pane that runs the program. The pane's shell outlives the program (it
+// records the program's process id and exit status in files, then sleeps):
+// a pseudo-terminal whose last writer is gone may lose what was still on its
+// way to tmux.
+class Tmux {
+ public:
+  // The socket's path must stay short (a Unix socket name has about a
+  // hundred bytes): it is given apart from the directory of the files.
+  Tmux(const std::filesystem::path& dir, std::string socket) : dir_(dir), socket_(std::move(socket)) {
+    std::ofstream(dir / "tmux.conf") << "set -g history-limit 50000\n"
+                                        "set -g status off\n";
+  }
+  ~Tmux() { (void)std::system(("tmux -S " + shellQuoted(socket_) + " kill-server >/dev/null 2>&1").c_str()); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  // Runs `program args` with `env` exported in a 400x50 pane (wide enough
+  // for a wide table's lines); -u: the pane is UTF-8 whatever the locale of
+  // the test.
+  bool Start(const std::map<std::string, std::string>& env, const std::string& program,
+             const std::vector<std::string>& args) {
+    const auto script = dir_ / "run.sh";
+    {
+      std::ofstream out(script);
+      out << "#!/bin/sh\n";
+      for (const auto& [name, value] : env) out << "export " << name << "=" << shellQuoted(value) << "\n";
+      out << "sh -c 'echo $$ >\"$1\"; shift; exec \"$@\"' sh " << shellQuoted((dir_ / "pid").string()) << " "
+          << shellQuoted(program);
+      for (const auto& arg : args) out << " " << shellQuoted(arg);
+      out << "\necho $? >" << shellQuoted((dir_ / "status.tmp").string()) << "\n";
+      out << "mv " << shellQuoted((dir_ / "status.tmp").string()) << " " << shellQuoted((dir_ / "status").string())
+          << "\nexec sleep 600\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const std::string command = "tmux -u -S " + shellQuoted(socket_) + " -f " +
+                                shellQuoted((dir_ / "tmux.conf").string()) + " new-session -d -x 400 -y 50 " +
+                                shellQuoted("exec " + shellQuoted(script.string())) + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+  }
+
+  // The whole pane: what scrolled away and the screen.
+  std::string Capture() const { return query("capture-pane -p -J -S - -E -"); }
+  // The program's exit status once it ended (128 + the signal when one ended it).
+  std::optional<int> ExitStatus() const {
+    std::ifstream in(dir_ / "status");
+    int status = -1;
+    if (!(in >> status)) return std::nullopt;
+    return status;
+  }
+  pid_t ProgramPid() const {
+    std::ifstream in(dir_ / "pid");
+    pid_t pid = -1;
+    in >> pid;
+    return pid;
+  }
+
+ private:
+  std::string query(const std::string& args) const {
+    std::string out;
+    FILE* pipe = ::popen(("tmux -S " + shellQuoted(socket_) + " " + args + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return out;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+  }
+
+  std::filesystem::path dir_;
+  std::string socket_;
+};
+
+// What the screen showed while the program ran, and once it was over.
+struct TerminalRun {
+  std::vector<std::string> screens;  // captured while it ran
+  std::string final;
+  std::optional<int> status;
+  bool ended = false;
+};
+
+// 1,500 generated instances across regions and groups: with all of them in
+// scope the listing takes a first page and two follow-up pages.
+class ProgressOnTerminal : public CommandsTest {
+ protected:
+  static void SetUpTestSuite() { StartSuiteSandbox({"--generate", "1500"}); }
+
+  void SetUp() override {
+    CommandsTest::SetUp();
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed (scripts/bootstrap installs it)";
+    LogIn();
+  }
+
+  // The environment of Monitoring(), with extra values.
+  std::map<std::string, std::string> TerminalEnvironment(const std::map<std::string, std::string>& extra) const {
+    auto env = Environment();
+    env["CORVANCLOUD_COLOR"] = "false";
+    env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
+    for (const auto& [name, value] : extra) env[name] = value;
+    return env;
+  }
+
+  // Runs the plugin in a pane, reading the screen every 50 ms; `whileRunning`
+  // sees each screen and may act on the program.
+  TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra,
+                            const std::function<void(const std::string&, Tmux&)>& whileRunning = nullptr) {
+    TerminalRun run;
+    static int sessions = 0;
+    const std::string session = "tmux" + std::to_string(++sessions);
+    const auto dir = config_home_ / session;
+    std::filesystem::create_directories(dir);
+    Tmux tmux(dir, (suite_dir_ / session).string());
+    if (!tmux.Start(TerminalEnvironment(extra), E2E_PLUGIN_PROGRAM, args)) {
+      ADD_FAILURE() << "tmux did not start";
+      return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (tmux.ExitStatus()) {
+        run.ended = true;
+        break;
+      }
+      run.screens.push_back(tmux.Capture());
+      if (whileRunning) whileRunning(run.screens.back(), tmux);
+      std::this_thread::sleep_for(50ms);
+    }
+    // The pane may still be drawing what the program wrote last.
+    run.final = tmux.Capture();
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(50ms);
+      std::string again = tmux.Capture();
+      if (again == run.final) break;
+      run.final = std::move(again);
+    }
+    run.status = tmux.ExitStatus();
+    return run;
+  }
+
+  static bool anyScreenHolds(const TerminalRun& run, const std::string& text) {
+    for (const auto& screen : run.screens) {
+      if (screen.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  void DelaySearches() {
+    AddFault({{"method", "POST"}, {"path", "/v3/resources/search"}, {"action", "delay"}, {"delay_ms", 400}, {"count", -1}});
+  }
+};
+
+const std::vector<std::string> kListAll{"service-instances", "--all-regions", "--all-resource-groups"};
+
+TEST_F(ProgressOnTerminal, AListingCountsWhatThePagesBroughtAndLeavesOnlyItsOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool progress;
+  };
+  std::vector<std::string> quiet = kListAll;
+  quiet.push_back("--quiet");
+  std::vector<std::string> wide = kListAll;
+  wide.insert(wide.end(), {"--output", "wide"});
+  const Case cases[] = {
+      {"table", kListAll, {}, true},
+      {"wide table", wide, {}, true},
+      {"a dumb terminal shows none", kListAll, {{"TERM", "dumb"}}, false},
+      {"--quiet shows none", quiet, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sandbox_->ClearFaults());
+    // What the command prints today, in a pipe and without delay.
+    auto expected = Monitoring(c.args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    ASSERT_EQ(expected.err, "");
+
+    DelaySearches();
+    ASSERT_TRUE(sandbox_->ClearRequests());
+    auto run = RunOnTerminal(c.args, c.env);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Recorded("POST", "/v3/resources/search").size(), 3u) << "a first page and two follow-up pages";
+    // The count as the pages arrive: the first page's 5, then 1,005 with the
+    // digits grouped.
+    EXPECT_EQ(anyScreenHolds(run, "Listing service instances\u2026 1,005 found"), c.progress);
+    EXPECT_EQ(anyScreenHolds(run, "found"), c.progress);
+    EXPECT_TRUE(SameScreen(run.final, expected.out));
+  }
+}
+
+TEST_F(ProgressOnTerminal, APipeGetsTodaysBytesWhateverTheWait) {
+  for (const auto& args : {kListAll, std::vector<std::string>{"alert", "list", "--name", "dev-monitor"}}) {
+    SCOPED_TRACE(args.front());
+    ASSERT_TRUE(sandbox_->ClearFaults());
+    auto expected = Monitoring(args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    DelaySearches();
+    AddFault({{"method", "GET"}, {"path", "/api/alerts"}, {"action", "delay"}, {"delay_ms", 800}, {"count", -1}});
+    // TERM names a real terminal: only standard error being a pipe keeps the line away.
+    auto env = TerminalEnvironment({{"TERM", "xterm-256color"}});
+    auto piped = RunProgram(E2E_PLUGIN_PROGRAM, args, env, "", std::chrono::seconds(30));
+    EXPECT_EQ(piped.status, expected.status);
+    EXPECT_EQ(piped.out, expected.out);
+    EXPECT_EQ(piped.err, expected.err);
+  }
+}
+
+TEST_F(ProgressOnTerminal, ASingleCallShowsASpinnerWithWhatItWaitsFor) {
+  const std::vector<std::string> args{"alert", "list", "--name", "dev-monitor"};
+  auto expected = Monitoring(args);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  AddFault({{"method", "GET"}, {"path", "/api/alerts"}, {"action", "delay"}, {"delay_ms", 1000}, {"count", -1}});
+  auto run = RunOnTerminal(args, {});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(anyScreenHolds(run, " Waiting for the alert API in us-south\u2026"));
+  EXPECT_TRUE(SameScreen(run.final, expected.out + expected.err));
+}
+
+TEST_F(ProgressOnTerminal, AFailureLeavesOnlyItsReport) {
+  const std::vector<std::string> args{"alert", "list", "--name", "dev-monitor"};
+  AddFault({{"method", "GET"}, {"path", "/api/alerts"}, {"status", 500}, {"body", "{\"error\":\"alert store down\"}"},
+            {"count", -1}});
+  auto expected = Monitoring(args);
+  ASSERT_EQ(expected.status, 1);
+  ASSERT_NE(expected.err.find("alert store down"), std::string::npos) << expected.err;
+
+  ASSERT_TRUE(sandbox_->ClearFaults());
+  AddFault({{"method", "GET"}, {"path", "/api/alerts"}, {"status", 500}, {"body", "{\"error\":\"alert store down\"}"},
+            {"delay_ms", 1000}, {"count", -1}});
+  auto run = RunOnTerminal(args, {});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 1) << run.final;
+  EXPECT_TRUE(anyScreenHolds(run, "Waiting for the alert API"));
+  EXPECT_TRUE(SameScreen(run.final, expected.out + expected.err));
+}
+
+TEST_F(ProgressOnTerminal, TerminationErasesTheLine) {
+  DelaySearches();
+  bool signalled = false;
+  auto run = RunOnTerminal(kListAll, {}, [&](const std::string& screen, Tmux& tmux) {
+    if (!signalled && screen.find(" found") != std::string::npos) {
+      signalled = ::kill(tmux.ProgramPid(), SIGTERM) == 0;
+    }
+  });
+  ASSERT_TRUE(signalled) << "the live line never showed";
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 128 + SIGTERM);
+  // Only what standard output had by then, the line naming the scope, and
+  // the shell's own notice of the signal.
+  EXPECT_EQ(screenText(run.final),
+            "Listing service instances for all region and for all resource group(s)...\nTerminated\n");
+}
+
+TEST_F(ProgressOnTerminal, TheTraceFileNeverHoldsTheLine) {
+  DelaySearches();
+  const auto trace = config_home_ / "trace.log";
+  auto run = RunOnTerminal(kListAll, {{"CORVANCLOUD_TRACE", trace.string()}});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(anyScreenHolds(run, " found"));
+  std::ifstream in(trace, std::ios::binary);
+  const std::string traced((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(traced.find("/v3/resources/search"), std::string::npos);
+  EXPECT_EQ(traced.find("Listing service instances\u2026"), std::string::npos);
+  EXPECT_EQ(traced.find("\x1b[K"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace monitoring::e2e

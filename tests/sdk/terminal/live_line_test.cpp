@@ -1,0 +1,186 @@
+#include "sdk/terminal/live_line.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "sdk/terminal/checked_output.hpp"
+#include "sdk/terminal/colors.hpp"
+
+namespace monitoring::sdk::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(LiveLineWanted, OnlyOnATerminalThatCanShowIt) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    const char* term;
+    bool wanted;
+  };
+  const Case cases[] = {
+      {"terminal", true, "xterm-256color", true},
+      {"not a terminal", false, "xterm-256color", false},
+      {"TERM unset", true, nullptr, false},
+      {"TERM empty", true, "", false},
+      {"dumb terminal", true, "dumb", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LiveLineWantedFor(c.terminal, c.term), c.wanted);
+  }
+}
+
+TEST(FitToColumns, CutsByDisplayColumnsAndKeepsColoursClosed) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t columns;
+    std::string fitted;
+  };
+  const Case cases[] = {
+      {"fits", "Listing… 5 found", 40, "Listing… 5 found"},
+      {"exactly", "abcdef", 6, "abcdef"},
+      {"cut", "abcdef", 4, "abcd"},
+      {"wide characters never split", "表示中です", 5, "表示"},
+      {"colour sequences take no column", "\x1b[36;1mab\x1b[0mcd", 4, "\x1b[36;1mab\x1b[0mcd"},
+      {"a cut colour is closed", "\x1b[36;1mabcdef\x1b[0m", 3, "\x1b[36;1mabc\x1b[0m"},
+      {"broken UTF-8 counts as one column", "a\xff" "bc", 2, "a\xff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FitToColumns(c.text, c.columns), c.fitted);
+  }
+}
+
+// The far end of a pipe that stands for the terminal.
+class Terminal {
+ public:
+  Terminal() {
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    read_ = fds[0];
+    write_ = fds[1];
+  }
+  ~Terminal() {
+    ::close(read_);
+    ::close(write_);
+  }
+  int fd() const { return write_; }
+  // Everything written so far (waiting up to `wait` for the first byte).
+  std::string Drain(std::chrono::milliseconds wait = 0ms) {
+    std::string out;
+    pollfd p{read_, POLLIN, 0};
+    int timeout = static_cast<int>(wait.count());
+    while (::poll(&p, 1, timeout) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(read_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+      timeout = 0;
+    }
+    return out;
+  }
+  // Waits until `text` arrived; answers everything read.
+  std::string WaitFor(const std::string& text) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      seen += Drain(50ms);
+    }
+    return seen;
+  }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+LiveLine::Options now(int fd, bool spinner = false) {
+  return {.fd = fd, .spinner = spinner, .showFrom = LiveClock::now(), .interval = 10ms};
+}
+
+TEST(LiveLine, ShowsOnlyAfterItsDelay) {
+  Terminal terminal;
+  LiveLine line("waiting", {.fd = terminal.fd(), .showFrom = LiveClock::now() + 300ms, .interval = 10ms});
+  EXPECT_EQ(terminal.Drain(150ms), "");
+  EXPECT_EQ(terminal.WaitFor("waiting"), "\rwaiting\x1b[K");
+}
+
+TEST(LiveLine, RedrawsOnlyWhatChangedAndIsErasedAtTheEnd) {
+  Terminal terminal;
+  {
+    LiveLine line("Listing… 0 found", now(terminal.fd()));
+    EXPECT_EQ(terminal.WaitFor("0 found"), "\rListing… 0 found\x1b[K");
+    // Unchanged text: no redraw however many ticks pass.
+    EXPECT_EQ(terminal.Drain(60ms), "");
+    line.SetText("Listing… 1,005 found");
+    EXPECT_EQ(terminal.WaitFor("1,005"), "\rListing… 1,005 found\x1b[K");
+  }
+  EXPECT_EQ(terminal.Drain(), "\r\x1b[K");
+}
+
+TEST(LiveLine, ASpinnerTurns) {
+  SetErrColorSwitch(false);
+  Terminal terminal;
+  std::string seen;
+  {
+    LiveLine line("Waiting for the alert API in us-south…", now(terminal.fd(), /*spinner=*/true));
+    seen = terminal.WaitFor("\r⠙ Waiting");
+  }
+  EXPECT_NE(seen.find("\r⠋ Waiting for the alert API in us-south…\x1b[K"), std::string::npos) << seen;
+}
+
+// Every write to a standard stream goes out with the line erased first; the
+// line may come back afterwards, never in the middle of the write.
+TEST(LiveLine, AWriteThroughTheCheckedBufferErasesItFirst) {
+  Terminal terminal;
+  std::string seen;
+  {
+    LiveLine line("working", now(terminal.fd()));
+    seen = terminal.WaitFor("working");
+    CheckedOutputBuffer buffer(terminal.fd(), [] {});
+    std::ostream out(&buffer);
+    out << "result line\n";
+    out.flush();
+    // Back at the start of a line: the live line returns below the result.
+    seen += terminal.WaitFor("result line\n\rworking\x1b[K");
+  }
+  seen += terminal.Drain();
+  EXPECT_EQ(seen, "\rworking\x1b[K\r\x1b[Kresult line\n\rworking\x1b[K\r\x1b[K");
+}
+
+// A prompt waits on its own line: the live line stays away until a line
+// break puts the cursor back at the start of a line.
+TEST(LiveLine, StaysAwayWhileTheCursorIsInsideALine) {
+  Terminal terminal;
+  LiveLine line("working", now(terminal.fd()));
+  terminal.WaitFor("working");
+  {
+    StandardWrite write(/*terminal=*/true);
+    write.Wrote("Continue? [y/N] ");
+  }
+  EXPECT_EQ(terminal.Drain(80ms), "\r\x1b[K");
+  {
+    StandardWrite write(/*terminal=*/true);
+    write.Wrote("\n");
+  }
+  EXPECT_EQ(terminal.WaitFor("working"), "\rworking\x1b[K");
+  // Writes to a stream that is not on the terminal do not move its cursor.
+  {
+    StandardWrite write(/*terminal=*/false);
+    write.Wrote("to a file, no line break");
+  }
+  EXPECT_EQ(terminal.WaitFor("working"), "\r\x1b[K\rworking\x1b[K");
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::terminal

@@ -9,6 +9,7 @@
 #include "api/search_items.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/flags.hpp"
+#include "commands/live_progress.hpp"
 #include "commands/targeting.hpp"
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
@@ -158,7 +159,10 @@ class ReceiverSwitch {
 
  private:
   Status update(const std::string& guid, bool value) {
-    auto done = api::ConfigurePlatformMetrics(platform_, guid, value);
+    auto done = [&] {
+      WaitingSpinner waiting(ShowsLiveProgress(false, ""), i18n::T("t_progress_waiting_resource_controller"));
+      return api::ConfigurePlatformMetrics(platform_, guid, value);
+    }();
     if (done) changed_ = true;
     return done;
   }
@@ -330,7 +334,10 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
 
   const models::ListingOptions options{.Type = "SIPlatform", .ServiceName = "all", .InstanceName = instanceName,
                                        .Region = region, .ResourceGroupID = "", .Output = ""};
-  auto found = api::GetAllServiceInstances(*commands.platform, options);
+  auto found = [&] {
+    WaitingSpinner waiting(ShowsLiveProgress(false, ""), i18n::T("t_progress_waiting_search"));
+    return api::GetAllServiceInstances(*commands.platform, options);
+  }();
   if (!found) return ReportListingFailure(ui, found.error());
   static const ScanResult kEmpty;
   const ScanResult& result = found->result ? *found->result : kEmpty;

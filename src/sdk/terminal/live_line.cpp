@@ -140,13 +140,16 @@ std::string FitToColumns(std::string_view text, std::size_t columns) {
 
 LiveLine::LiveLine(std::string text, Options options) : options_(options), text_(std::move(text)) {
   visibleFd = options_.fd;
+  ::sigaction(SIGINT, nullptr, &previousInt_);
+  ::sigaction(SIGTERM, nullptr, &previousTerm_);
+  previousIntForHandler = previousInt_;
+  previousTermForHandler = previousTerm_;
   struct sigaction action {};
   action.sa_handler = eraseLiveLineAndResignal;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, &previousInt_);
-  ::sigaction(SIGTERM, &action, &previousTerm_);
-  previousIntForHandler = previousInt_;
-  previousTermForHandler = previousTerm_;
+  // A signal the process ignores (a job started with nohup) stays ignored.
+  if (previousInt_.sa_handler != SIG_IGN) ::sigaction(SIGINT, &action, nullptr);
+  if (previousTerm_.sa_handler != SIG_IGN) ::sigaction(SIGTERM, &action, nullptr);
   // The ticker never takes the signals: the thread that runs the command
   // does, so the handler runs where a draw cannot be half done.
   sigset_t blocked, old;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -180,6 +182,32 @@ TEST(LiveLine, StaysAwayWhileTheCursorIsInsideALine) {
     write.Wrote("to a file, no line break");
   }
   EXPECT_EQ(terminal.WaitFor("working"), "\r\x1b[K\rworking\x1b[K");
+}
+
+// Ctrl-C and SIGTERM leave no line behind, and still do what they did
+// before: the process ends by the signal.
+TEST(LiveLine, ASignalErasesItAndThenEndsTheProcess) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Terminal terminal;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // As a program started from a shell has them, whatever the test runner inherited.
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGTERM, SIG_DFL);
+      LiveLine line("working", now(terminal.fd()));
+      ::pause();
+      ::_exit(0);
+    }
+    EXPECT_EQ(terminal.WaitFor("working"), "\rworking\x1b[K");
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(terminal.Drain(), "\r\x1b[K");
+  }
 }
 
 }  // namespace

@@ -160,7 +160,9 @@ class ReceiverSwitch {
  private:
   Status update(const std::string& guid, bool value) {
     auto done = [&] {
-      WaitingSpinner waiting(ShowsLiveProgress(false, ""), i18n::T("t_progress_waiting_resource_controller"));
+      // The JSON outcome is for machines: no live line beside it.
+      WaitingSpinner waiting(ShowsLiveProgress(false, texts_ ? "" : "json"),
+                             i18n::T("t_progress_waiting_resource_controller"));
       return api::ConfigurePlatformMetrics(platform_, guid, value);
     }();
     if (done) changed_ = true;
@@ -335,7 +337,7 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   const models::ListingOptions options{.Type = "SIPlatform", .ServiceName = "all", .InstanceName = instanceName,
                                        .Region = region, .ResourceGroupID = "", .Output = ""};
   auto found = [&] {
-    WaitingSpinner waiting(ShowsLiveProgress(false, ""), i18n::T("t_progress_waiting_search"));
+    WaitingSpinner waiting(ShowsLiveProgress(false, mode.json ? "json" : ""), i18n::T("t_progress_waiting_search"));
     return api::GetAllServiceInstances(*commands.platform, options);
   }();
   if (!found) return ReportListingFailure(ui, found.error());

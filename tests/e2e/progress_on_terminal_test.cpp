@@ -35,15 +35,34 @@ std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
-// What a reader compares: trailing blanks of each line and trailing empty
-// lines dropped (the terminal pads the screen, a table pads its last column).
+// A tab as the terminal shows it: blanks up to the next multiple of eight
+// columns (each character of these outputs takes one column).
+std::string expandTabs(std::string_view line) {
+  std::string out;
+  std::size_t column = 0;
+  for (char c : line) {
+    if (c == '\t') {
+      do {
+        out += ' ';
+      } while (++column % 8 != 0);
+      continue;
+    }
+    out += c;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+  }
+  return out;
+}
+
+// What a reader compares: tabs expanded, trailing blanks of each line and
+// trailing empty lines dropped (the terminal pads the screen, a table pads
+// its last column).
 std::string screenText(const std::string& text) {
   std::string out;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    std::string line = expandTabs(std::string_view(text).substr(start, end - start));
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     out += line + "\n";
     start = end + 1;
@@ -239,11 +258,14 @@ TEST_F(ProgressOnTerminal, AListingCountsWhatThePagesBroughtAndLeavesOnlyItsOutp
   quiet.push_back("--quiet");
   std::vector<std::string> wide = kListAll;
   wide.insert(wide.end(), {"--output", "wide"});
+  std::vector<std::string> tsv = kListAll;
+  tsv.insert(tsv.end(), {"--output", "tsv"});
   const Case cases[] = {
       {"table", kListAll, {}, true},
       {"wide table", wide, {}, true},
       {"a dumb terminal shows none", kListAll, {{"TERM", "dumb"}}, false},
       {"--quiet shows none", quiet, {}, false},
+      {"a machine output shows none", tsv, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -213,8 +213,10 @@ void LiveLine::draw() {
   std::string out;
   out.reserve(line.size() + 8);
   out.append("\r").append(FitToColumns(line, columns > 1 ? columns - 1 : 1)).append("\x1b[K");
-  writeFully(options_.fd, out);
+  // Marked before it is written: a signal that comes while the line goes
+  // out must still erase it.
   visible = true;
+  writeFully(options_.fd, out);
   shown_ = std::move(line);
 }
 

@@ -65,7 +65,9 @@ class BaseService {
   void EnableRetries(int maxRetries, std::chrono::milliseconds maxRetryInterval);
   void DisableRetries();
   // Reads settings recorded for serviceName in a credentials file, the
-  // environment or VCAP_SERVICES and applies them.
+  // environment or VCAP_SERVICES and applies them. Defined in the SDK
+  // surface module (sdk_surface/core/external_config.*), which the plugin
+  // does not link: no client of the plugin is configured this way.
   Status ConfigureService(const std::string& serviceName);
 
   // Authenticates and sends the request and handles the answer. On failure

@@ -50,7 +50,6 @@
 #include "core/base_service.hpp"
 #include "core/date_time.hpp"
 #include "core/detailed_response.hpp"
-#include "core/external_config.hpp"
 #include "core/logger.hpp"
 #include "core/operation.hpp"
 #include "core/request_builder.hpp"

@@ -43,3 +43,15 @@ expect_failure "link without include" "utils links monitoring_http but includes 
 fresh_copy
 printf '#include "sdk/i18n/i18n.hpp"\n' >>"$work/tree/src/sdk/terminal/ui.hpp"
 expect_failure "private link needed by a header" "sdk/terminal links monitoring_sdk_i18n PRIVATE but its header sdk/terminal/ui.hpp includes it"
+
+# The plugin must not link the SDK surface, not even through another module
+# that includes it properly.
+fresh_copy
+sed -i 's/PUBLIC monitoring_base monitoring_http monitoring_text/PUBLIC monitoring_base monitoring_http monitoring_text PRIVATE monitoring_sdk_surface/' \
+  "$work/tree/src/sdk/rest/CMakeLists.txt"
+printf '#include "sdk_surface/rest/multipart.hpp"\n' >>"$work/tree/src/sdk/rest/request.cpp"
+expect_failure "plugin links the SDK surface" "the plugin links the SDK surface: main.cpp -> monitoring_plugin"
+
+fresh_copy
+printf '#include "sdk_surface/core/external_config.hpp"\n' >>"$work/tree/src/main.cpp"
+expect_failure "plugin includes the SDK surface" "the plugin includes the SDK surface: main.cpp includes sdk_surface/core/external_config.hpp"

@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "sdk/rest/multipart.hpp"
 #include "text/go_format.hpp"
 #include "text/json_text.hpp"
 #include "text/url_escape.hpp"
@@ -38,11 +37,6 @@ Request& Request::Field(std::string key, std::string value) {
   return *this;
 }
 
-Request& Request::File(std::string name, rest::File file) {
-  files_[std::move(name)].push_back(std::move(file));
-  return *this;
-}
-
 Request& Request::Body(BodyValue body) {
   body_ = std::move(body);
   return *this;
@@ -65,11 +59,11 @@ Result<http::Request> Request::Build() {
 }
 
 Result<std::optional<std::string>> Request::buildBody() {
-  if (!files_.empty()) {
-    auto multipart = BuildMultipart(files_, formParams_);
+  if (!files_.empty() && multipart_ != nullptr) {
+    auto multipart = multipart_(files_, formParams_);
     if (!multipart) return Fail(multipart.error());
-    Set("Content-Type", multipart->contentType);
-    return std::optional<std::string>(std::move(multipart->body));
+    Set("Content-Type", multipart->first);
+    return std::optional<std::string>(std::move(multipart->second));
   }
   if (!formParams_.empty()) {
     Set("Content-Type", "application/x-www-form-urlencoded");

@@ -5,8 +5,10 @@
 // so calls chain; Build turns it into a transport request.
 
 #include <istream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -38,6 +40,8 @@ class Request {
   Request& Set(std::string_view key, std::string value);  // replaces every value
   Request& Query(std::string key, std::string value);
   Request& Field(std::string key, std::string value);
+  // Defined with the multipart builder in the SDK surface module, which
+  // the plugin does not link: only a program that attaches files needs it.
   Request& File(std::string name, rest::File file);
   Request& Body(BodyValue body);
 
@@ -53,6 +57,10 @@ class Request {
   Values queryParams_;
   Values formParams_;
   std::map<std::string, std::vector<rest::File>> files_;
+  // Set by File(): the builder of the multipart body the files go into.
+  using MultipartEncoder = Result<std::pair<std::string, std::string>> (*)(
+      const std::map<std::string, std::vector<rest::File>>&, const Values&);
+  MultipartEncoder multipart_ = nullptr;
   BodyValue body_;
 };
 

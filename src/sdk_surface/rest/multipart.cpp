@@ -1,4 +1,4 @@
-#include "sdk/rest/multipart.hpp"
+#include "sdk_surface/rest/multipart.hpp"
 
 #include <fstream>
 #include <random>
@@ -97,6 +97,23 @@ Result<MultipartBody> BuildMultipart(const std::map<std::string, std::vector<Fil
     }
   }
   return MultipartBody{"multipart/form-data; boundary=" + boundary, writer.close()};
+}
+
+namespace {
+
+Result<std::pair<std::string, std::string>> encodeMultipart(const std::map<std::string, std::vector<File>>& files,
+                                                           const Values& fields) {
+  auto built = BuildMultipart(files, fields);
+  if (!built) return Fail(built.error());
+  return std::pair{std::move(built->contentType), std::move(built->body)};
+}
+
+}  // namespace
+
+Request& Request::File(std::string name, rest::File file) {
+  files_[std::move(name)].push_back(std::move(file));
+  multipart_ = &encodeMultipart;
+  return *this;
 }
 
 }  // namespace monitoring::sdk::rest

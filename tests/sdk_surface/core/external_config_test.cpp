@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/core.hpp"
+#include "sdk_surface/core/external_config.hpp"
 
 namespace monitoring::core {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/external_config.hpp"
+#include "sdk_surface/core/external_config.hpp"
 
 #include <unistd.h>
 

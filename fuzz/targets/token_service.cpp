@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "sdk/authentication/iam/iam.hpp"
-#include "sdk/authentication/uaa/uaa.hpp"
+#include "sdk_surface/authentication/uaa/uaa.hpp"
 #include "sdk/rest/client.hpp"
 #include "support/fuzz_support.hpp"
 

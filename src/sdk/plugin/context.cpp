@@ -8,7 +8,6 @@
 #include "http/curl_transport.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/authentication/token_errors.hpp"
-#include "sdk/authentication/uaa/uaa.hpp"
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/configuration/read_writer.hpp"
@@ -29,9 +28,43 @@ std::string envOrConfig(const configuration::Env& env, const std::string& fromCo
   return fromEnv.empty() ? fromConfig : fromEnv;
 }
 
+// The store of a program built without the SDK surface: it holds nothing,
+// so every getter gives its default, and it refuses every change.
+class absentPluginConfig final : public PluginConfig {
+ public:
+  Status Erase(const std::string&) override { return refuse(); }
+  bool Exists(const std::string&) override { return false; }
+  std::optional<nlohmann::json> Get(const std::string&) override { return std::nullopt; }
+  Lookup<bool> GetBool(const std::string&) override { return {}; }
+  Lookup<bool> GetBoolWithDefault(const std::string&, bool defaultValue) override { return {defaultValue, {}}; }
+  Lookup<double> GetFloat(const std::string&) override { return {}; }
+  Lookup<std::vector<double>> GetFloatSlice(const std::string&) override { return {}; }
+  Lookup<double> GetFloatWithDefault(const std::string&, double defaultValue) override { return {defaultValue, {}}; }
+  Lookup<int> GetInt(const std::string&) override { return {}; }
+  Lookup<std::vector<int>> GetIntSlice(const std::string&) override { return {}; }
+  Lookup<int> GetIntWithDefault(const std::string&, int defaultValue) override { return {defaultValue, {}}; }
+  Lookup<std::string> GetString(const std::string&) override { return {}; }
+  Lookup<nlohmann::json> GetStringMap(const std::string&) override { return {}; }
+  Lookup<std::map<std::string, std::string>> GetStringMapString(const std::string&) override { return {}; }
+  Lookup<std::vector<std::string>> GetStringSlice(const std::string&) override { return {}; }
+  Lookup<std::string> GetStringWithDefault(const std::string&, std::string defaultValue) override {
+    return {std::move(defaultValue), {}};
+  }
+  nlohmann::json GetWithDefault(const std::string&, nlohmann::json defaultValue) override { return defaultValue; }
+  Status Set(const std::string&, nlohmann::json) override { return refuse(); }
+
+ private:
+  static Status refuse() { return Fail("plugin config: this program has no configuration store", ErrorKind::Config); }
+};
+
+std::unique_ptr<PluginConfig> openPluginConfig(const SurfaceParts& parts, std::string path) {
+  if (parts.OpenPluginConfig == nullptr) return std::make_unique<absentPluginConfig>();
+  return parts.OpenPluginConfig(std::move(path));
+}
+
 class cfConfigWrapper final : public CFContext {
  public:
-  explicit cfConfigWrapper(CFConfig& cf) : cf_(cf) {}
+  cfConfigWrapper(CFConfig& cf, decltype(SurfaceParts::RenewUAAToken) renew) : cf_(cf), renew_(renew) {}
 
   std::string APIEndpoint() override { return cf_.APIEndpoint(); }
   std::string APIVersion() override { return cf_.APIVersion(); }
@@ -51,29 +84,28 @@ class cfConfigWrapper final : public CFContext {
 
   Result<std::string> RefreshUAAToken() override {
     if (!cf_.HasAPIEndpoint()) return Fail("CloudFoundry API endpoint is not set");
-    auto client = authentication::uaa::NewClient(authentication::uaa::DefaultConfig(cf_.AuthenticationEndpoint()),
-                                                 rest::NewClient());
+    if (renew_ == nullptr) return Fail("this program does not renew Cloud Foundry tokens");
     const std::string renewedFrom = cf_.UAARefreshToken();
-    auto token = client->GetToken(authentication::uaa::RefreshTokenRequest(renewedFrom));
-    if (!token) return Fail(token.error());
-    std::string text = token->TokenType + " " + token->AccessToken;
-    if (cf_.StoreRenewedUAATokens(renewedFrom, text, token->RefreshToken).outcome ==
+    auto renewed = renew_(cf_.AuthenticationEndpoint(), renewedFrom);
+    if (!renewed) return Fail(renewed.error());
+    if (cf_.StoreRenewedUAATokens(renewedFrom, renewed->Token, renewed->RefreshToken).outcome ==
         configuration::RenewedSession::LoggedOut) {
       return Fail(SessionEndedError());
     }
-    return text;
+    return std::move(renewed->Token);
   }
 
  private:
   CFConfig& cf_;
+  decltype(SurfaceParts::RenewUAAToken) renew_;
 };
 
 class pluginContext final : public PluginContext {
  public:
-  pluginContext(std::string pluginPath, std::shared_ptr<configuration::ReadWriter> repository)
+  pluginContext(std::string pluginPath, std::shared_ptr<configuration::ReadWriter> repository, SurfaceParts parts)
       : repository_(std::move(repository)),
-        cfConfig_(repository_->CFConfig()),
-        pluginConfig_(configuration::JoinPath(pluginPath, "config.json")),
+        cfConfig_(repository_->CFConfig(), parts.RenewUAAToken),
+        pluginConfig_(openPluginConfig(parts, configuration::JoinPath(pluginPath, "config.json"))),
         pluginPath_(std::move(pluginPath)) {}
 
   std::string APIEndpoint() override {
@@ -107,7 +139,7 @@ class pluginContext final : public PluginContext {
   bool IsLoggedInWithServiceID() override { return repository_->IsLoggedInWithServiceID(); }
   bool IsSSLDisabled() override { return repository_->IsSSLDisabled(); }
   std::string Locale() override { return repository_->Locale(); }
-  plugin::PluginConfig& PluginConfig() override { return pluginConfig_; }
+  plugin::PluginConfig& PluginConfig() override { return *pluginConfig_; }
   std::string PluginDirectory() override { return pluginPath_; }
   std::string Trace() override { return envOrConfig(configuration::EnvTrace, repository_->Trace()); }
   std::string UserEmail() override { return repository_->UserEmail(); }
@@ -152,7 +184,7 @@ class pluginContext final : public PluginContext {
 
   std::shared_ptr<configuration::ReadWriter> repository_;
   cfConfigWrapper cfConfig_;
-  pluginConfig pluginConfig_;
+  std::unique_ptr<plugin::PluginConfig> pluginConfig_;
   std::string pluginPath_;
 };
 
@@ -209,14 +241,15 @@ void configurationErrorHandler(const Error& error) {
 }
 
 std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,
-                                                   std::shared_ptr<configuration::ReadWriter> repository) {
-  return std::make_unique<pluginContext>(std::move(pluginPath), std::move(repository));
+                                                   std::shared_ptr<configuration::ReadWriter> repository,
+                                                   SurfaceParts parts) {
+  return std::make_unique<pluginContext>(std::move(pluginPath), std::move(repository), parts);
 }
 
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts) {
   std::shared_ptr<configuration::ReadWriter> repository =
       configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
-  auto context = createPluginContext(configuration::PluginDir(pluginName), repository);
+  auto context = createPluginContext(configuration::PluginDir(pluginName), repository, parts);
   http::SetDefaultOverallTimeout(std::chrono::seconds(RequestTimeLimitSeconds(repository->HTTPTimeout())));
   return context;
 }

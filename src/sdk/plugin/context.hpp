@@ -3,7 +3,9 @@
 // and changes the host session (endpoints, targets, tokens, colour, trace,
 // locale), with a few host environment variables overriding the files, IAM
 // and UAA token renewal written back into the host files, and the plugin's
-// own directory and configuration store.
+// own directory and configuration store. The configuration store and the UAA
+// renewal are parts of the SDK surface (src/sdk_surface/), which this plugin
+// does not link: they come in through SurfaceParts.
 
 #include <memory>
 #include <string>
@@ -107,12 +109,32 @@ class PluginContext {
   virtual configuration::ReadWriter& ReadWriter() = 0;
 };
 
+// A renewed UAA session: the new "<type> <token>" and the refresh token to store.
+struct UAARenewal {
+  std::string Token;
+  std::string RefreshToken;
+};
+
+// The parts of the context that the SDK surface implements
+// (sdk_surface/plugin/context_parts.hpp hands out all of them). No command of
+// this plugin keeps settings of its own or holds a Cloud Foundry session, so
+// its runtime builds the context without them and the program does not
+// contain them: PluginConfig() is then a store that holds nothing and refuses
+// every change, and CF().RefreshUAAToken() fails after its endpoint check.
+struct SurfaceParts {
+  // The store over the file at `path`; nothing is read or created on disk here.
+  std::unique_ptr<plugin::PluginConfig> (*OpenPluginConfig)(std::string path) = nullptr;
+  // Renews with the refresh token at the UAA server of the authentication endpoint.
+  Result<UAARenewal> (*RenewUAAToken)(const std::string& authenticationEndpoint,
+                                      const std::string& refreshToken) = nullptr;
+};
+
 // Builds the context of this run: a repository over the host files whose
 // load and save failures end the process ("configuration error: <text>" on
 // standard error, exit status 2), the store of PluginDir(pluginName)/config.json
 // and the plugin directory. Also sets the transport's overall time limit from
 // RequestTimeLimitSeconds of the host's HTTPTimeout.
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts = {});
 
 // The per-request time limit in seconds: CORVANCLOUD_HTTP_TIMEOUT (else
 // NIMBREL_HTTP_TIMEOUT) when it is a positive whole number, else the host's
@@ -121,7 +143,8 @@ int RequestTimeLimitSeconds(int hostHTTPTimeout);
 
 // The context over a given repository. Nothing is read or created on disk.
 std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,
-                                                   std::shared_ptr<configuration::ReadWriter> repository);
+                                                   std::shared_ptr<configuration::ReadWriter> repository,
+                                                   SurfaceParts parts = {});
 
 // The handler InitPluginContext installs: prints and exits with status 2.
 [[noreturn]] void configurationErrorHandler(const Error& error);

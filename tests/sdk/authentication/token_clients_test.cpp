@@ -5,80 +5,14 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "http/loopback_server.hpp"
+#include "sdk/authentication/token_service_fixture.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/authentication/token_errors.hpp"
-#include "sdk/authentication/uaa/uaa.hpp"
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/rest/error_response.hpp"
 
 namespace monitoring::sdk::authentication {
 namespace {
-
-// A token service on loopback that records the last request and answers
-// with whatever the test put in `status` and `answer`.
-class TokenServiceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // Show the catalogue id and its data so the tests see what was asked for.
-    i18n::SetT([](std::string_view id, const nlohmann::json& data) {
-      return std::string(id) + (data.is_null() ? "" : data.dump());
-    });
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      method_ = req.method;
-      path_ = req.path;
-      body_ = req.body;
-      authorization_ = req.get_header_value("Authorization");
-      accept_ = req.get_header_value("Accept");
-      contentType_ = req.get_header_value("Content-Type");
-      res.status = status_;
-      res.set_content(answer_, "application/json");
-    };
-    server_.Server().Post(".*", handler);
-    server_.Server().Get(".*", handler);
-    server_.Start();
-  }
-  void TearDown() override {
-    i18n::SetT([](std::string_view id, const nlohmann::json&) { return std::string(id); });
-  }
-
-  void answer(int status, std::string body) {
-    std::lock_guard lock(mutex_);
-    status_ = status;
-    answer_ = std::move(body);
-  }
-
-  std::unique_ptr<iam::Interface> iamClient() {
-    return iam::NewClient(iam::DefaultConfig(server_.Url()), rest::NewClient());
-  }
-  std::unique_ptr<uaa::Interface> uaaClient() {
-    return uaa::NewClient(uaa::DefaultConfig(server_.Url()), rest::NewClient());
-  }
-
-  monitoring::testing::LoopbackServer server_;
-  std::mutex mutex_;
-  int status_ = 200;
-  std::string answer_;
-  std::string method_, path_, body_, authorization_, accept_, contentType_;
-};
-
-std::string base64(const std::string& s) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  int val = 0, bits = -6;
-  for (unsigned char c : s) {
-    val = (val << 8) + c;
-    bits += 8;
-    while (bits >= 0) {
-      out += alphabet[(val >> bits) & 0x3F];
-      bits -= 6;
-    }
-  }
-  if (bits > -6) out += alphabet[((val << 8) >> (bits + 8)) & 0x3F];
-  while (out.size() % 4) out += '=';
-  return out;
-}
 
 TEST_F(TokenServiceTest, IamRefreshSendsTheExactGrantAndDecodesTheToken) {
   answer(200, R"({"access_token":"new-at","refresh_token":"new-rt","token_type":"Bearer","scope":"ibm",
@@ -201,63 +135,6 @@ TEST(IamClientSecret, ComesFromTheEnvironmentWhenSet) {
   EXPECT_EQ(config.tokenEndpoint(), "https://iam/identity/token");
   config.TokenEndpoint.clear();
   EXPECT_EQ(config.tokenEndpoint(), "https://iam/identity/token");
-}
-
-TEST_F(TokenServiceTest, UaaRefreshSendsScopeAndUaaResponseType) {
-  answer(200, R"({"access_token":"ua","refresh_token":"ur","token_type":"bearer","expires_in":599})");
-  auto token = uaaClient()->GetToken(uaa::RefreshTokenRequest("old"));
-  ASSERT_TRUE(token) << token.error().message;
-  EXPECT_EQ(token->AccessToken, "ua");
-  EXPECT_EQ(token->RefreshToken, "ur");
-  std::lock_guard lock(mutex_);
-  EXPECT_EQ(path_, "/oauth/token");
-  EXPECT_EQ(body_, "grant_type=refresh_token&refresh_token=old&response_type=uaa&scope=");
-  EXPECT_EQ(authorization_, "Basic " + base64("cf:"));
-}
-
-TEST_F(TokenServiceTest, UaaRefusalsBecomeTypedErrors) {
-  struct Case {
-    const char* name;
-    std::string body;
-    ErrorKind kind;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"invalid-token", R"({"error":"invalid-token","error_description":"bad"})", ErrorKind::InvalidToken,
-       "Invalid token: bad"},
-      {"invalid_grant", R"({"error":"invalid_grant","error_description":"gone"})", ErrorKind::InvalidGrantType,
-       "Invalid grant type: gone"},
-      {"invalid_token with underscore is a server error", R"({"error":"invalid_token","error_description":"d"})",
-       ErrorKind::ServerError,
-       "Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}"
-       R"({"ErrorCode":"invalid_token","Message":"d","StatusCode":401})"},
-      {"no error code stays the REST error", R"({"error_description":"d"})", ErrorKind::HttpStatus,
-       R"(Error response from server. Status code: 401; message: {"error_description":"d"})"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    answer(401, c.body);
-    auto token = uaaClient()->GetToken(uaa::RefreshTokenRequest("rt"));
-    ASSERT_FALSE(token);
-    EXPECT_EQ(token.error().kind, c.kind);
-    EXPECT_EQ(token.error().message, c.text);
-  }
-}
-
-TEST_F(TokenServiceTest, UaaConnectAndDisconnect) {
-  answer(200, R"({"access_token":"ua"})");
-  ASSERT_TRUE(uaaClient()->ConnectToIAM("iam-at"));
-  {
-    std::lock_guard lock(mutex_);
-    EXPECT_EQ(body_, "grant_type=iam_token&iam_token=iam-at&response_type=uaa&scope=");
-  }
-  answer(200, "");
-  auto done = uaaClient()->DisconnectIAM("bearer uaa-token");
-  ASSERT_TRUE(done) << done.error().message;
-  std::lock_guard lock(mutex_);
-  EXPECT_EQ(path_, "/oauth/token/disconnect");
-  EXPECT_EQ(authorization_, "bearer uaa-token");
-  EXPECT_EQ(body_, "");
 }
 
 TEST(TokenRequestValues, ParametersWinOverGrantAndResponseType) {

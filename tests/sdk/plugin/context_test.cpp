@@ -303,12 +303,23 @@ TEST_F(PluginContextTest, ARefusalAfterAnotherRunRenewedTakesItsSession) {
   EXPECT_TRUE(errors_.empty());
 }
 
-TEST_F(PluginContextTest, PluginDirectoryAndStoreLiveUnderThePluginPath) {
+// The plugin's runtime builds its context without the SDK surface: the
+// store holds nothing and refuses changes, and the Cloud Foundry renewal is
+// not there (sdk_surface tests the context with both).
+TEST_F(PluginContextTest, WithoutTheSurfaceTheStoreAndTheUaaRenewalAreAbsent) {
+  std::ofstream(dir_ / ".cf" / "config.json")
+      << R"({"ConfigVersion":3,"Target":"https://api.localhost","APIVersion":"2","AuthorizationEndpoint":"http://127.0.0.1:1"})";
   auto ctx = context();
   EXPECT_EQ(ctx->PluginDirectory(), (dir_ / "plugins" / "monitoring").string());
-  EXPECT_FALSE(fs::exists(dir_ / "plugins"));  // nothing touched on creation
-  ASSERT_TRUE(ctx->PluginConfig().Set("k", "v"));
-  EXPECT_TRUE(fs::exists(dir_ / "plugins" / "monitoring" / "config.json"));
+  auto set = ctx->PluginConfig().Set("k", "v");
+  ASSERT_FALSE(set);
+  EXPECT_EQ(set.error().message, "plugin config: this program has no configuration store");
+  EXPECT_FALSE(ctx->PluginConfig().Exists("k"));
+  EXPECT_EQ(ctx->PluginConfig().GetIntWithDefault("k", 7).value, 7);
+  EXPECT_FALSE(fs::exists(dir_ / "plugins"));
+  auto renewed = ctx->CF().RefreshUAAToken();
+  ASSERT_FALSE(renewed);
+  EXPECT_EQ(renewed.error().message, "this program does not renew Cloud Foundry tokens");
 }
 
 TEST_F(PluginContextTest, UaaRefreshNeedsACloudFoundryEndpoint) {

@@ -1,6 +1,6 @@
 #include "sdk/authentication/answer_fields.hpp"
 #include "sdk/authentication/token_errors.hpp"
-#include "sdk/authentication/uaa/uaa.hpp"
+#include "sdk_surface/authentication/uaa/uaa.hpp"
 
 namespace monitoring::sdk::authentication::uaa {
 namespace {

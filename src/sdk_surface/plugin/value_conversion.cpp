@@ -1,4 +1,4 @@
-#include "sdk/plugin/value_conversion.hpp"
+#include "sdk_surface/plugin/value_conversion.hpp"
 
 #include <charconv>
 #include <cmath>

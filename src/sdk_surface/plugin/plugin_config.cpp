@@ -1,8 +1,8 @@
-#include "sdk/plugin/plugin_config.hpp"
+#include "sdk_surface/plugin/plugin_config.hpp"
 
 #include "sdk/configuration/persistor.hpp"
 #include "sdk/i18n/i18n.hpp"
-#include "sdk/plugin/value_conversion.hpp"
+#include "sdk_surface/plugin/value_conversion.hpp"
 #include "text/go_format.hpp"
 #include "text/json_parse.hpp"
 #include "text/json_text.hpp"

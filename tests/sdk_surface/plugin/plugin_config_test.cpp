@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sdk/plugin/plugin_config.hpp"
+#include "sdk_surface/plugin/plugin_config.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {

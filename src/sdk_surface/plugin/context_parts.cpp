@@ -1,0 +1,24 @@
+#include "sdk_surface/plugin/context_parts.hpp"
+
+#include "sdk/rest/client.hpp"
+#include "sdk_surface/authentication/uaa/uaa.hpp"
+#include "sdk_surface/plugin/plugin_config.hpp"
+
+namespace monitoring::sdk::plugin {
+namespace {
+
+std::unique_ptr<PluginConfig> openStore(std::string path) { return NewPluginConfig(std::move(path)); }
+
+Result<UAARenewal> renewUAA(const std::string& authenticationEndpoint, const std::string& refreshToken) {
+  namespace uaa = authentication::uaa;
+  auto client = uaa::NewClient(uaa::DefaultConfig(authenticationEndpoint), rest::NewClient());
+  auto token = client->GetToken(uaa::RefreshTokenRequest(refreshToken));
+  if (!token) return Fail(token.error());
+  return UAARenewal{token->TokenType + " " + token->AccessToken, token->RefreshToken};
+}
+
+}  // namespace
+
+SurfaceParts FullSurfaceParts() { return {.OpenPluginConfig = &openStore, .RenewUAAToken = &renewUAA}; }
+
+}  // namespace monitoring::sdk::plugin

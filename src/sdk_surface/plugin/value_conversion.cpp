@@ -1,6 +1,10 @@
 #include "sdk_surface/plugin/value_conversion.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -69,18 +73,45 @@ bool fitsInt(double d) {
          d <= static_cast<double>(std::numeric_limits<int>::max());
 }
 
-std::optional<double> parseFloatText(std::string_view s) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  const std::string lower = text::ToLowerAscii(s);
-  std::string_view body = lower;
-  bool negative = !body.empty() && body[0] == '-';
-  if (negative) body.remove_prefix(1);
-  if (body == "inf" || body == "infinity") return negative ? -INFINITY : INFINITY;
-  if (body == "nan" && !negative) return NAN;
-  double value = 0;
-  auto [end, ec] = std::from_chars(lower.data(), lower.data() + lower.size(), value);
-  if (ec != std::errc() || end != lower.data() + lower.size()) return std::nullopt;
+// A text that reads as too small to be told from zero is that zero (or the
+// nearest subnormal), as Go reads it; only a value too large to hold fails.
+std::optional<double> readOutOfRange(const std::string& text) {
+  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c == static_cast<locale_t>(nullptr)) return std::nullopt;
+  errno = 0;
+  double value = ::strtod_l(text.c_str(), nullptr, c);
+  if (errno == ERANGE && std::isinf(value)) return std::nullopt;
   return value;
+}
+
+// Reads a number the way Go's strconv.ParseFloat does: one optional sign,
+// then a decimal number with an optional exponent, or "inf"/"infinity" (with
+// or without the sign) or "nan" (without), in any letter case. A second sign
+// ("+-1") is not a number.
+std::optional<double> parseFloatText(std::string_view s) {
+  bool negative = false;
+  bool signed_ = !s.empty() && (s[0] == '+' || s[0] == '-');
+  if (signed_) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  const std::string body = text::ToLowerAscii(s);
+  if (body == "inf" || body == "infinity") return negative ? -INFINITY : INFINITY;
+  if (body == "nan") return signed_ ? std::nullopt : std::optional<double>(NAN);
+  // from_chars would take a sign of its own, "inf" and "nan(...)": none of
+  // them may follow here.
+  if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body[0])) || body[0] == '.')) return std::nullopt;
+  double value = 0;
+  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (end != body.data() + body.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    auto read = readOutOfRange(body);
+    if (!read) return std::nullopt;
+    value = *read;
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
 }
 
 }  // namespace

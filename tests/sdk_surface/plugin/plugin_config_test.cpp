@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +128,80 @@ TEST_F(PluginConfigTest, TypedGettersConvertOrReportTheType) {
   EXPECT_FALSE(store.Exists("nul"));
   EXPECT_TRUE(store.Exists("abc"));
   EXPECT_EQ(store.GetWithDefault("nul", "d"), "d");
+}
+
+// A text reads as a number exactly when Go's strconv.ParseFloat reads it.
+TEST_F(PluginConfigTest, FloatTextReadsWithOneSignAtMost) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::optional<double> want;  // nothing: not a number (NaN checked apart)
+  };
+  const Case cases[] = {
+      {"two signs", "+-1", std::nullopt},
+      {"two signs the other way", "-+1", std::nullopt},
+      {"two plus signs", "++1", std::nullopt},
+      {"two minus signs", "--1", std::nullopt},
+      {"a sign alone", "+", std::nullopt},
+      {"signed nan", "+nan", std::nullopt},
+      {"nan with a payload", "nan(1)", std::nullopt},
+      {"exponent without digits", "1e", std::nullopt},
+      {"inner blank", "1 ", std::nullopt},
+      {"too large", "1e400", std::nullopt},
+      {"plus sign", "+1.5", 1.5},
+      {"minus sign", "-1", -1},
+      {"leading point", ".5", 0.5},
+      {"exponent", "-2.5E+2", -250},
+      {"too small is zero", "1e-400", 0},
+      {"infinity with a sign", "+Inf", INFINITY},
+      {"long infinity", "-infinity", -INFINITY},
+  };
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& c : cases) doc[c.name] = c.text;
+  doc["nan"] = "NaN";
+  writeFile(doc.dump());
+  pluginConfig store(path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = store.GetFloat(c.name);
+    if (!c.want) {
+      EXPECT_FALSE(got.ok()) << got.value;
+      EXPECT_EQ(got.value, 0);
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << got.error->message;
+    EXPECT_EQ(got.value, *c.want);
+  }
+  auto nan = store.GetFloat("nan");
+  ASSERT_TRUE(nan.ok());
+  EXPECT_TRUE(std::isnan(nan.value));
+}
+
+// A save that fails says why, and the change still serves this process.
+TEST_F(PluginConfigTest, FailedSaveReportsTheCauseAndKeepsTheChangeInMemory) {
+  struct Case {
+    const char* name;
+    bool loadFirst;  // the file is read before a directory takes its place
+  };
+  for (const Case c : {Case{"directory before the first use", false}, Case{"directory after the load", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    writeFile("{\"kept\": 1}");
+    pluginConfig store(path());
+    if (c.loadFirst) {
+      ASSERT_EQ(store.GetInt("kept").value, 1);
+    }
+    fs::remove(path());
+    fs::create_directories(path());
+    auto saved = store.Set("k", "v");
+    ASSERT_FALSE(saved);
+    const std::string prefix = "Unable to save plugin config: ";
+    ASSERT_EQ(saved.error().message.rfind(prefix, 0), 0u) << saved.error().message;
+    EXPECT_GT(saved.error().message.size(), prefix.size()) << "the cause follows";
+    EXPECT_EQ(store.GetString("k").value, "v");
+    EXPECT_EQ(store.GetInt("kept").value, c.loadFirst ? 1 : 0);
+    EXPECT_TRUE(fs::is_directory(path())) << "nothing is written over it";
+  }
 }
 
 TEST_F(PluginConfigTest, FileThatDoesNotDecodeIsNeverOverwritten) {

@@ -23,7 +23,7 @@ namespace monitoring::sdk::rest {
 // A file sent as one part of a multipart body.
 struct File {
   std::string Name;                       // file name shown to the server
-  std::shared_ptr<std::istream> Content;  // closed after use when it is a file stream
+  std::shared_ptr<std::istream> Content;  // closed after use when it reads from a file
   std::string Type;                       // empty: "application/octet-stream"
 };
 

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "text/go_format.hpp"
 
@@ -21,10 +20,13 @@ std::string randomBoundary() {
   return out;
 }
 
+// A content that reads from a file (std::ifstream, std::fstream, or any
+// stream over a std::filebuf) holds it open until it is closed here.
 void closeAll(const std::map<std::string, std::vector<File>>& files) {
   for (const auto& [name, list] : files) {
     for (const auto& file : list) {
-      if (auto* stream = dynamic_cast<std::ifstream*>(file.Content.get())) stream->close();
+      if (!file.Content) continue;
+      if (auto* buffer = dynamic_cast<std::filebuf*>(file.Content->rdbuf())) buffer->close();
     }
   }
 }
@@ -52,12 +54,22 @@ class PartWriter {
   bool first_ = true;
 };
 
+// A content that cannot be read (a file that did not open, a stream that
+// has failed or fails while it is read) fails the build; an empty one is an
+// empty part.
 Status copyContent(const File& file, std::string& out) {
   if (!file.Content) return {};
-  std::ostringstream buffer;
-  buffer << file.Content->rdbuf();
-  if (file.Content->bad()) return Fail("multipart: could not read file " + file.Name, ErrorKind::Io);
-  out += buffer.str();
+  std::istream& in = *file.Content;
+  auto unreadable = [&] { return Fail("multipart: could not read file " + file.Name, ErrorKind::Io); };
+  auto* fileBuffer = dynamic_cast<std::filebuf*>(in.rdbuf());
+  if (in.rdbuf() == nullptr || !in.good() || (fileBuffer != nullptr && !fileBuffer->is_open())) return unreadable();
+  char chunk[16 * 1024];
+  try {
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) out.append(chunk, static_cast<std::size_t>(in.gcount()));
+  } catch (const std::exception&) {
+    return unreadable();  // a stream that throws on its failure
+  }
+  if (in.bad()) return unreadable();
   return {};
 }
 

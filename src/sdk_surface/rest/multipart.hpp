@@ -20,7 +20,8 @@ struct MultipartBody {
 std::string escapeQuotes(std::string_view s);
 
 // File parts first (field names in ascending order), then the form fields.
-// Every file content that is a file stream is closed, whatever the outcome.
+// Every content that reads from a file is closed, whatever the outcome; a
+// content that cannot be read fails the build.
 Result<MultipartBody> BuildMultipart(const std::map<std::string, std::vector<File>>& files,
                                      const Values& fields);
 

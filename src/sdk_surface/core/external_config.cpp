@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "core/utilities.hpp"
 #include "text/ascii.hpp"
 #include "text/json_parse.hpp"
+#include "text/utf8_decode.hpp"
 
 extern char** environ;
 
@@ -23,11 +23,35 @@ namespace {
 constexpr const char* kCredentialsFileName = "corvan-credentials.env";
 constexpr size_t kMaxLine = 64 * 1024;
 
-std::string Trim(const std::string& s) {
-  size_t from = 0, to = s.size();
-  while (from < to && std::isspace(static_cast<unsigned char>(s[from]))) ++from;
-  while (to > from && std::isspace(static_cast<unsigned char>(s[to - 1]))) --to;
-  return s.substr(from, to - from);
+// White space as Unicode defines it (Go's unicode.IsSpace): the ASCII
+// blanks, NEL, the no-break space and the separators of category Z.
+bool isSpace(char32_t r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+// The white space a line or value is trimmed of may be any of the above;
+// bytes that are not UTF-8 are never white space.
+std::string Trim(std::string_view s) {
+  while (!s.empty()) {
+    auto first = text::DecodeRune(s);
+    if (!first.valid || !isSpace(first.rune)) break;
+    s.remove_prefix(first.size);
+  }
+  while (!s.empty()) {
+    // The last rune starts at most three continuation bytes before the end.
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    auto last = text::DecodeRune(s.substr(start));
+    if (!last.valid || last.size != s.size() - start || !isSpace(last.rune)) break;
+    s.remove_suffix(last.size);
+  }
+  return std::string(s);
 }
 
 std::string Env(const char* name) {

@@ -27,6 +27,11 @@ TEST(PropertyLines, PrefixNamesAndValues) {
       {"later line wins", {"MY_SERVICE_URL=a", "MY_SERVICE_URL=b"}, {{"URL", "b"}}},
       {"value keeps inner =", {"MY_SERVICE_APIKEY=a=b"}, {{"APIKEY", "a=b"}}},
       {"other service ignored", {"OTHER_URL=x", "MY_SERVICEURL=y"}, {}},
+      {"no-break space before the line", {"\u00a0MY_SERVICE_URL=https://x"}, {{"URL", "https://x"}}},
+      {"Unicode spaces around the value", {"MY_SERVICE_URL=\u3000\u2003https://x\u00a0\u0085"}, {{"URL", "https://x"}}},
+      {"a line of separators only", {"\u2028\u2029\u202f"}, {}},
+      {"zero-width space is not white space", {"\u200bMY_SERVICE_URL=x"}, {}},
+      {"a byte that is not UTF-8 is kept", {"MY_SERVICE_URL=x\xa0"}, {{"URL", "x\xa0"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,12 +95,17 @@ TEST_F(ConfigureServiceTest, RetrySettingsAndUnreadableValues) {
     std::string lines;
     bool retrying;
     int retryMax;
+    std::chrono::milliseconds longestWait{30000};
   } cases[] = {
       {"yes is not true", "MY_SERVICE_ENABLE_RETRIES=yes\n", false, 0},
       {"true with unreadable count keeps the default", "MY_SERVICE_ENABLE_RETRIES=true\nMY_SERVICE_MAX_RETRIES=abc\n",
        true, 4},
       {"true with a count", "MY_SERVICE_ENABLE_RETRIES=1\nMY_SERVICE_MAX_RETRIES=7\nMY_SERVICE_RETRY_INTERVAL=2\n",
-       true, 7},
+       true, 7, std::chrono::seconds(2)},
+      {"the interval alone sets the longest wait", "MY_SERVICE_ENABLE_RETRIES=true\nMY_SERVICE_RETRY_INTERVAL=45\n", true,
+       4, std::chrono::seconds(45)},
+      {"an unreadable interval keeps the default", "MY_SERVICE_ENABLE_RETRIES=true\nMY_SERVICE_RETRY_INTERVAL=2s\n",
+       true, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +116,7 @@ TEST_F(ConfigureServiceTest, RetrySettingsAndUnreadableValues) {
     EXPECT_EQ(retrying != nullptr, c.retrying);
     if (retrying) {
       EXPECT_EQ(retrying->Client().RetryMax, c.retryMax);
+      EXPECT_EQ(retrying->Client().RetryWaitMax, c.longestWait);
     }
   }
 }

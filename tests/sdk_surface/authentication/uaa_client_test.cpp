@@ -73,5 +73,63 @@ TEST_F(UAAClientTest, UaaConnectAndDisconnect) {
   EXPECT_EQ(body_, "");
 }
 
+// The disconnect call maps the server's refusals as the token grants do. The
+// description and code reach the text made visible: a line break in them
+// shows as \n rather than breaking the message.
+TEST_F(UAAClientTest, DisconnectRefusalsBecomeTypedErrors) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    ErrorKind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"invalid-token", 401, R"({"error":"invalid-token","error_description":"a\nb"})", ErrorKind::InvalidToken,
+       "Invalid token: a\\nb"},
+      {"invalid_grant", 400, R"({"error":"invalid_grant","error_description":"gone"})", ErrorKind::InvalidGrantType,
+       "Invalid grant type: gone"},
+      {"another code is a server error", 503, R"({"error":"busy\u001b[2J","error_description":"later"})",
+       ErrorKind::ServerError,
+       "Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}"
+       R"({"ErrorCode":"busy\\x1b[2J","Message":"later","StatusCode":503})"},
+      {"no error code stays the REST error", 500, R"({"error_description":"d"})", ErrorKind::HttpStatus,
+       R"(Error response from server. Status code: 500; message: {"error_description":"d"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer(c.status, c.body);
+    auto done = uaaClient()->DisconnectIAM("bearer uaa-token");
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind, c.kind);
+    EXPECT_EQ(done.error().message, c.text);
+  }
+}
+
+// A success answer that is not a token is a failure, never an empty token.
+TEST_F(UAAClientTest, UaaSuccessBodyOfTheWrongShapeFailsToDecode) {
+  struct Case {
+    const char* body;
+    ErrorKind kind;
+  };
+  const Case cases[] = {{R"({"access_token":7})", ErrorKind::Decode},
+                        {R"({"access_token":"a","expires_in":"600"})", ErrorKind::Decode},
+                        {R"({"access_token":"a","expires_in":1.5})", ErrorKind::Decode},
+                        {R"([1,2])", ErrorKind::Decode},
+                        {R"("token")", ErrorKind::Decode},
+                        {"{not json", ErrorKind::Decode},
+                        {"", ErrorKind::EmptyResponseBody}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    answer(200, c.body);
+    auto token = uaaClient()->GetToken(uaa::RefreshTokenRequest("rt"));
+    ASSERT_FALSE(token) << token->AccessToken;
+    EXPECT_EQ(token.error().kind, c.kind) << token.error().message;
+    auto connected = uaaClient()->ConnectToIAM("iam-at");
+    ASSERT_FALSE(connected);
+    EXPECT_EQ(connected.error().kind, c.kind) << connected.error().message;
+  }
+}
+
 }  // namespace
 }  // namespace monitoring::sdk::authentication

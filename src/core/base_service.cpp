@@ -61,13 +61,6 @@ void BaseService::SetUserAgent(const std::string& userAgent) {
   UserAgent = userAgent.empty() ? DefaultUserAgent(Options->Line) : userAgent;
 }
 
-void BaseService::EnableRetries(int maxRetries, std::chrono::milliseconds maxRetryInterval) {
-  RetryableClient client = NewRetryableClient(Options->Line);
-  if (maxRetries > 0) client.RetryMax = maxRetries;
-  if (maxRetryInterval.count() > 0) client.RetryWaitMax = maxRetryInterval;
-  Client = std::make_shared<RetryingTransport>(std::move(client));
-}
-
 void BaseService::DisableRetries() { Client = PlainClient(); }
 
 }  // namespace monitoring::core

@@ -61,7 +61,8 @@ class BaseService {
   bool GetEnableGzipCompression() const { return Options->EnableGzipCompression; }
   void SetUserAgent(const std::string& userAgent);
   // maxRetries > 0 replaces the attempt limit (4); maxRetryInterval > 0 the
-  // longest wait (30 s).
+  // longest wait (30 s). Defined with the general retry policy in the SDK
+  // surface (sdk_surface/core/retry_policy.*), which the plugin does not link.
   void EnableRetries(int maxRetries, std::chrono::milliseconds maxRetryInterval);
   void DisableRetries();
   // Reads settings recorded for serviceName in a credentials file, the

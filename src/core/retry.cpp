@@ -16,7 +16,7 @@ namespace {
 using std::chrono::milliseconds;
 
 // HTTP dates in the three forms servers use: RFC 1123, RFC 850, asctime.
-std::optional<std::chrono::system_clock::time_point> ParseHTTPDate(const std::string& value) {
+std::optional<std::chrono::system_clock::time_point> parseHTTPDateImpl(const std::string& value) {
   static constexpr const char* kLayouts[] = {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT",
                                              "%a %b %e %H:%M:%S %Y"};
   for (const char* layout : kLayouts) {
@@ -27,7 +27,7 @@ std::optional<std::chrono::system_clock::time_point> ParseHTTPDate(const std::st
   return std::nullopt;
 }
 
-std::optional<long long> ParseDecimal(const std::string& value) {
+std::optional<long long> parseDecimalImpl(const std::string& value) {
   if (value.empty()) return std::nullopt;
   size_t i = value[0] == '-' || value[0] == '+' ? 1 : 0;
   if (i == value.size()) return std::nullopt;
@@ -39,61 +39,12 @@ std::optional<long long> ParseDecimal(const std::string& value) {
   return value[0] == '-' ? -n : n;
 }
 
-bool IsPermanentTransportFailure(const Error& failure) {
-  switch (http::CauseOf(failure)) {
-    case http::FailureCause::TooManyRedirects:
-    case http::FailureCause::UnsupportedScheme:
-    case http::FailureCause::UntrustedAuthority:
-    case http::FailureCause::Redirected:
-    case http::FailureCause::ResponseTooLarge:
-    case http::FailureCause::HeaderRefused:
-      return true;
-    default:
-      return failure.kind == ErrorKind::Certificate;
-  }
-}
-
 }  // namespace
 
-RetryDecision CorvanCloudSDKRetryPolicy(const http::Context& context, const http::Response* response,
-                                        const Error* failure) {
-  if (context.Cancelled()) return {false, Error("context canceled", ErrorKind::Canceled)};
-  if (context.Expired()) return {false, Error("context deadline exceeded", ErrorKind::Timeout)};
-  if (failure) {
-    if (IsPermanentTransportFailure(*failure)) return {false, *failure};
-    return {true, std::nullopt};
-  }
-  if (!response) return {true, std::nullopt};
-  int code = response->statusCode;
-  if (code == 429) return {true, std::nullopt};
-  if (code == 0 || (code >= 500 && code != 501)) {
-    std::string status = std::to_string(code) + " " +
-                         (response->reasonPhrase.empty() ? http::StatusText(code) : response->reasonPhrase);
-    return {true, Error(text::Format("Unexpected HTTP status code %d (%s)", code, status), ErrorKind::HttpStatus)};
-  }
-  return {false, std::nullopt};
-}
+std::optional<long long> RetryAfterSeconds(const std::string& value) { return parseDecimalImpl(value); }
 
-milliseconds CorvanCloudSDKBackoffPolicy(milliseconds minimum, milliseconds maximum, int attempt,
-                                         const http::Response* response) {
-  return CorvanCloudSDKBackoffPolicy(minimum, maximum, attempt, response, std::chrono::system_clock::now());
-}
-
-milliseconds CorvanCloudSDKBackoffPolicy(milliseconds minimum, milliseconds maximum, int attempt,
-                                         const http::Response* response, std::chrono::system_clock::time_point now) {
-  if (response) {
-    auto values = http::HeaderValues(response->headers, "Retry-After");
-    if (!values.empty()) {
-      if (auto seconds = ParseDecimal(values.front())) return std::chrono::seconds(std::max(0LL, *seconds));
-      if (auto date = ParseHTTPDate(values.front())) {
-        auto left = std::chrono::duration_cast<milliseconds>(*date - now);
-        return std::clamp(left, milliseconds(0), maximum);
-      }
-    }
-  }
-  milliseconds wait = minimum;
-  for (int i = 0; i < attempt && wait < maximum; ++i) wait *= 2;
-  return std::min(wait, maximum);
+std::optional<std::chrono::system_clock::time_point> RetryAfterDate(const std::string& value) {
+  return parseHTTPDateImpl(value);
 }
 
 bool SleepUnlessEnded(milliseconds wait, const http::Context& context) {
@@ -141,10 +92,10 @@ milliseconds ReadBackoffPolicy(milliseconds minimum, milliseconds maximum, int a
   // other at once, so the back-off stays the floor. A wish too long for the
   // request's time limit is left to the retrying client, which then stops
   // and reports the answer.
-  if (auto seconds = ParseDecimal(values.front())) {
+  if (auto seconds = RetryAfterSeconds(values.front())) {
     return std::max<milliseconds>(backoff, std::chrono::seconds(std::clamp(*seconds, 0LL, 1'000'000'000LL)));
   }
-  if (auto date = ParseHTTPDate(values.front())) {
+  if (auto date = RetryAfterDate(values.front())) {
     return std::max(backoff, std::chrono::duration_cast<milliseconds>(*date - now));
   }
   return backoff;
@@ -205,18 +156,6 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
       return Fail("context deadline exceeded", ErrorKind::Timeout);
     }
   }
-}
-
-RetryableClient NewRetryableClient(CoreLine line) {
-  RetryableClient client;
-  client.transport = std::make_shared<http::CurlTransport>();
-  client.CheckRetry = &CorvanCloudSDKRetryPolicy;
-  client.Backoff = [](milliseconds min, milliseconds max, int attempt, const http::Response* response) {
-    return CorvanCloudSDKBackoffPolicy(min, max, attempt, response);
-  };
-  client.Logger = [line](const std::string& message) { GetLogger(line)->Log(LevelDebug, "%s", message); };
-  client.Sleep = &SleepUnlessEnded;
-  return client;
 }
 
 RetryableClient NewReadRetryClient() {

@@ -1,12 +1,15 @@
 #pragma once
 // Automatic retries: a retrying client with a decision function and a wait
 // function that honours the server's Retry-After answer, and the transport
-// that puts it behind a BaseService.
+// that puts it behind a BaseService. The plugin retries only reads, with the
+// policy below; the service core's general policy and BaseService's
+// EnableRetries are in the SDK surface (sdk_surface/core/retry_policy.hpp).
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/user_agent.hpp"
 #include "http/http.hpp"
@@ -18,22 +21,10 @@ struct RetryDecision {
   std::optional<Error> error;
 };
 
-// Decides whether an attempt is repeated (rows tried from top to bottom):
-// ended context, redirect loop / unsupported scheme / untrusted authority,
-// other transport failures, 429, 0 and 5xx except 501, anything else.
-RetryDecision CorvanCloudSDKRetryPolicy(const http::Context& context, const http::Response* response,
-                                        const Error* failure);
-
-// The wait before the next attempt; attempt counts from 0. Retry-After in
-// seconds is taken as it is, as an HTTP date it is limited to maximum;
-// otherwise minimum * 2^attempt, limited to maximum.
-std::chrono::milliseconds CorvanCloudSDKBackoffPolicy(std::chrono::milliseconds minimum,
-                                                      std::chrono::milliseconds maximum, int attempt,
-                                                      const http::Response* response);
-std::chrono::milliseconds CorvanCloudSDKBackoffPolicy(std::chrono::milliseconds minimum,
-                                                      std::chrono::milliseconds maximum, int attempt,
-                                                      const http::Response* response,
-                                                      std::chrono::system_clock::time_point now);
+// Retry-After as a number of seconds (a sign allowed), or as an HTTP date
+// in one of the three forms servers use (RFC 1123, RFC 850, asctime).
+std::optional<long long> RetryAfterSeconds(const std::string& value);
+std::optional<std::chrono::system_clock::time_point> RetryAfterDate(const std::string& value);
 
 // The decision for requests that only read, which may be sent again safely:
 // a connection that failed before any answer, 429, 502, 503 and 504. An
@@ -73,10 +64,6 @@ struct RetryableClient {
   // last response or transport failure is handed back unchanged.
   Result<http::Response> Do(const http::Context& context, const http::Request& request) const;
 };
-
-// The retrying client with the core's settings: core policies, diagnostics to
-// the core logger at debug level, a plain pooled transport.
-RetryableClient NewRetryableClient(CoreLine line = CoreLine::V4);
 
 // The retrying client of requests that only read: ReadRetryPolicy, at most 3
 // retries, waits of about 0.5 s, 1 s, 2 s (at most 10 s) or the longer wait a

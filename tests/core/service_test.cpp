@@ -59,12 +59,8 @@ TEST(BaseServiceConfiguration, SettersKeepOldValuesOnFailureAndCloneOwnsItsOptio
   EXPECT_EQ(clone->Client, service->Client);
 
   EXPECT_FALSE(service->IsSSLDisabled());
-  service->EnableRetries(2, std::chrono::seconds(5));
-  EXPECT_FALSE(service->IsSSLDisabled());
   service->DisableSSLVerification();
   EXPECT_TRUE(service->IsSSLDisabled());
-  service->DisableRetries();
-  EXPECT_FALSE(service->IsSSLDisabled());
 
   service->SetUserAgent("custom/1");
   EXPECT_EQ(service->UserAgent, "custom/1");

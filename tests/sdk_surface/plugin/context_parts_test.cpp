@@ -120,7 +120,9 @@ TEST_F(SurfaceContextTest, UaaRenewalStoresOnlyOntoTheSessionItRenewedFrom) {
     const auto onDisk = readCF();
     EXPECT_EQ(onDisk["AccessToken"], c.wantAccessOnDisk);
     EXPECT_EQ(onDisk["RefreshToken"], c.wantRefreshOnDisk);
-    if (!c.onDiskMeanwhile) EXPECT_EQ(onDisk["Unknown"], 5) << "other keys are kept";
+    if (!c.onDiskMeanwhile) {
+      EXPECT_EQ(onDisk["Unknown"], 5) << "other keys are kept";
+    }
     EXPECT_TRUE(errors_.empty());
   }
 }

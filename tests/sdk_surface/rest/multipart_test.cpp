@@ -86,7 +86,9 @@ TEST_F(MultipartContentTest, ContentsAreClosedAfterEveryBuildAndUnreadableOnesFa
     auto built = BuildMultipart(files, {{"note", {"n"}}});
     EXPECT_FALSE(in->is_open());
     EXPECT_FALSE(both->is_open()) << "an fstream is closed as well";
-    if (auto* file = dynamic_cast<std::ifstream*>(c.trouble.get())) EXPECT_FALSE(file->is_open());
+    if (auto* file = dynamic_cast<std::ifstream*>(c.trouble.get())) {
+      EXPECT_FALSE(file->is_open());
+    }
     if (!c.ok) {
       ASSERT_FALSE(built);
       EXPECT_EQ(built.error().message, "multipart: could not read file trouble");

@@ -1,0 +1,258 @@
+// Each command run in process, through its action and the platform built
+// over the in-memory transport, from the command line to what it prints:
+// a table of cases per command, each with the exchanges the platform holds,
+// what the command must send, print and answer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/fake_plugin_context.hpp"
+#include "api/platform.hpp"
+#include "commands/command_table.hpp"
+#include "i18n/catalogue.hpp"
+#include "sdk/cli/app.hpp"
+#include "support/memory_transport.hpp"
+#include "support/memory_ui.hpp"
+
+namespace monitoring::commands {
+namespace {
+
+using test_support::Exchange;
+using test_support::MemoryTransport;
+using test_support::MemoryUI;
+
+constexpr const char* kSearch = "https://search.test/v3/resources/search";
+constexpr const char* kGroups = "https://manager.test/v2/resource_groups";
+constexpr const char* kInstances = "https://controller.test/v2/resource_instances/";
+constexpr const char* kAlerts = "https://eu-de.alerts.test/api/alerts";
+
+// A search item of a monitoring instance as the search service returns it.
+std::string item(const std::string& name, const std::string& guid, bool receiver = false) {
+  return R"({"crn":"crn:v1:corvan:public:ostrex-monitor:eu-de:a/acct:)" + guid + R"(::","name":")" + name +
+         R"(","region":"eu-de","service_name":"ostrex-monitor","resource_id":"ostrex-monitor","doc":{"name":")" + name +
+         R"(","guid":")" + guid + R"(","state":"active","parameters":{"default_receiver":)" + (receiver ? "true" : "false") + "}}}";
+}
+
+std::string page(const std::vector<std::string>& items, const std::string& extra = "") {
+  std::string text = "{\"items\":[";
+  for (std::size_t i = 0; i < items.size(); ++i) text += (i ? "," : "") + items[i];
+  return text + "]" + extra + "}";
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<Exchange> exchanges;
+  int status;  // 0 done, 1 failed, 2 usage error
+  // Standard output; for a usage error only its start (the help follows).
+  std::string out;
+  std::string err;
+  std::vector<std::string> sent;  // "METHOD URL" of each request, in order
+  std::string input = "";
+};
+
+class CommandsInProcess : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { i18n::InitForStartup("en_US"); }
+
+  static void Run(const Case& c) {
+    SCOPED_TRACE(c.name);
+    auto transport = std::make_shared<MemoryTransport>(c.exchanges);
+    testing::FakePluginContext session("Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln");
+    api::PlatformSettings settings;
+    settings.GlobalSearchURL = "https://search.test";
+    settings.ResourceControllerURL = "https://controller.test";
+    settings.ResourceManagerURL = "https://manager.test/v2";
+    settings.AlertsDomain = "alerts.test";
+    api::Platform platform(settings, session, transport);
+    MemoryUI io(c.input);
+
+    sdk::cli::App app;
+    app.Name = "corvancloud monitoring";
+    app.Commands = GetCLICommands(&io.UI(), &session, &platform);
+    app.Writer = &io.UI().Writer();
+    app.ErrWriter = &io.UI().ErrWriter();
+    std::vector<std::string> arguments{"monitoring"};
+    arguments.insert(arguments.end(), c.args.begin(), c.args.end());
+    const Status outcome = app.Run(arguments);
+
+    const int status = outcome ? 0 : outcome.error().is(ErrorKind::Usage) ? 2 : 1;
+    EXPECT_EQ(status, c.status) << (outcome ? "" : outcome.error().message);
+    if (c.status == 2) {
+      EXPECT_TRUE(io.Out().starts_with(c.out)) << io.Out();
+    } else {
+      EXPECT_EQ(io.Out(), c.out);
+    }
+    EXPECT_EQ(io.Err(), c.err);
+    std::vector<std::string> sent;
+    for (const auto& request : transport->Requests()) sent.push_back(request.method + " " + request.url);
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(transport->Unused(), std::vector<std::string>{});
+  }
+};
+
+const std::string kDevGuid = "2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61";
+const std::string kProdGuid = "7f3a9c2e-1b4d-4e8f-a6c0-2d5b8e1f4a70";
+
+TEST_F(CommandsInProcess, ServiceInstances) {
+  const std::string search = std::string("POST ") + kSearch;
+  const std::string twoInstances = page({item("dev", kDevGuid), item("prod & <qa>", kProdGuid, true)});
+  const std::string table =
+      "Name          Region   State    Service Name     Platform Metrics   \n"
+      "dev           eu-de    active   ostrex-monitor      \n"
+      "prod & <qa>   eu-de    active   ostrex-monitor   Enabled   \n";
+  const std::string listing = "Listing service instances for eu-de region and for all resource group(s)...\nOK\n";
+  const Case cases[] = {
+      {"plain table", {"service-instances", "-r", "eu-de", "-g", "all"}, {{"POST", kSearch, 200, twoInstances}},
+       0, listing + table, "", {search}},
+      {"quiet drops the progress line and OK",
+       {"service-instances", "-r", "eu-de", "--arg", "--quiet"}, {{"POST", kSearch, 200, twoInstances}},
+       0, table, "", {search}},
+      {"a full page with a cursor is followed",
+       {"service-instances", "-r", "eu-de", "-g", "all", "--quiet"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)}, R"(,"limit":1,"search_cursor":"c1")")},
+        {"POST", kSearch, 200, page({item("prod & <qa>", kProdGuid, true)}, R"(,"limit":100)")}},
+       0, table, "", {search, search + "?limit=1000"}},
+      {"group by name is looked up in the account",
+       {"service-instances", "-r", "eu-de", "-g", "DEFAULT", "--quiet"},
+       {{"GET", kGroups, 200, R"({"resources":[{"id":"g1","name":"prod"},{"id":"g2","name":"Default"}]})"},
+        {"POST", kSearch, 200, twoInstances}},
+       0, table, "", {std::string("GET ") + kGroups, search}},
+      {"unknown group fails before the search",
+       {"service-instances", "-r", "eu-de", "-g", "nope"},
+       {{"GET", kGroups, 200, R"({"resources":[{"id":"g1","name":"prod"}]})"}},
+       1, "Listing service instances for eu-de region and for nope resource group(s)...\n",
+       "FAILED\nResource group nope was not found.\n\n", {std::string("GET ") + kGroups}},
+      {"a refused search is the listing's failure",
+       {"service-instances", "-r", "eu-de", "-g", "all"},
+       {{"POST", kSearch, 403, R"({"errors":[{"message":"forbidden here"}]})"}},
+       1, "Listing service instances for eu-de region and for all resource group(s)...\n",
+       "FAILED\nSomething went wrong. forbidden here\n\n", {search}},
+      {"an output nobody knows is a usage error",
+       {"service-instances", "--output", "xml"}, {}, 2,
+       "Incorrect usage. Check the command syntax and retry your request.\nNAME:\n   service-instances - ",
+       "invalid value \"xml\" for flag --output: use json, wide or tsv\n", {}},
+  };
+  for (const auto& c : cases) Run(c);
+}
+
+TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
+  const std::string search = std::string("POST ") + kSearch;
+  const std::string patchDev = std::string("PATCH ") + kInstances + kDevGuid;
+  const std::string patchProd = std::string("PATCH ") + kInstances + kProdGuid;
+  const std::string updated = R"({"id":"x"})";
+  const Case cases[] = {
+      {"no receiver yet: the instance is enabled",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
+        {"PATCH", kInstances + kDevGuid, 200, updated}},
+       0, "OK\nPlatform Metrics for instance dev has been enabled.\n", "", {search, patchDev}},
+      {"already the receiver: nothing is sent",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid, true)})}},
+       0, "OK\nPlatform Metrics already set for dev.\n", "", {search}},
+      {"forced: the other receiver is turned off first",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"PATCH", kInstances + kDevGuid, 200, updated}},
+       0, "OK\nPlatform Metrics for instance dev has been enabled.\n", "", {search, patchProd, patchDev}},
+      {"declined at the prompt: nothing changes",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})}},
+       0, "You already have prod configured to receive platform metrics. Do you confirm to stop it? [y/N]> n\n"
+       "Nothing was changed.\n", "",
+       {search}, "n\n"},
+      {"dry run as JSON sends no update",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--dry-run", "--output", "json"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})}},
+       0,
+       "{\n  \"receiver\": {\n    \"name\": \"dev\",\n    \"guid\": \"" + kDevGuid +
+           "\",\n    \"region\": \"eu-de\"\n  },\n  \"previous\": {\n    \"name\": \"prod\",\n    \"guid\": \"" +
+           kProdGuid + "\",\n    \"region\": \"eu-de\"\n  },\n  \"changed\": false,\n  \"dry_run\": true\n}\n",
+       "", {search}},
+      {"the target refused: the previous receiver is restored",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"PATCH", kInstances + kDevGuid, 403, R"({"errors":[{"message":"not yours"}]})"},
+        {"PATCH", kInstances + kProdGuid, 200, updated}},
+       1, "", "FAILED\nnot yours\nprod receives the platform metrics again.\n\n", {search, patchProd, patchDev, patchProd}},
+      {"no instance of that name",
+       {"platform-metrics-receiver", "-n", "gone", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})}},
+       1, "", "FAILED\nNo instance found with name gone for targeted region eu-de. Use corvancloud monitoring "
+       "service-instances to get list of instance names\n\n", {search}},
+      {"without --name it is a usage error", {"platform-metrics-receiver", "-r", "eu-de"}, {}, 2,
+       "Incorrect usage. Check the command syntax and retry your request.\nNAME:\n   platform-metrics-receiver - ",
+       "required flag not given: --name\n", {}},
+  };
+  for (const auto& c : cases) Run(c);
+}
+
+TEST_F(CommandsInProcess, AlertList) {
+  const std::string search = std::string("POST ") + kSearch;
+  const std::string alerts = std::string("GET ") + kAlerts;
+  const std::string found = page({item("prod", kProdGuid)});
+  const std::string answer = R"({"alerts":[
+    {"name":"CPU above 90%","enabled":true,"severityLabel":"HIGH","condition":"cpu > 90"},
+    {"name":"Disk <10% free","enabled":false,"severityLabel":"LOW","condition":"free < 10"},
+    {"name":"Restart","enabled":true,"severityLabel":"INFO","condition":"restarts > 0"},
+    {"name":"Slow","enabled":false,"severityLabel":"High","condition":"p99 > 2"}]})";
+  const Case cases[] = {
+      {"every alert as a table",
+       {"alert", "list", "-n", "prod", "-r", "eu-de"},
+       {{"POST", kSearch, 200, found}, {"GET", kAlerts, 200, answer}},
+       0,
+       "OK\n"
+       "Enabled   Severity   Name             Condition   \n"
+       "True      HIGH       CPU above 90%    cpu > 90   \n"
+       "False     LOW        Disk <10% free   free < 10   \n"
+       "True      INFO       Restart          restarts > 0   \n"
+       "False     High       Slow             p99 > 2   \n",
+       "", {search, alerts}},
+      {"severity and enabled filters together",
+       {"alert", "list", "-n", "prod", "-r", "eu-de", "-s", "high,low", "-e", "false"},
+       {{"POST", kSearch, 200, found}, {"GET", kAlerts, 200, answer}},
+       0,
+       "OK\n"
+       "Enabled   Severity   Name             Condition   \n"
+       "False     LOW        Disk <10% free   free < 10   \n"
+       "False     High       Slow             p99 > 2   \n",
+       "", {search, alerts}},
+      {"nothing passes the filter",
+       {"alert", "list", "-n", "prod", "-r", "eu-de", "-s", "critical"},
+       {{"POST", kSearch, 200, found}, {"GET", kAlerts, 200, answer}},
+       0, "OK\nNo alerts found.\n", "", {search, alerts}},
+      {"JSON keeps the service's texts",
+       {"alert", "list", "-n", "prod", "-r", "eu-de", "-s", "info", "--output", "json"},
+       {{"POST", kSearch, 200, found}, {"GET", kAlerts, 200, answer}},
+       0,
+       "[\n  {\n    \"type\": \"\",\n    \"name\": \"Restart\",\n    \"enabled\": true,\n    \"severityLabel\": \"INFO\",\n"
+       "    \"condition\": \"restarts > 0\"\n  }\n]\n",
+       "", {search, alerts}},
+      {"no instance of that name",
+       {"alert", "list", "-n", "prod", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({})}},
+       1, "", "FAILED\nNo instance found with name prod for targeted region eu-de. Use corvancloud monitoring "
+       "service-instances to get list of instance names\n\n", {search}},
+      {"the alert API refuses",
+       {"alert", "list", "-n", "prod", "-r", "eu-de"},
+       {{"POST", kSearch, 200, found}, {"GET", kAlerts, 403, R"({"errors":[{"message":"no access"}]})"}},
+       1, "", "FAILED\n403 Forbidden\n\n", {search, alerts}},
+      {"a region that cannot name a host sends nothing",
+       {"alert", "list", "-n", "prod", "-r", "eu/de"}, {},
+       1, "Malformed URL:  parse \"https://eu/de.alerts.test\": invalid character \"/\" in host name\n",
+       "FAILED\nparse \"https://eu/de.alerts.test\": invalid character \"/\" in host name\n\n", {}},
+      {"an enabled state nobody knows is a usage error",
+       {"alert", "list", "-n", "prod", "-e", "maybe"}, {}, 2,
+       "Incorrect usage. Check the command syntax and retry your request.\nNAME:\n   list - ",
+       "invalid value \"maybe\" for flag -e: use true or false\n", {}},
+  };
+  for (const auto& c : cases) Run(c);
+}
+
+}  // namespace
+}  // namespace monitoring::commands

@@ -9,7 +9,7 @@
 
 #include "api/fake_plugin_context.hpp"
 #include "api/region_certificate.hpp"
-#include "platformservices/recording_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::api {
 namespace {

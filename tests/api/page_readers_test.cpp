@@ -11,7 +11,7 @@
 #include "core/json_reason.hpp"
 #include "models/alerts_reader.hpp"
 #include "models/search_page_reader.hpp"
-#include "platformservices/recording_server.hpp"
+#include "support/loopback_server.hpp"
 #include "text/json_text.hpp"
 
 namespace monitoring::api {

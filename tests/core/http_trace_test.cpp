@@ -9,7 +9,7 @@
 #include "core/http_trace.hpp"
 #include "core/secrets.hpp"
 #include "http/curl_transport.hpp"
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::core {
 namespace {

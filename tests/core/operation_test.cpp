@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/core.hpp"
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::core {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/core.hpp"
 #include "core/dump.hpp"
 #include "http/curl_transport.hpp"
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::core {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core.hpp"
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::core {
 namespace {

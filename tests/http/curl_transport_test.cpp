@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::http {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platformservices/recording_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::platformservices::resourcecontrollerv2 {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "http/unexpected_answer.hpp"
 
-#include "platformservices/recording_server.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::platformservices::resourcemanagerv2 {
 namespace {

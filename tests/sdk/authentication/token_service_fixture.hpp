@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/rest/client.hpp"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/configuration/read_writer.hpp"
 #include "sdk/configuration/token_support.hpp"

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "http/curl_transport.hpp"
 #include "sdk/rest/client.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "core/core.hpp"
 #include "http/curl_transport.hpp"
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "sdk_surface/core/retry_policy.hpp"
 
 namespace monitoring::core {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "http/loopback_server.hpp"
+#include "support/loopback_server.hpp"
 #include "sdk/configuration/read_writer.hpp"
 #include "sdk/configuration/token_support.hpp"
 #include "sdk/plugin/context.hpp"

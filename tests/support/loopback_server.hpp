@@ -1,7 +1,9 @@
 #pragma once
-// Test helpers shared by the transport and service tests: an HTTP(S) server
-// on 127.0.0.1 run on its own thread, a throwaway self-signed certificate, and
-// a socket that accepts connections but never answers.
+// The loopback servers of the tests: an HTTP(S) server on 127.0.0.1 run on
+// its own thread (LoopbackServer, with the test's own handlers), the same
+// server answering every request from a responder and recording it
+// (RecordingServer), a throwaway self-signed certificate, and a socket that
+// accepts connections but never answers.
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -11,14 +13,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "support/scoped_env.hpp"
 
 namespace monitoring::testing {
 
@@ -81,8 +90,9 @@ class LoopbackServer {
  public:
   LoopbackServer() : server_(std::make_unique<httplib::Server>()), scheme_("http") {}
   explicit LoopbackServer(const SelfSignedCertificate& certificate)
-      : server_(std::make_unique<httplib::SSLServer>(certificate.cert.get(), certificate.key.get())),
-        scheme_("https") {}
+      : LoopbackServer(certificate.cert.get(), certificate.key.get()) {}
+  LoopbackServer(X509* certificate, EVP_PKEY* key)
+      : server_(std::make_unique<httplib::SSLServer>(certificate, key)), scheme_("https") {}
   ~LoopbackServer() { Stop(); }
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -119,6 +129,99 @@ class LoopbackServer {
   std::thread thread_;
 };
 
+// One request as the server saw it. `target` is the raw request target
+// (path and query string, not percent-decoded).
+struct SeenRequest {
+  std::string method;
+  std::string target;
+  std::string path;
+  std::string body;
+  httplib::Headers headers;
+
+  std::string Header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
+  bool HasHeader(const std::string& name) const { return headers.find(name) != headers.end(); }
+  std::string Query() const {
+    auto mark = target.find('?');
+    return mark == std::string::npos ? std::string() : target.substr(mark + 1);
+  }
+  // The header names the client chose to send: what the HTTP layer adds on
+  // its own (Host, Content-Length, Accept-Encoding) and the server's
+  // bookkeeping entries are left out. Names are lower-cased.
+  std::set<std::string> ClientHeaderNames() const {
+    static const std::set<std::string> kTransport = {"host", "content-length", "accept-encoding", "remote_addr",
+                                                     "remote_port", "local_addr", "local_port"};
+    std::set<std::string> names;
+    for (const auto& [name, value] : headers) {
+      std::string lower;
+      for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!kTransport.contains(lower)) names.insert(lower);
+    }
+    return names;
+  }
+};
+
+struct Answer {
+  int status = 200;
+  std::string body = "{}";
+  std::string contentType = "application/json";
+};
+
+// A LoopbackServer, started at once, that answers every request on any path
+// with the responder's answer (by default 200 and "{}"), recording the
+// request first.
+class RecordingServer : public LoopbackServer {
+ public:
+  using Responder = std::function<Answer(const SeenRequest&, std::size_t index)>;
+
+  RecordingServer() { Listen(); }
+  RecordingServer(X509* certificate, EVP_PKEY* key) : LoopbackServer(certificate, key) { Listen(); }
+  // Stopped before the members the handler uses go away.
+  ~RecordingServer() { Stop(); }
+
+  void Respond(Responder responder) {
+    std::lock_guard lock(mu_);
+    responder_ = std::move(responder);
+  }
+  void RespondAlways(Answer answer) {
+    Respond([answer](const SeenRequest&, std::size_t) { return answer; });
+  }
+
+  std::vector<SeenRequest> Requests() {
+    std::lock_guard lock(mu_);
+    return seen_;
+  }
+
+ private:
+  void Listen() {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+    Server().Get(".*", handler);
+    Server().Post(".*", handler);
+    Server().Patch(".*", handler);
+    Server().Put(".*", handler);
+    Server().Delete(".*", handler);
+    Start();
+  }
+
+  void Handle(const httplib::Request& req, httplib::Response& res) {
+    SeenRequest seen{req.method, req.target, req.path, req.body, req.headers};
+    Answer answer;
+    {
+      std::lock_guard lock(mu_);
+      seen_.push_back(seen);
+      if (responder_) answer = responder_(seen, seen_.size() - 1);
+    }
+    res.status = answer.status;
+    res.set_content(answer.body, answer.contentType.c_str());
+  }
+
+  std::mutex mu_;
+  Responder responder_;
+  std::vector<SeenRequest> seen_;
+};
+
 // A listening socket nobody accepts on: the kernel completes the TCP
 // handshake, so a client connects and then waits for an answer forever.
 class SilentServer {
@@ -149,5 +252,7 @@ class SilentServer {
   int fd_ = -1;
   int port_ = 0;
 };
+
+using monitoring::test_support::ScopedEnv;
 
 }  // namespace monitoring::testing

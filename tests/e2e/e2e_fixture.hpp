@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "e2e/run_program.hpp"
+#include "support/run_program.hpp"
 #include "e2e/sandbox_process.hpp"
 #include "test_paths.hpp"
 
 namespace monitoring::e2e {
+
+using test_support::ProgramResult;
+using test_support::RunProgram;
 
 class E2ETest : public ::testing::Test {
  protected:

@@ -1,14 +1,10 @@
 #include "plugin/plugin_process.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 #include "test_paths.hpp"
@@ -42,21 +38,6 @@ std::string base64Url(const std::string& bytes) {
   return out;
 }
 
-// Waits for the child up to the limit, then kills it.
-int waitFor(pid_t pid, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 ConfigHome::ConfigHome() {
@@ -87,37 +68,11 @@ ProcessResult RunPlugin(const ConfigHome& home, const std::vector<std::string>& 
 
 ProcessResult RunProgram(const ConfigHome& home, const std::string& binary, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& extraEnv, std::chrono::seconds limit) {
-  const fs::path outPath = home.Path() / "stdout.txt";
-  const fs::path errPath = home.Path() / "stderr.txt";
   std::map<std::string, std::string> env = {{"CORVANCLOUD_CONFIG_HOME", home.Path().string()},
                                             {"HOME", home.Path().string()},
                                             {"LANG", "C"}};
   for (const auto& [name, value] : extraEnv) env[name] = value;
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::execve(binary.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ProcessResult result;
-  result.status = waitFor(pid, limit);
-  result.out = readFile(outPath);
-  result.err = readFile(errPath);
-  return result;
+  return test_support::RunProgram(binary, args, env, "", limit, test_support::EnvironmentBase::Empty);
 }
 
 std::string MakeToken(long long secondsFromNow) {

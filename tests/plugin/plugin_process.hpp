@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.hpp"
+
 namespace monitoring::plugin::testing {
 
-struct ProcessResult {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status; -1 when the process did not exit normally
-};
+// Exit status -1: the process did not exit normally.
+using ProcessResult = test_support::ProgramResult;
 
 // A fresh temporary directory used as the host's configuration directory
 // (CORVANCLOUD_CONFIG_HOME) and HOME, removed at the end.
@@ -36,12 +35,14 @@ class ConfigHome {
 };
 
 // Runs build/monitoring with the arguments in a minimal environment: the
-// configuration home, LANG=C and the extra variables. Killed after `limit`.
+// configuration home, LANG=C and the extra variables, nothing inherited.
+// Killed after `limit`.
 ProcessResult RunPlugin(const ConfigHome& home, const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& extraEnv = {},
                         std::chrono::seconds limit = std::chrono::seconds(30));
 
-// Runs any program the same way (for tools that wrap the plugin).
+// Runs any program the same way (for tools that wrap the plugin), through
+// the tests' one process runner.
 ProcessResult RunProgram(const ConfigHome& home, const std::string& binary, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& extraEnv = {},
                          std::chrono::seconds limit = std::chrono::seconds(30));

@@ -1,4 +1,4 @@
-#include "run_program.hpp"
+#include "support/run_program.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,14 +9,16 @@
 
 #include <cstdlib>
 
-namespace monitoring::e2e {
+namespace monitoring::test_support {
 namespace {
 
 [[noreturn]] void execChild(const std::string& program, const std::vector<std::string>& args,
-                            const std::map<std::string, std::string>& env, int in, int out, int err) {
+                            const std::map<std::string, std::string>& env, EnvironmentBase base, int in, int out,
+                            int err) {
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
+  if (base == EnvironmentBase::Empty) clearenv();
   for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
   std::vector<char*> argv;
   std::string copy = program;
@@ -32,7 +34,7 @@ namespace {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, const std::string& input,
-                         std::chrono::seconds limit) {
+                         std::chrono::seconds limit, EnvironmentBase base) {
   ProgramResult result;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return result;
@@ -41,7 +43,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     close(in[1]);
     close(out[0]);
     close(err[0]);
-    execChild(program, args, env, in[0], out[1], err[1]);
+    execChild(program, args, env, base, in[0], out[1], err[1]);
   }
   close(in[0]);
   close(out[1]);
@@ -93,4 +95,4 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-}  // namespace monitoring::e2e
+}  // namespace monitoring::test_support

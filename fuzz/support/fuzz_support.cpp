@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/memory_transport.hpp"
+
 
 namespace monitoring::fuzz {
 
@@ -120,12 +122,9 @@ std::string EncodeBase64URL(std::string_view bytes) {
   return out;
 }
 
-http::Response JSONResponse(int status, std::string body) {
-  http::Response response;
-  response.statusCode = status;
-  response.headers["Content-Type"] = {"application/json"};
-  response.body = std::move(body);
-  return response;
+std::shared_ptr<http::Transport> AnsweringTransport(int status, std::string body) {
+  return std::make_shared<test_support::MemoryTransport>(std::vector<test_support::Exchange>{
+      {.method = "", .url = "", .status = status, .body = std::move(body), .everyTime = true}});
 }
 
 }  // namespace monitoring::fuzz

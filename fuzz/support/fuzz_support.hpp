@@ -2,11 +2,13 @@
 // What the fuzz targets share: property checks that stop the run with a
 // message (so the fuzzer records the input as a crash), splitting one input
 // into several values, and a transport that answers every request with a
-// canned response, so the platform clients decode fuzzer bytes exactly as
-// they decode a service's answer, without any network.
+// canned response (the in-memory transport of tests/support), so the
+// platform clients decode fuzzer bytes exactly as they decode a service's
+// answer, without any network.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,19 +49,10 @@ std::vector<std::string> Split(std::string_view text, char separator);
 // surrogates, nothing above U+10FFFF.
 bool IsValidUTF8(std::string_view text);
 
-// Answers every request with the same response and remembers the last request.
-class CannedTransport final : public http::Transport {
- public:
-  explicit CannedTransport(http::Response response) : response_(std::move(response)) {}
-  Result<http::Response> Send(const http::Context&, const http::Request& request) override {
-    lastRequest = request;
-    return response_;
-  }
-  http::Request lastRequest;
-
- private:
-  http::Response response_;
-};
+// A transport (the tests' in-memory one) that answers every request with
+// `status` and `body` as JSON, so the platform clients decode fuzzer bytes
+// exactly as they decode a service's answer.
+std::shared_ptr<http::Transport> AnsweringTransport(int status, std::string body);
 
 // A directory of this process's own below $TMPDIR (else /tmp), emptied on
 // every call and removed at exit.
@@ -70,8 +63,5 @@ std::optional<std::string> ReadFile(const std::string& path);
 
 // Unpadded base64url, the encoding of the parts of a JSON web token.
 std::string EncodeBase64URL(std::string_view bytes);
-
-// A response with the given status and a JSON content type.
-http::Response JSONResponse(int status, std::string body);
 
 }  // namespace monitoring::fuzz

@@ -13,8 +13,7 @@ namespace rm = monitoring::platformservices::resourcemanagerv2;
 using monitoring::fuzz::Check;
 
 void Run(int status, std::string_view body) {
-  auto transport = std::make_shared<monitoring::fuzz::CannedTransport>(
-      monitoring::fuzz::JSONResponse(status, std::string(body)));
+  auto transport = monitoring::fuzz::AnsweringTransport(status, std::string(body));
   rm::ResourceManagerV2Options options;
   options.URL = "https://groups.invalid/v2";
   options.Authenticator = *monitoring::core::NewBearerTokenAuthenticator("token");

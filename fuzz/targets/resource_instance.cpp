@@ -14,8 +14,7 @@ namespace rc = monitoring::platformservices::resourcecontrollerv2;
 using monitoring::fuzz::Check;
 
 void Run(int status, std::string_view body) {
-  auto transport = std::make_shared<monitoring::fuzz::CannedTransport>(
-      monitoring::fuzz::JSONResponse(status, std::string(body)));
+  auto transport = monitoring::fuzz::AnsweringTransport(status, std::string(body));
   rc::ResourceControllerV2Options options;
   options.URL = "https://controller.invalid";
   options.Authenticator = *monitoring::core::NewBearerTokenAuthenticator("token");

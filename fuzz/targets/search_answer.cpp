@@ -52,8 +52,7 @@ void Print(const gs::ScanResult& result) {
 }
 
 std::shared_ptr<gs::GlobalSearchV2> Client(int status, std::string_view body) {
-  auto transport = std::make_shared<monitoring::fuzz::CannedTransport>(
-      monitoring::fuzz::JSONResponse(status, std::string(body)));
+  auto transport = monitoring::fuzz::AnsweringTransport(status, std::string(body));
   gs::GlobalSearchV2Options options;
   options.URL = "https://search.invalid";
   options.Authenticator = *monitoring::core::NewBearerTokenAuthenticator("token");

@@ -18,8 +18,7 @@ using monitoring::fuzz::Check;
 
 monitoring::sdk::rest::Client Answering(int status, std::string_view body) {
   auto client = monitoring::sdk::rest::NewClient();
-  client.HTTPClient = std::make_shared<monitoring::fuzz::CannedTransport>(
-      monitoring::fuzz::JSONResponse(status, std::string(body)));
+  client.HTTPClient = monitoring::fuzz::AnsweringTransport(status, std::string(body));
   return client;
 }
 

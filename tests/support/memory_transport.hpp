@@ -2,7 +2,8 @@
 // A transport that answers from a table of canned exchanges, in memory, so
 // that everything above the HTTP layer (clients, paging, the commands) runs
 // in process without a server. Each exchange names the method and the URL it
-// answers and is used once, in table order among those that match; a request
+// answers and is used once (or for every request, when it says so), in table
+// order among those that match; a request
 // that no unused exchange matches fails as a network error naming it, so a
 // test sees an unexpected call in the command's own failure output. Every
 // request is recorded.
@@ -18,13 +19,14 @@
 namespace monitoring::test_support {
 
 struct Exchange {
-  std::string method;  // "GET", "POST", "PATCH" ...
+  std::string method;  // "GET", "POST", "PATCH" ...; empty: any method
   // The URL the request must go to. Without a '?' the request's query
-  // string is not compared; with one, the whole URL must match.
+  // string is not compared; with one, the whole URL must match. Empty: any.
   std::string url;
   int status = 200;
   std::string body = "{}";
   std::string contentType = "application/json";
+  bool everyTime = false;  // answers every matching request, not only the first
 };
 
 class MemoryTransport final : public http::Transport {
@@ -38,12 +40,13 @@ class MemoryTransport final : public http::Transport {
     requests_.push_back(request);
     for (std::size_t i = 0; i < exchanges_.size(); ++i) {
       if (used_[i] || !matches(exchanges_[i], request)) continue;
-      used_[i] = true;
+      if (!exchanges_[i].everyTime) used_[i] = true;
       const Exchange& exchange = exchanges_[i];
       http::Response response;
       response.statusCode = exchange.status;
-      response.reasonPhrase = http::StatusText(exchange.status);
-      if (!exchange.contentType.empty()) http::HeaderSet(response.headers, "Content-Type", exchange.contentType);
+      // No reason phrase, as many servers send none; header only, so that
+      // any program can use it without the HTTP module's library.
+      if (!exchange.contentType.empty()) response.headers["Content-Type"] = {exchange.contentType};
       response.body = exchange.body;
       return response;
     }
@@ -60,14 +63,15 @@ class MemoryTransport final : public http::Transport {
     std::lock_guard lock(mu_);
     std::vector<std::string> unused;
     for (std::size_t i = 0; i < exchanges_.size(); ++i) {
-      if (!used_[i]) unused.push_back(exchanges_[i].method + " " + exchanges_[i].url);
+      if (!used_[i] && !exchanges_[i].everyTime) unused.push_back(exchanges_[i].method + " " + exchanges_[i].url);
     }
     return unused;
   }
 
  private:
   static bool matches(const Exchange& exchange, const http::Request& request) {
-    if (exchange.method != request.method) return false;
+    if (!exchange.method.empty() && exchange.method != request.method) return false;
+    if (exchange.url.empty()) return true;
     if (exchange.url.find('?') != std::string::npos) return exchange.url == request.url;
     return request.url.substr(0, request.url.find('?')) == exchange.url;
   }

@@ -50,8 +50,9 @@ class MemoryTransport final : public http::Transport {
       response.body = exchange.body;
       return response;
     }
+    // A network failure no retry policy asks again: the test fails at once.
     return Fail("no canned exchange for " + request.method + " " + request.url, ErrorKind::Network,
-                http::FailureCause::NoAnswer);
+                http::FailureCause::Other);
   }
 
   std::vector<http::Request> Requests() const {

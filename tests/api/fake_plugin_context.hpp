@@ -1,6 +1,7 @@
 #pragma once
-// A plugin context for the API call tests: a fixed access token, defaults for
-// the rest. The API calls read nothing but IAMToken(); the accessors that hand
+// A plugin context for the API call and command tests: a fixed access token,
+// the targeted region and resource group a test sets (none by default),
+// defaults for the rest. The API calls read nothing but IAMToken(); the accessors that hand
 // out references to the host objects are never reached and abort if they are.
 
 #include <cstdlib>
@@ -21,6 +22,8 @@ class FakePluginContext final : public sdk::plugin::PluginContext {
     return iamToken_;
   }
   int tokenReads = 0;
+  sdk::configuration::Region region;        // what the host targets; empty: nothing
+  sdk::configuration::ResourceGroup group;  // likewise
 
   std::string APIEndpoint() override { return {}; }
   sdk::plugin::CFContext& CF() override { std::abort(); }
@@ -32,8 +35,8 @@ class FakePluginContext final : public sdk::plugin::PluginContext {
   std::string CommandNamespace() override { return "monitoring"; }
   std::string ConsoleEndpoint() override { return {}; }
   sdk::configuration::Account CurrentAccount() override { return {}; }
-  sdk::configuration::Region CurrentRegion() override { return {}; }
-  sdk::configuration::ResourceGroup CurrentResourceGroup() override { return {}; }
+  sdk::configuration::Region CurrentRegion() override { return region; }
+  sdk::configuration::ResourceGroup CurrentResourceGroup() override { return group; }
   int HTTPTimeout() override { return 0; }
   bool HasAPIEndpoint() override { return true; }
   bool HasTargetedAccount() override { return true; }
@@ -41,7 +44,7 @@ class FakePluginContext final : public sdk::plugin::PluginContext {
   bool HasTargetedCFEE() override { return false; }
   bool HasTargetedPublicCF() override { return false; }
   bool HasTargetedRegion() override { return true; }
-  bool HasTargetedResourceGroup() override { return false; }
+  bool HasTargetedResourceGroup() override { return !group.Name.empty(); }
   std::string IAMEndpoint() override { return {}; }
   std::string IAMRefreshToken() override { return {}; }
   std::string IMSAccountID() override { return {}; }

@@ -51,6 +51,9 @@ struct Case {
   std::string err;
   std::vector<std::string> sent;  // "METHOD URL" of each request, in order
   std::string input = "";
+  std::string targetedRegion = "";  // what the session targets
+  std::string targetedGroup = "";
+  std::string query = "";  // when given: the query of the first search sent
 };
 
 class CommandsInProcess : public ::testing::Test {
@@ -61,6 +64,8 @@ class CommandsInProcess : public ::testing::Test {
     SCOPED_TRACE(c.name);
     auto transport = std::make_shared<MemoryTransport>(c.exchanges);
     testing::FakePluginContext session("Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln");
+    session.region.Name = c.targetedRegion;
+    session.group.Name = c.targetedGroup;
     api::PlatformSettings settings;
     settings.GlobalSearchURL = "https://search.test";
     settings.ResourceControllerURL = "https://controller.test";
@@ -90,6 +95,16 @@ class CommandsInProcess : public ::testing::Test {
     for (const auto& request : transport->Requests()) sent.push_back(request.method + " " + request.url);
     EXPECT_EQ(sent, c.sent);
     EXPECT_EQ(transport->Unused(), std::vector<std::string>{});
+    if (!c.query.empty()) {
+      std::string body;
+      for (const auto& request : transport->Requests()) {
+        if (request.url.starts_with(kSearch) && request.body) {
+          body = *request.body;
+          break;
+        }
+      }
+      EXPECT_NE(body.find("\"query\":\"" + c.query + "\""), std::string::npos) << body;
+    }
   }
 };
 
@@ -107,6 +122,13 @@ TEST_F(CommandsInProcess, ServiceInstances) {
   const Case cases[] = {
       {"plain table", {"service-instances", "-r", "eu-de", "-g", "all"}, {{"POST", kSearch, 200, twoInstances}},
        0, listing + table, "", {search}},
+      {"without flags the session's targets are listed",
+       {"service-instances"},
+       {{"GET", kGroups, 200, R"({"resources":[{"id":"g2","name":"Default"}]})"},
+        {"POST", kSearch, 200, twoInstances}},
+       0, "Listing service instances for us-south region and for Default resource group(s)...\nOK\n" + table, "",
+       {std::string("GET ") + kGroups, search}, "", "us-south", "Default",
+       "service_name:ostrex-monitor AND region:us-south AND doc.resource_group_id:g2"},
       {"quiet drops the progress line and OK",
        {"service-instances", "-r", "eu-de", "--arg", "--quiet"}, {{"POST", kSearch, 200, twoInstances}},
        0, table, "", {search}},
@@ -119,7 +141,8 @@ TEST_F(CommandsInProcess, ServiceInstances) {
        {"service-instances", "-r", "eu-de", "-g", "DEFAULT", "--quiet"},
        {{"GET", kGroups, 200, R"({"resources":[{"id":"g1","name":"prod"},{"id":"g2","name":"Default"}]})"},
         {"POST", kSearch, 200, twoInstances}},
-       0, table, "", {std::string("GET ") + kGroups, search}},
+       0, table, "", {std::string("GET ") + kGroups, search}, "", "", "",
+       "service_name:ostrex-monitor AND region:eu-de AND doc.resource_group_id:g2"},
       {"unknown group fails before the search",
        {"service-instances", "-r", "eu-de", "-g", "nope"},
        {{"GET", kGroups, 200, R"({"resources":[{"id":"g1","name":"prod"}]})"}},
@@ -227,6 +250,13 @@ TEST_F(CommandsInProcess, AlertList) {
        "False     LOW        Disk <10% free   free < 10   \n"
        "False     High       Slow             p99 > 2   \n",
        "", {search, alerts}},
+      {"without --region the session's region names the alert API",
+       {"alert", "list", "-n", "prod", "-s", "info", "--quiet"},
+       {{"POST", kSearch, 200, found}, {"GET", "https://us-south.alerts.test/api/alerts", 200, answer}},
+       0,
+       "Enabled   Severity   Name      Condition   \n"
+       "True      INFO       Restart   restarts > 0   \n",
+       "", {search, "GET https://us-south.alerts.test/api/alerts"}, "", "us-south"},
       {"nothing passes the filter",
        {"alert", "list", "-n", "prod", "-r", "eu-de", "-s", "critical"},
        {{"POST", kSearch, 200, found}, {"GET", kAlerts, 200, answer}},

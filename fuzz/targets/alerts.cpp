@@ -8,6 +8,7 @@
 // be exactly those of the generic list filtered the same way.
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -26,21 +27,35 @@ namespace {
 namespace models = monitoring::models;
 using monitoring::fuzz::Check;
 
-void Print(const models::Alerts& alerts) {
+// The alerts as the command's printers get them, through a filter.
+monitoring::commands::AlertSource SourceOf(const models::Alerts& alerts, const models::AlertTest& keep) {
+  return [&alerts, &keep](const models::AlertVisitor& add, const std::function<void()>&) -> monitoring::Status {
+    if (alerts.alerts) {
+      for (const auto& alert : *alerts.alerts) {
+        if (!keep || keep(alert)) add(alert);
+      }
+    }
+    return {};
+  };
+}
+
+void Print(const models::Alerts& alerts, const models::AlertTest& keep) {
   {
     std::istringstream in;
     std::ostringstream out, err;
     auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
-    monitoring::commands::PrintAlertListTable(alerts.alerts, *ui);
+    Check(monitoring::commands::PrintAlertListTable(*ui, false, SourceOf(alerts, keep)).has_value(),
+          "the table prints", "");
   }
   std::istringstream in;
   std::ostringstream out, err;
   auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
-  if (!monitoring::commands::PrintAlertListJSON(alerts, *ui)) return;
+  if (!monitoring::commands::PrintAlertListJSON(*ui, SourceOf(alerts, keep))) return;
   const auto printed = nlohmann::ordered_json::parse(out.str(), nullptr, /*allow_exceptions=*/false);
   Check(!printed.is_discarded(), "printed JSON parses", out.str());
   // No alert at all prints as [], never null.
-  const auto expected = alerts.alerts ? models::ToJSON(alerts.alerts) : nlohmann::ordered_json::array();
+  const auto kept = models::SelectAlerts(alerts, keep);
+  const auto expected = kept.alerts ? models::ToJSON(kept.alerts) : nlohmann::ordered_json::array();
   Check(printed == expected, "printed JSON reads back to the alerts", out.str());
 }
 
@@ -83,12 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)models::DecodeAlertsError(body);
     CompareFastReader(body);
     const models::Alerts alerts = models::DecodeAlerts(body);
-    Print(alerts);
+    Print(alerts, models::AlertTest());
     for (const char* enabled : {"all", "true", "false"}) {
-      const auto byEnabled = monitoring::commands::FilterAlertsByEnabled(alerts.alerts, enabled);
-      std::vector<std::string> severity = {"high", "medium"};
-      const auto filtered = monitoring::commands::FilterAlertsBySeverity(byEnabled.alerts, severity);
-      Print(filtered);
+      const auto byEnabled = monitoring::commands::FilterAlertsByEnabled(enabled);
+      const auto bySeverity = monitoring::commands::FilterAlertsBySeverity("high, medium");
+      Print(alerts, [&](const models::Alert& a) { return (!byEnabled || byEnabled(a)) && bySeverity(a); });
     }
   });
   return 0;

@@ -214,12 +214,6 @@ Status CheckAlertsURL(const Platform& platform, const std::string& region, std::
   return Fail(std::move(error));
 }
 
-Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
-                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
-                                    std::ostream& out) {
-  return GetAllAlerts(platform, region, guid, params, out, nullptr);
-}
-
 namespace {
 
 // Asks for the alerts of instance `guid` and decodes a 200 answer with `fast`
@@ -259,21 +253,9 @@ Result<models::Alerts> requestAlerts(Platform& platform, const std::string& regi
 
 }  // namespace
 
-Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
-                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
-                                    std::ostream& out, const models::AlertTest& keep) {
-  // The alerts that pass `keep` are tested as the answer is read.
-  std::optional<models::Alerts> read;
-  const auto fast = [&](std::string& body) { return (read = models::ReadAlerts(body, keep)).has_value(); };
-  auto decoded = requestAlerts(platform, region, guid, params, out, fast);
-  if (!decoded) return Fail(decoded.error());
-  if (read) return std::move(*read);
-  return models::SelectAlerts(std::move(*decoded), keep);
-}
-
-Status VisitAllAlerts(Platform& platform, const std::string& region, const std::string& guid,
-                      const std::map<std::string, std::vector<std::string>>& params, std::ostream& out,
-                      const models::AlertVisitor& visit, const std::function<void()>& restart) {
+Status GetAllAlerts(Platform& platform, const std::string& region, const std::string& guid,
+                    const std::map<std::string, std::vector<std::string>>& params, std::ostream& out,
+                    const models::AlertVisitor& visit, const std::function<void()>& restart) {
   bool visited = false;
   const auto fast = [&](std::string& body) {
     if (models::VisitAlerts(body, visit)) return visited = true;

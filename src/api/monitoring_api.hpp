@@ -51,13 +51,6 @@ Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
 // Such a failure says nothing about the instance; only reading it again does.
 bool UpdateOutcomeUnknown(const Error& error);
 
-// The alerts of instance `guid` from https://<region>.<monitoring domain>/api/alerts.
-// A region that cannot form a host name writes "Malformed URL: " and the
-// reason on `out` and fails before anything is sent.
-Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
-                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
-                                    std::ostream& out);
-
 // Checks that https://<region>.<alerts domain> is a URL whose host is
 // exactly that name. When it is not, writes the "Malformed URL: " line and the
 // reason on `out` and returns the reason as the error.
@@ -78,18 +71,14 @@ Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platf
 Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
                                                          const models::ListingOptions& options);
 
-// GetAllAlerts keeping only the alerts that pass `keep` (see ReadAlerts),
-// tested while the answer is read.
-Result<models::Alerts> GetAllAlerts(Platform& platform, const std::string& region,
-                                    const std::string& guid, const std::map<std::string, std::vector<std::string>>& params,
-                                    std::ostream& out, const models::AlertTest& keep);
-
-// GetAllAlerts handing each alert to `visit` as the answer is read (see
-// VisitAlerts) instead of keeping the list. When the fast reading declines
-// the answer after visiting some alerts, `restart` runs and every alert of
-// the generic decoding is visited instead.
-Status VisitAllAlerts(Platform& platform, const std::string& region, const std::string& guid,
-                      const std::map<std::string, std::vector<std::string>>& params, std::ostream& out,
-                      const models::AlertVisitor& visit, const std::function<void()>& restart);
+// The alerts of instance `guid` from https://<region>.<monitoring domain>/api/alerts,
+// each handed to `visit` as the answer is read (see VisitAlerts); no list is
+// kept. When the fast reading declines the answer after visiting some
+// alerts, `restart` runs and every alert of the generic decoding is visited
+// instead. A region that cannot form a host name writes "Malformed URL: "
+// and the reason on `out` and fails before anything is sent.
+Status GetAllAlerts(Platform& platform, const std::string& region, const std::string& guid,
+                    const std::map<std::string, std::vector<std::string>>& params, std::ostream& out,
+                    const models::AlertVisitor& visit, const std::function<void()>& restart);
 
 }  // namespace monitoring::api

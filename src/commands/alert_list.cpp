@@ -1,6 +1,6 @@
 #include "commands/alert_list.hpp"
 
-#include <algorithm>
+#include <functional>
 
 #include "api/monitoring_api.hpp"
 #include "api/search_items.hpp"
@@ -12,65 +12,11 @@
 #include "i18n/i18n.hpp"
 #include "sdk/configuration/records.hpp"
 #include "sdk/terminal/colors.hpp"
-#include "text/unicode_case.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::commands {
 
 using sdk::terminal::EntityNameColor;
-
-namespace {
-
-// The pieces between commas, trimmed of blanks, empty ones dropped: "high, low"
-// means the labels high and low.
-std::vector<std::string> splitSeverities(const std::string& value) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t comma = value.find(',', start);
-    if (comma == std::string::npos) comma = value.size();
-    std::string piece = value.substr(start, comma - start);
-    const auto first = piece.find_first_not_of(" \t");
-    if (first != std::string::npos) pieces.push_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
-    start = comma + 1;
-  }
-  return pieces;
-}
-
-// The filters of the command line: --enabled (absent means all) and the
-// severities of --severity ("all" anywhere in the list means every severity).
-struct AlertFilter {
-  std::string enabled;
-  std::vector<std::string> severity;
-};
-
-AlertFilter readAlertFilter(const sdk::cli::Context& ctx) {
-  AlertFilter filter;
-  filter.enabled = ctx.IsSet("enabled") ? ctx.String("enabled") : std::string("all");
-  filter.severity = splitSeverities(text::ToLowerUnicode(ctx.String("severity")));
-  if (filter.severity.empty() || std::ranges::find(filter.severity, std::string("all")) != filter.severity.end()) {
-    filter.severity = {"all"};
-  }
-  return filter;
-}
-
-// The two filters (FilterAlertsByEnabled, then FilterAlertsBySeverity) as
-// one test applied while the answer is read: a large list is never copied.
-// No test at all when both keep everything. The test refers to `filter`,
-// which must outlive it.
-models::AlertTest alertTest(AlertFilter& filter) {
-  const bool byEnabled = filter.enabled != "all";
-  const bool bySeverity = filter.severity.front() != "all";
-  if (!byEnabled && !bySeverity) return {};
-  if (bySeverity) std::ranges::sort(filter.severity);
-  return [&filter, byEnabled, bySeverity](const models::Alert& alert) {
-    if (byEnabled && filter.enabled != (alert.Enabled ? "true" : "false")) return false;
-    return !bySeverity || std::binary_search(filter.severity.begin(), filter.severity.end(),
-                                             text::ToLowerUnicode(alert.SeverityLabel));
-  };
-}
-
-}  // namespace
 
 const std::vector<sdk::cli::Flag>& AlertListFlags() {
   using i18n::T;
@@ -134,43 +80,33 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
            EntityNameColor(text::Visible(region)));
   }
 
-  AlertFilter filter = readAlertFilter(ctx);
-  const models::AlertTest keep = alertTest(filter);
-  // The JSON text, the tab-separated lines or the table takes each alert that
-  // passes as the answer is read; a restarted answer starts it afresh.
+  // --enabled arrives checked; absent, it keeps every alert.
+  const models::AlertTest byEnabled = FilterAlertsByEnabled(ctx.IsSet("enabled") ? ctx.String("enabled") : "all");
+  const models::AlertTest bySeverity = FilterAlertsBySeverity(ctx.String("severity"));
+  // The output takes each alert that passes as the answer is read; a
+  // restarted answer starts it afresh.
   const std::string waitingText = i18n::T(
       "t_progress_waiting_alert_api",
       {{"Region", sdk::terminal::ColorizeWhen(sdk::terminal::ErrColorSwitch(), text::Visible(region),
                                               sdk::terminal::kCyanBold)}});
-  auto listInto = [&](auto& sink) -> Status {
-    Status listed;
-    {
-      WaitingSpinner waiting(showsProgress, waitingText);
-      listed = api::VisitAllAlerts(
-          *commands.platform, region, doc.GUID, {}, ui.Writer(),
-          [&](const models::Alert& alert) {
-            if (!keep || keep(alert)) sink.Add(alert);
-          },
-          [&] { sink.Restart(); });
-    }
-    if (!listed) return ReportFailure(ui, listed.error());
-    return {};
+  const AlertSource source = [&](const models::AlertVisitor& add, const std::function<void()>& restart) {
+    WaitingSpinner waiting(showsProgress, waitingText);
+    return api::GetAllAlerts(
+        *commands.platform, region, doc.GUID, {}, ui.Writer(),
+        [&](const models::Alert& alert) {
+          if ((!byEnabled || byEnabled(alert)) && (!bySeverity || bySeverity(alert))) add(alert);
+        },
+        restart);
   };
+  Status printed;
   if (output == "json") {
-    AlertListJSON json;
-    if (auto listed = listInto(json); !listed) return listed;
-    json.Print(ui);
-    return {};
+    printed = PrintAlertListJSON(ui, source);
+  } else if (output == "tsv") {
+    printed = PrintAlertListTSV(ui, source);
+  } else {
+    printed = PrintAlertListTable(ui, quiet, source);
   }
-  if (output == "tsv") {
-    AlertListTSV tsv;
-    if (auto listed = listInto(tsv); !listed) return listed;
-    tsv.Print(ui);
-    return {};
-  }
-  AlertListTable table(ui, quiet);
-  if (auto listed = listInto(table); !listed) return listed;
-  table.Print();
+  if (!printed) return ReportFailure(ui, printed.error());
   return {};
 }
 

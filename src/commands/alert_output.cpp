@@ -1,6 +1,9 @@
 #include "commands/alert_output.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
@@ -12,39 +15,104 @@ namespace monitoring::commands {
 
 using sdk::terminal::PromptColor;
 
-models::Alerts FilterAlertsByEnabled(const AlertList& alerts, const std::string& enabled) {
-  if (enabled == "all") return models::Alerts{alerts};
-  models::Alerts filtered;
-  if (!alerts) return filtered;
-  for (const auto& alert : *alerts) {
-    if ((alert.Enabled ? "true" : "false") != enabled) continue;
-    if (!filtered.alerts) filtered.alerts.emplace();
-    filtered.alerts->push_back(alert);
+namespace {
+
+// The pieces between commas, trimmed of blanks and tabs, empty ones dropped.
+std::vector<std::string> splitSeverities(const std::string& value) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t comma = value.find(',', start);
+    if (comma == std::string::npos) comma = value.size();
+    const std::string_view piece(value.data() + start, comma - start);
+    const auto first = piece.find_first_not_of(" \t");
+    if (first != std::string_view::npos) pieces.emplace_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
+    start = comma + 1;
   }
-  return filtered;
+  return pieces;
 }
 
-models::Alerts FilterAlertsBySeverity(const AlertList& alerts, std::vector<std::string>& severity) {
-  if (!severity.empty() && severity.front() == "all") return models::Alerts{alerts};
-  std::sort(severity.begin(), severity.end());
-  models::Alerts filtered;
-  if (!alerts) return filtered;
-  for (const auto& alert : *alerts) {
-    if (!std::binary_search(severity.begin(), severity.end(), text::ToLowerUnicode(alert.SeverityLabel))) continue;
-    if (!filtered.alerts) filtered.alerts.emplace();
-    filtered.alerts->push_back(alert);
-  }
-  return filtered;
+// The table, the JSON text and the tab-separated lines are filled one alert
+// at a time while the answer is read, and printed once it is whole.
+class AlertListTable {
+ public:
+  // Quiet leaves out the "OK".
+  AlertListTable(sdk::terminal::UI& ui, bool quiet);
+  // Adds a row for the alert (its texts made visible).
+  void Add(const models::Alert& alert);
+  // Forgets every row added so far.
+  void Restart();
+  void Print();
+
+ private:
+  sdk::terminal::UI& ui_;
+  bool quiet_;
+  std::unique_ptr<sdk::terminal::Table> table_;
+  std::size_t rows_ = 0;
+  std::string scratch_[3];  // texts that had to be made visible
+};
+
+class AlertListJSON {
+ public:
+  // Appends the alert's object.
+  void Add(const models::Alert& alert);
+  // Forgets every alert added so far.
+  void Restart();
+  void Print(sdk::terminal::UI& ui);
+
+ private:
+  std::string text_;
+  std::size_t count_ = 0;
+};
+
+class AlertListTSV {
+ public:
+  void Add(const models::Alert& alert);
+  void Restart();
+  void Print(sdk::terminal::UI& ui);
+
+ private:
+  std::string text_;
+};
+
+// Fills `sink` from the source and prints it when the source succeeds.
+template <typename Sink, typename... PrintArgs>
+Status fillAndPrint(Sink& sink, const AlertSource& source, PrintArgs&... printArgs) {
+  auto listed = source([&](const models::Alert& alert) { sink.Add(alert); }, [&] { sink.Restart(); });
+  if (!listed) return listed;
+  sink.Print(printArgs...);
+  return {};
 }
 
-void PrintAlertListTable(AlertList alerts, sdk::terminal::UI& ui) {
-  AlertListTable table(ui);
-  if (alerts) {
-    for (const auto& alert : *alerts) table.Add(alert);
-  }
-  // The texts now live in the table only.
-  alerts.reset();
-  table.Print();
+}  // namespace
+
+models::AlertTest FilterAlertsByEnabled(const std::string& enabled) {
+  if (enabled == "all") return {};
+  return [enabled](const models::Alert& alert) { return enabled == (alert.Enabled ? "true" : "false"); };
+}
+
+models::AlertTest FilterAlertsBySeverity(const std::string& severity) {
+  std::vector<std::string> pieces = splitSeverities(text::ToLowerUnicode(severity));
+  if (pieces.empty() || std::ranges::find(pieces, std::string("all")) != pieces.end()) return {};
+  std::ranges::sort(pieces);
+  return [pieces = std::move(pieces)](const models::Alert& alert) {
+    return std::binary_search(pieces.begin(), pieces.end(), text::ToLowerUnicode(alert.SeverityLabel));
+  };
+}
+
+Status PrintAlertListTable(sdk::terminal::UI& ui, bool quiet, const AlertSource& source) {
+  AlertListTable table(ui, quiet);
+  return fillAndPrint(table, source);
+}
+
+Status PrintAlertListJSON(sdk::terminal::UI& ui, const AlertSource& source) {
+  AlertListJSON json;
+  return fillAndPrint(json, source, ui);
+}
+
+Status PrintAlertListTSV(sdk::terminal::UI& ui, const AlertSource& source) {
+  AlertListTSV tsv;
+  return fillAndPrint(tsv, source, ui);
 }
 
 AlertListTable::AlertListTable(sdk::terminal::UI& ui, bool quiet) : ui_(ui), quiet_(quiet) { Restart(); }
@@ -79,15 +147,6 @@ void AlertListTable::Print() {
     return;
   }
   table_->Print();
-}
-
-Status PrintAlertListJSON(const models::Alerts& alerts, sdk::terminal::UI& ui) {
-  AlertListJSON json;
-  if (alerts.alerts) {
-    for (const auto& alert : *alerts.alerts) json.Add(alert);
-  }
-  json.Print(ui);
-  return {};
 }
 
 namespace {

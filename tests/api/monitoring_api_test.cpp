@@ -23,6 +23,17 @@ using monitoring::testing::SeenRequest;
 
 constexpr const char* kJWT = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln";
 
+// The alerts GetAllAlerts visits, as a list (present, maybe empty, on success).
+Result<models::Alerts> listAlerts(Platform& platform, const std::string& region, const std::string& guid,
+                                  const std::map<std::string, std::vector<std::string>>& params, std::ostream& out) {
+  models::Alerts alerts{std::vector<models::Alert>{}};
+  auto listed = GetAllAlerts(
+      platform, region, guid, params, out, [&](const models::Alert& alert) { alerts.alerts->push_back(alert); },
+      [&] { alerts.alerts->clear(); });
+  if (!listed) return Fail(listed.error());
+  return alerts;
+}
+
 std::string SearchBody(const std::string& queryJSON, const std::string& cursor = "") {
   std::string body = "{\"fields\":[\"*\"],\"query\":" + queryJSON;
   if (!cursor.empty()) body += ",\"search_cursor\":\"" + cursor + "\"";
@@ -412,7 +423,7 @@ TEST_F(AlertsCallTest, AsksTheRegionsAPIWithTheInstanceHeader) {
   server.RespondAlways({200, R"({"alerts":[
       {"type":"metric","name":"cpu","enabled":true,"severityLabel":"high","condition":"avg > 90"},
       {"type":"event","name":"down","enabled":"yes","severityLabel":"low"}]})"});
-  auto alerts = GetAllAlerts(platform, "us-south", "guid-1", {}, out);
+  auto alerts = listAlerts(platform, "us-south", "guid-1", {}, out);
   ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
   ASSERT_TRUE(alerts->alerts.has_value());
   ASSERT_EQ(alerts->alerts->size(), 2u);
@@ -436,7 +447,7 @@ TEST_F(AlertsCallTest, AsksTheRegionsAPIWithTheInstanceHeader) {
 
 TEST_F(AlertsCallTest, ParametersBecomeASortedFormQuery) {
   server.RespondAlways({200, R"({"alerts":[]})"});
-  auto alerts = GetAllAlerts(platform, "us-south", "g", {{"severity", {"high", "low"}}, {"enabled", {"true x"}}}, out);
+  auto alerts = listAlerts(platform, "us-south", "g", {{"severity", {"high", "low"}}, {"enabled", {"true x"}}}, out);
   ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -470,7 +481,7 @@ TEST_F(AlertsCallTest, OnlyA200WithAnAlertsListIsAnAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.RespondAlways(c.answer);
-    auto alerts = GetAllAlerts(platform, "us-south", "guid-1", {}, out);
+    auto alerts = listAlerts(platform, "us-south", "guid-1", {}, out);
     ASSERT_EQ(alerts.has_value(), c.ok);
     if (c.ok) {
       ASSERT_TRUE(alerts->alerts.has_value());
@@ -489,7 +500,7 @@ TEST_F(AlertsCallTest, OnlyA200WithAnAlertsListIsAnAnswer) {
   // A byte that is not UTF-8 stands for U+FFFD, as Go reads it: the answer
   // is still the alert API's document.
   server.RespondAlways({200, "{\"alerts\":[{\"name\":\"a\xff" "b\"}]}"});
-  auto alerts = GetAllAlerts(platform, "us-south", "guid-1", {}, out);
+  auto alerts = listAlerts(platform, "us-south", "guid-1", {}, out);
   ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
   ASSERT_TRUE(alerts->alerts.has_value());
   ASSERT_EQ(alerts->alerts->size(), 1u);
@@ -510,7 +521,7 @@ TEST_F(AlertsCallTest, ARegionThatIsNoHostNameNeverReachesAServer) {
   for (const auto& region : regions) {
     SCOPED_TRACE(region);
     out.str("");
-    auto alerts = GetAllAlerts(platform, region, "guid-1", {}, out);
+    auto alerts = listAlerts(platform, region, "guid-1", {}, out);
     ASSERT_FALSE(alerts.has_value());
     const std::string prefix = "Malformed URL:  parse \"https://" + region + "." + domain + "\": invalid character ";
     EXPECT_EQ(out.str().rfind(prefix, 0), 0u) << out.str();
@@ -521,7 +532,7 @@ TEST_F(AlertsCallTest, ARegionThatIsNoHostNameNeverReachesAServer) {
 }
 
 TEST_F(AlertsCallTest, TheBlankRegionLineReadsAsTheParserWrites) {
-  auto alerts = GetAllAlerts(platform, "a b", "guid-1", {}, out);
+  auto alerts = listAlerts(platform, "a b", "guid-1", {}, out);
   ASSERT_FALSE(alerts.has_value());
   EXPECT_EQ(out.str(), "Malformed URL:  parse \"https://a b." + domain + "\": invalid character \" \" in host name\n");
 }

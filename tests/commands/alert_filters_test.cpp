@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "commands/alert_output.hpp"
 
 namespace monitoring::commands {
@@ -7,57 +9,106 @@ namespace {
 
 using models::Alert;
 
-std::vector<std::string> names(const models::Alerts& a) {
-  std::vector<std::string> out;
-  if (a.alerts) {
-    for (const auto& alert : *a.alerts) out.push_back(alert.NAME);
-  }
-  return out;
-}
-
-const AlertList kAlerts = std::vector<Alert>{
+const std::vector<Alert> kAlerts{
     {"m", "cpu", true, "High", "c1"},   {"m", "disk", false, "low", "c2"}, {"m", "mem", true, "LOW", "c3"},
     {"m", "net", true, "critical", ""}, {"m", "io", true, " low", ""},     {"m", "odd", true, "all", ""},
 };
 
-TEST(FilterAlertsByEnabled, KeepsOrderAndOnlyExactValuesFilter) {
-  EXPECT_EQ(names(FilterAlertsByEnabled(kAlerts, "true")),
-            (std::vector<std::string>{"cpu", "mem", "net", "io", "odd"}));
-  EXPECT_EQ(names(FilterAlertsByEnabled(kAlerts, "false")), (std::vector<std::string>{"disk"}));
-  EXPECT_EQ(names(FilterAlertsByEnabled(kAlerts, "all")).size(), 6u);
+// The names of the alerts that pass; an empty test keeps every alert, as
+// the command reads it.
+std::vector<std::string> passing(const models::AlertTest& keep) {
+  std::vector<std::string> out;
+  for (const auto& alert : kAlerts) {
+    if (!keep || keep(alert)) out.push_back(alert.NAME);
+  }
+  return out;
 }
 
-TEST(FilterAlertsByEnabled, NothingPassingLeavesTheListAbsent) {
-  AlertList allEnabled = std::vector<Alert>{{"m", "cpu", true, "high", ""}};
-  EXPECT_FALSE(FilterAlertsByEnabled(allEnabled, "false").alerts.has_value());
-  AlertList empty = std::vector<Alert>{};
-  auto kept = FilterAlertsByEnabled(empty, "all");
-  ASSERT_TRUE(kept.alerts.has_value());
-  EXPECT_TRUE(kept.alerts->empty());
+const std::vector<std::string> kEvery{"cpu", "disk", "mem", "net", "io", "odd"};
+
+TEST(FilterAlertsByEnabled, OnlyTheExactStateFiltersAndAllIsNoTest) {
+  EXPECT_EQ(passing(FilterAlertsByEnabled("true")), (std::vector<std::string>{"cpu", "mem", "net", "io", "odd"}));
+  EXPECT_EQ(passing(FilterAlertsByEnabled("false")), (std::vector<std::string>{"disk"}));
+  EXPECT_FALSE(FilterAlertsByEnabled("all"));
 }
 
-TEST(FilterAlertsBySeverity, SplitPiecesMatchLowerCasedLabels) {
+TEST(FilterAlertsBySeverity, TheFlagValueAsTheCommandReadsIt) {
   struct Case {
     const char* name;
-    std::vector<std::string> severity;
+    const char* severity;
     std::vector<std::string> expected;
   } cases[] = {
-      {"two severities in any letter case", {"high", "low"}, {"cpu", "disk", "mem"}},
-      {"blank after the comma keeps blank-low only", {"high", " low"}, {"cpu", "io"}},
-      {"all first does not filter", {"all", "high"}, {"cpu", "disk", "mem", "net", "io", "odd"}},
-      {"all later is just a label", {"high", "all"}, {"cpu", "odd"}},
-      {"empty piece matches nothing here", {"", "critical"}, {"net"}},
+      {"two severities in any letter case", "high,low", {"cpu", "disk", "mem"}},
+      {"the flag's letter case does not matter", "HIGH,Low", {"cpu", "disk", "mem"}},
+      {"blanks and tabs around a piece are trimmed", "high, low", {"cpu", "disk", "mem"}},
+      {"a trimmed piece still never matches a label with blanks", " \tlow ", {"disk", "mem"}},
+      {"the order of the pieces does not matter", "low,critical,high", {"cpu", "disk", "mem", "net"}},
+      {"all first does not filter", "all,high", kEvery},
+      {"all later does not filter either", "high,all", kEvery},
+      {"all in capitals does not filter", "ALL", kEvery},
+      {"empty pieces are dropped", ",critical,,", {"net"}},
+      {"an empty value does not filter", "", kEvery},
+      {"only blanks and commas do not filter", " , \t,", kEvery},
+      {"an unknown severity passes nothing", "urgent", {}},
   };
-  for (auto& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(names(FilterAlertsBySeverity(kAlerts, c.severity)), c.expected);
+    EXPECT_EQ(passing(FilterAlertsBySeverity(c.severity)), c.expected);
   }
 }
 
-TEST(FilterAlertsBySeverity, SortsTheCallersListInPlace) {
-  std::vector<std::string> severity{"low", "critical", "high"};
-  FilterAlertsBySeverity(kAlerts, severity);
-  EXPECT_EQ(severity, (std::vector<std::string>{"critical", "high", "low"}));
+// A source that hands over `alerts`, optionally after a false start that is
+// restarted, and then fails when `failure` is given.
+AlertSource sourceOf(const std::vector<Alert>& alerts, bool falseStart = false, const char* failure = nullptr) {
+  return [=](const models::AlertVisitor& add, const std::function<void()>& restart) -> Status {
+    if (falseStart) {
+      add(kAlerts.front());
+      restart();
+    }
+    for (const auto& alert : alerts) add(alert);
+    if (failure) return Fail(failure);
+    return {};
+  };
+}
+
+TEST(PrintAlertListJSON, PrintsWhatTheSourceHandsOverAfterItsLastRestart) {
+  struct Case {
+    const char* name;
+    AlertSource source;
+    bool ok;
+    std::string expected;
+  } cases[] = {
+      {"no alert is an empty list, never null", sourceOf({}), true, "[]\n"},
+      {"a restart forgets what came before", sourceOf({}, /*falseStart=*/true), true, "[]\n"},
+      {"one alert, <>& kept as they are",
+       sourceOf({{"metric", "a<b>&c", false, "low", "x > 1"}}, /*falseStart=*/true), true,
+       "[\n  {\n    \"type\": \"metric\",\n    \"name\": \"a<b>&c\",\n    \"enabled\": false,\n"
+       "    \"severityLabel\": \"low\",\n    \"condition\": \"x > 1\"\n  }\n]\n"},
+      {"a failing source prints nothing", sourceOf({kAlerts.front()}, false, "broken"), false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in;
+    std::ostringstream out, err;
+    auto ui = sdk::terminal::NewUI(in, out, err);
+    auto printed = PrintAlertListJSON(*ui, c.source);
+    EXPECT_EQ(printed.has_value(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(printed.error().message, "broken");
+    }
+    EXPECT_EQ(out.str(), c.expected);
+  }
+}
+
+TEST(PrintAlertListTSV, OneVisibleLinePerAlertAndNothingOnFailure) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  auto ui = sdk::terminal::NewUI(in, out, err);
+  ASSERT_TRUE(PrintAlertListTSV(*ui, sourceOf({{"m", "a\tb", true, "high", "c"}}, /*falseStart=*/true)));
+  EXPECT_EQ(out.str(), "True\thigh\ta\\tb\tc\n");
+  out.str("");
+  EXPECT_FALSE(PrintAlertListTSV(*ui, sourceOf({kAlerts.front()}, false, "broken")));
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

@@ -53,49 +53,7 @@ std::unexpected<Error> repeatedPageError() {
   return Fail("the listing repeated a page: the search service sent the cursor of an earlier page again");
 }
 
-// A page is followed when it is full (as many items as its limit, at least
-// one) and names a cursor for the next one.
-bool hasNextPage(const ScanResult& page) {
-  return page.SearchCursor && !page.SearchCursor->empty() && page.Limit && !page.Items.empty() &&
-         static_cast<std::int64_t>(page.Items.size()) == *page.Limit;
-}
-
 }  // namespace
-
-Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform,
-                                                       const models::ListingOptions& options) {
-  if (auto checked = checkListingOptions(options); !checked) return Fail(checked.error());
-  auto client = platform.GlobalSearch();
-  if (!client) return Fail(client.error());
-  const std::string query = BuildListingQuery(options);
-  auto first = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
-  auto reply = (*client)->Search(&first);
-  if (!reply) return reply;
-
-  ScanResult& all = *reply->result;
-  std::optional<std::string> cursor;
-  bool more = hasNextPage(all);
-  if (more) cursor = all.SearchCursor;
-  std::unordered_set<std::string> seenCursors;
-  int followed = 0;
-  while (more) {
-    if (!seenCursors.insert(*cursor).second) return repeatedPageError();
-    if (followed++ == kMaxFollowPages) return followLimitError();
-    auto options = gs::NewSearchOptions().SetQuery(query).SetFields({"*"}).SetSearchCursor(*cursor).SetLimit(
-        kFollowPageSize);
-    auto next = (*client)->Search(&options);
-    if (!next) return Fail(next.error());
-    ScanResult& page = *next->result;
-    more = hasNextPage(page);
-    if (more) cursor = page.SearchCursor;
-    all.Items.insert(all.Items.end(), std::make_move_iterator(page.Items.begin()),
-                     std::make_move_iterator(page.Items.end()));
-    all.SearchCursor = page.SearchCursor;
-    all.Limit = page.Limit;
-    reply->response = std::move(next->response);
-  }
-  return reply;
-}
 
 }  // namespace monitoring::api
 
@@ -280,24 +238,30 @@ models::PageMarks marksOf(const ScanResult& page) {
   return {page.SearchCursor, page.Limit, page.Items.size()};
 }
 
-// As hasNextPage, for either reading of a page.
+// A page is followed when it is full (as many items as its limit, at least
+// one) and names a cursor for the next one.
 bool hasNextPage(const models::PageMarks& page) {
   return page.SearchCursor && !page.SearchCursor->empty() && page.Limit && page.Count > 0 &&
          static_cast<std::int64_t>(page.Count) == *page.Limit;
 }
 
-// Walks the pages exactly as GetAllServiceInstances does. Each page goes to
-// the reader first; a page it declines is decoded the generic way and handed
-// to `generic`. `beforePage`, when given, runs before each page is asked for,
-// `found` after each page with the number of items so far.
-Status walkPages(Platform& platform, const models::ListingOptions& options,
-                 models::SearchPageReader& reader, const std::function<void(const ScanResult&)>& generic,
+// The one paging walk of every instance search: the first page with the
+// service's own page size, then, while a page is full and names a cursor, the
+// next one with that cursor and the largest page size. A cursor seen before
+// or too many follow-up pages end it in a failure. Each page goes to the
+// reader first, when there is one; a page it declines (or every page, without
+// one) is decoded the generic way and its reply handed to `generic`.
+// `beforePage`, when given, runs before each page is asked for, `found` after
+// each page with the number of items so far.
+Status walkPages(Platform& platform, const models::ListingOptions& options, models::SearchPageReader* reader,
+                 const std::function<void(core::Reply<ScanResult>&)>& generic,
                  const std::function<void()>& beforePage = nullptr, const FoundSoFar& found = nullptr) {
   if (auto checked = checkListingOptions(options); !checked) return checked;
   auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
   const std::string query = BuildListingQuery(options);
-  const core::BodyReader read = [&reader](std::string& body) { return reader.Read(body); };
+  core::BodyReader read;
+  if (reader) read = [reader](std::string& body) { return reader->Read(body); };
   std::optional<std::string> cursor;
   std::unordered_set<std::string> seenCursors;
   int followed = 0;
@@ -311,10 +275,10 @@ Status walkPages(Platform& platform, const models::ListingOptions& options,
     if (!reply) return Fail(reply.error());
     models::PageMarks marks;
     if (reply->result) {
-      generic(*reply->result);
       marks = marksOf(*reply->result);
-    } else {
-      marks = reader.Marks();
+      generic(*reply);
+    } else if (reader) {
+      marks = reader->Marks();
     }
     items += marks.Count;
     if (found) found(items);
@@ -326,12 +290,30 @@ Status walkPages(Platform& platform, const models::ListingOptions& options,
 
 }  // namespace
 
+Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform, const models::ListingOptions& options) {
+  core::Reply<ScanResult> all;
+  auto walked = walkPages(platform, options, nullptr, [&](core::Reply<ScanResult>& page) {
+    if (!all.result) {
+      all = std::move(page);
+      return;
+    }
+    // The items in order; the paging members and the response of the last page.
+    all.result->Items.insert(all.result->Items.end(), std::make_move_iterator(page.result->Items.begin()),
+                             std::make_move_iterator(page.result->Items.end()));
+    all.result->SearchCursor = std::move(page.result->SearchCursor);
+    all.result->Limit = page.result->Limit;
+    all.response = std::move(page.response);
+  });
+  if (!walked) return Fail(walked.error());
+  return all;
+}
+
 Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
                                                                  const models::ListingOptions& options, bool wide,
                                                                  const FoundSoFar& found) {
   models::SearchPageReader reader(wide ? models::ListingForm::WideTable : models::ListingForm::Table, nullptr);
-  auto walked = walkPages(platform, options, reader, [&](const ScanResult& page) {
-    for (const auto& item : page.Items) reader.Rows().push_back(ItemRow(item, wide));
+  auto walked = walkPages(platform, options, &reader, [&](core::Reply<ScanResult>& page) {
+    for (const auto& item : page.result->Items) reader.Rows().push_back(ItemRow(item, wide));
   }, nullptr, found);
   if (!walked) return Fail(walked.error());
   return std::move(reader.Rows());
@@ -345,8 +327,9 @@ Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
   models::SearchPageReader reader(models::ListingForm::JSON, nullptr);
   auto nextPage = [&] { reader.SetJSONOutput(&pieces.emplace_back()); };
   auto walked = walkPages(
-      platform, options, reader,
-      [&](const ScanResult& page) {
+      platform, options, &reader,
+      [&](core::Reply<ScanResult>& reply) {
+        const ScanResult& page = *reply.result;
         if (page.Items.empty()) return;
         // The page as an indented array, without its brackets: the items with
         // the separators they have in the whole list.

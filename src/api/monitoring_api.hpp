@@ -30,7 +30,8 @@ using platformservices::resourcemanagerv2::ResourceGroupList;
 // Monitoring instances matching the options. Every page is fetched: while a
 // page is full (as many items as its limit) and carries a cursor, the next
 // one is asked for with that cursor and the largest page size, and the items
-// are appended in order. A cursor seen before ends the walk.
+// are appended in order. A cursor seen before ends the walk. The listing
+// below walks the pages the same way, through the same code.
 Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform,
                                                        const models::ListingOptions& options);
 

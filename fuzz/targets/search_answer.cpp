@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,12 +35,20 @@ void Print(const gs::ScanResult& result) {
     std::istringstream in;
     std::ostringstream out, err;
     auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
-    monitoring::commands::PrintServiceInstanceTable(*ui, result, format);
+    std::vector<models::InstanceRow> rows;
+    for (const auto& item : result.Items) rows.push_back(monitoring::api::ItemRow(item, std::string(format) == "wide"));
+    monitoring::commands::PrintServiceInstanceTable(*ui, std::move(rows), format);
   }
   std::istringstream in;
   std::ostringstream out, err;
   auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
-  monitoring::commands::PrintServiceInstanceJSON(*ui, result, "json");
+  // The answer as one page the fast reader declined.
+  const auto printedJSON = monitoring::commands::PrintServiceInstanceJSON(
+      *ui, [&](const auto& nextPage, const auto& declined) -> monitoring::Status {
+        if (!result.Items.empty()) declined(*nextPage(), result.Items, false);
+        return {};
+      });
+  Check(printedJSON.has_value(), "the JSON listing prints");
   const auto printed = nlohmann::json::parse(out.str(), nullptr, /*allow_exceptions=*/false);
   Check(!printed.is_discarded(), "printed JSON parses", out.str());
   Check(printed == gs::ItemsToJSON(result.Items), "printed JSON reads back to the items", out.str());

@@ -11,7 +11,6 @@
 #include "text/go_format.hpp"
 #include "text/visible.hpp"
 #include "text/json_parse.hpp"
-#include "text/json_text.hpp"
 #include "text/url_escape.hpp"
 
 namespace monitoring::api {
@@ -319,33 +318,22 @@ Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platf
   return std::move(reader.Rows());
 }
 
-Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
-                                                         const models::ListingOptions& options) {
-  // One piece per page: a page's text is written once into room made for
-  // it, never copied again as the listing grows.
-  std::vector<std::string> pieces{"["};
+Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options,
+                               const std::function<std::string*()>& nextPage, const DeclinedJSONPage& declined) {
   models::SearchPageReader reader(models::ListingForm::JSON, nullptr);
-  auto nextPage = [&] { reader.SetJSONOutput(&pieces.emplace_back()); };
-  auto walked = walkPages(
+  std::string* text = nullptr;
+  return walkPages(
       platform, options, &reader,
       [&](core::Reply<ScanResult>& reply) {
-        const ScanResult& page = *reply.result;
-        if (page.Items.empty()) return;
-        // The page as an indented array, without its brackets: the items with
-        // the separators they have in the whole list.
-        const std::string text = text::ToJSONText(
-            gs::ItemsToJSON(page.Items),
-            {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
-        std::string& json = pieces.back();
-        if (reader.HasJSONItems()) json += ',';
-        json.append(text, 1, text.size() - 3);
-        reader.CountJSONItems(page.Items.size());
+        const auto& items = reply.result->Items;
+        if (items.empty()) return;
+        declined(*text, items, reader.HasJSONItems());
+        reader.CountJSONItems(items.size());
       },
-      nextPage);
-  if (!walked) return Fail(walked.error());
-  if (!reader.HasJSONItems()) return std::vector<std::string>{"[]"};
-  pieces.emplace_back("\n]");
-  return pieces;
+      [&] {
+        text = nextPage();
+        reader.SetJSONOutput(text);
+      });
 }
 
 }  // namespace monitoring::api

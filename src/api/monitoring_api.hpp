@@ -59,18 +59,27 @@ Status CheckAlertsURL(const Platform& platform, const std::string& region, std::
 
 // The listing of GetAllServiceInstances (same requests, same paging, same
 // failures), decoded page by page as the pages arrive into only what the
-// listing prints: the table's rows (ID, GUID and Resource ID only when wide),
-// or the found items as the indented JSON array ("[]" for none), in pieces
-// (about one per page) that are the text when written one after another: a
-// large listing is never copied into one growing text.
+// listing prints, so that a large listing is never held as items.
 // `found`, when given, hears after each page how many instances the pages
 // so far held.
 using FoundSoFar = std::function<void(std::size_t)>;
+
+// The table's rows (ID, GUID and Resource ID only when wide).
 Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
                                                                  const models::ListingOptions& options, bool wide,
                                                                  const FoundSoFar& found = nullptr);
-Result<std::vector<std::string>> ListServiceInstanceJSON(Platform& platform,
-                                                         const models::ListingOptions& options);
+
+// For the JSON output. Before each page is asked for, `nextPage` names the
+// text that page's items go to. A page the fast reader takes is written
+// there by it: each item's text as an element of an indented array ("\n  "
+// before it, "," before every item but the listing's first), without the
+// brackets. A page it declines is handed to `declined` with that text and
+// whether items came before it, to be written the same way.
+using DeclinedJSONPage =
+    std::function<void(std::string& text, const std::vector<platformservices::globalsearchv2::ResultItem>& items,
+                       bool itemsBefore)>;
+Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options,
+                               const std::function<std::string*()>& nextPage, const DeclinedJSONPage& declined);
 
 // The alerts of instance `guid` from https://<region>.<monitoring domain>/api/alerts,
 // each handed to `visit` as the answer is read (see VisitAlerts); no list is

@@ -41,7 +41,7 @@ ListingRequest readListingRequest(sdk::plugin::PluginContext& context, const sdk
   // Quiet drops the progress line and "OK", nothing else: with --output json
   // the JSON is still printed.
   request.quiet = ctx.Bool("quiet");
-  request.format = request.quiet && request.output != "json" ? std::string("quiet") : request.output;
+  request.format = request.quiet && request.output != "json" ? std::string(quiet) : request.output;
   request.region = GetTargetRegion(context, ctx);
   request.group = GetTargetResourceGroup(context, ctx);
   return request;
@@ -49,13 +49,10 @@ ListingRequest readListingRequest(sdk::plugin::PluginContext& context, const sdk
 
 // Each page is decoded as it arrives into only what the output needs.
 Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options) {
-  auto json = api::ListServiceInstanceJSON(platform, options);
-  if (!json) return ReportListingFailure(ui, json.error());
-  // What Say writes for the whole text, piece by piece.
-  std::ostream& out = ui.Writer();
-  for (const auto& piece : *json) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  out << '\n';
-  out.flush();
+  auto printed = PrintServiceInstanceJSON(ui, [&](const auto& nextPage, const auto& declined) {
+    return api::ListServiceInstanceJSON(platform, options, nextPage, declined);
+  });
+  if (!printed) return ReportListingFailure(ui, printed.error());
   return {};
 }
 
@@ -89,11 +86,11 @@ Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const m
   {
     // The count of what the pages brought so far, gone before anything is printed.
     ListingProgress progress(ShowsLiveProgress(request.quiet, request.output));
-    rows = api::ListServiceInstanceRows(platform, options, request.output == "wide",
+    rows = api::ListServiceInstanceRows(platform, options, request.output == wide(),
                                         [&](std::size_t found) { progress.Found(found); });
   }
   if (!rows) return ReportListingFailure(ui, rows.error());
-  PrintServiceInstanceRows(ui, std::move(*rows), request.output, request.quiet);
+  PrintServiceInstanceTable(ui, std::move(*rows), request.output, request.quiet);
   return {};
 }
 
@@ -127,12 +124,12 @@ sdk::cli::Command MonitoringCommands::GetServiceInstancesMetadata() const {
   return command;
 }
 
-void PrintServiceInstanceRows(sdk::terminal::UI& ui, std::vector<models::InstanceRow> rows, const std::string& format,
-                              bool quiet) {
-  if (format != "quiet" && !quiet) ui.Ok();
+void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::InstanceRow> rows, const std::string& format,
+                               bool quiet) {
+  if (format != commands::quiet && !quiet) ui.Ok();
   std::vector<std::string> headers;
-  const bool wide = format == "wide";
-  if (wide) headers = {i18n::T("t_table_col_id"), i18n::T("t_table_col_guid"), i18n::T("t_table_col_resource_id")};
+  const bool isWide = format == wide();
+  if (isWide) headers = {i18n::T("t_table_col_id"), i18n::T("t_table_col_guid"), i18n::T("t_table_col_resource_id")};
   for (const char* id : {"t_table_col_name", "Region", "State", "Service Name", "Platform Metrics"}) {
     headers.push_back(i18n::T(id));
   }
@@ -145,8 +142,8 @@ void PrintServiceInstanceRows(sdk::terminal::UI& ui, std::vector<models::Instanc
     // The fixed English word, whatever the locale: scripts read this column.
     std::string platformMetrics = row.DefaultReceiver ? "Enabled" : "";
     std::vector<std::string> cells;
-    cells.reserve(wide ? 8 : 5);
-    if (wide) {
+    cells.reserve(isWide ? 8 : 5);
+    if (isWide) {
       cells.push_back(std::move(row.ID));
       cells.push_back(std::move(row.GUID));
       cells.push_back(std::move(row.ResourceID));
@@ -165,20 +162,38 @@ void PrintServiceInstanceRows(sdk::terminal::UI& ui, std::vector<models::Instanc
   table->Print();
 }
 
-void PrintServiceInstanceTable(sdk::terminal::UI& ui, const ScanResult& result, const std::string& format,
-                               bool quiet) {
-  std::vector<models::InstanceRow> rows;
-  rows.reserve(result.Items.size());
-  for (const auto& item : result.Items) rows.push_back(api::ItemRow(item, format == "wide"));
-  PrintServiceInstanceRows(ui, std::move(rows), format, quiet);
-}
-
-void PrintServiceInstanceJSON(sdk::terminal::UI& ui, const ScanResult& result, const std::string&) {
-  // "<", ">" and "&" are written as they are: this output is for people and
-  // scripts, not for embedding in HTML.
-  ui.Say(text::ToJSONText(
-      platformservices::globalsearchv2::ItemsToJSON(result.Items),
-      {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true}));
+Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list) {
+  // One text per page: a page's text is written once into room made for it,
+  // never copied again as the listing grows.
+  std::vector<std::string> pages;
+  bool anyItem = false;
+  auto listed = list([&] { return &pages.emplace_back(); },
+                     [&](std::string& json, const std::vector<platformservices::globalsearchv2::ResultItem>& items,
+                         bool itemsBefore) {
+                       // "<", ">" and "&" are written as they are: this output is
+                       // for people and scripts, not for embedding in HTML.
+                       const std::string text = text::ToJSONText(
+                           platformservices::globalsearchv2::ItemsToJSON(items),
+                           {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
+                       // The page as an indented array, without its brackets
+                       // ("[" and "\n]\n"): the items with the separators they
+                       // have in the whole list.
+                       if (itemsBefore) json += ',';
+                       json.append(text, 1, text.size() - 3);
+                     });
+  if (!listed) return listed;
+  for (const auto& page : pages) anyItem = anyItem || !page.empty();
+  // What Say writes for the whole text, piece by piece.
+  std::ostream& out = ui.Writer();
+  if (!anyItem) {
+    out << "[]\n";
+  } else {
+    out << '[';
+    for (const auto& page : pages) out.write(page.data(), static_cast<std::streamsize>(page.size()));
+    out << "\n]\n";
+  }
+  out.flush();
+  return {};
 }
 
 Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {

@@ -238,10 +238,23 @@ using monitoring::testing::RecordingServer;
 using monitoring::testing::ScopedEnv;
 using monitoring::testing::SeenRequest;
 
-std::string joined(const std::vector<std::string>& pieces) {
+// The JSON listing's whole text: the fast reader's text of the pages it
+// took, and each declined page written from its items as the JSON output
+// writes it (the indented array without its brackets), so the whole equals
+// the generic listing's text.
+Result<std::string> jsonListing(Platform& platform, const models::ListingOptions& options) {
+  std::vector<std::string> pages;
+  auto listed = ListServiceInstanceJSON(
+      platform, options, [&] { return &pages.emplace_back(); },
+      [](std::string& json, const std::vector<gs::ResultItem>& items, bool itemsBefore) {
+        const std::string text = text::ToJSONText(gs::ItemsToJSON(items), {.indent = true, .escapeHTML = false});
+        if (itemsBefore) json += ',';
+        json.append(text, 1, text.size() - 3);
+      });
+  if (!listed) return Fail(listed.error());
   std::string text;
-  for (const auto& piece : pieces) text += piece;
-  return text;
+  for (const auto& page : pages) text += page;
+  return text.empty() ? "[]" : "[" + text + "\n]";
 }
 
 class ListingCallsTest : public ::testing::Test {
@@ -282,16 +295,16 @@ TEST_F(ListingCallsTest, RowsAndJSONEqualTheGenericListingAcrossBothReadings) {
       EXPECT_EQ(show((*rows)[i]), show(ItemRow(generic->result->Items[i], wide)));
     }
   }
-  auto json = ListServiceInstanceJSON(platform, options);
+  auto json = jsonListing(platform, options);
   ASSERT_TRUE(json.has_value()) << json.error().message;
-  EXPECT_EQ(joined(*json), text::ToJSONText(gs::ItemsToJSON(generic->result->Items), {.indent = true, .escapeHTML = false}));
+  EXPECT_EQ(*json, text::ToJSONText(gs::ItemsToJSON(generic->result->Items), {.indent = true, .escapeHTML = false}));
 }
 
 TEST_F(ListingCallsTest, AnEmptyListingIsAnEmptyArrayAndARefusedPageFailsIt) {
   server.RespondAlways({200, R"({"items":[],"limit":10})"});
-  auto json = ListServiceInstanceJSON(platform, options);
+  auto json = jsonListing(platform, options);
   ASSERT_TRUE(json.has_value()) << json.error().message;
-  EXPECT_EQ(joined(*json), "[]");
+  EXPECT_EQ(*json, "[]");
 
   server.Respond([](const SeenRequest& r, std::size_t) -> Answer {
     if (r.body.find("search_cursor") == std::string::npos) {

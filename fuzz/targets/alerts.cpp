@@ -4,11 +4,12 @@
 //
 // The answer also goes through the listing's fast alert reader, with and
 // without a filter: an answer it takes must be one the generic decoding
-// takes (a JSON object with an "alerts" list), and the alerts it keeps must
-// be exactly those of the generic list filtered the same way.
+// takes (a JSON object with an "alerts" list), and the alerts it sees and
+// keeps must be exactly those of the generic list filtered the same way.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -26,6 +27,17 @@ namespace {
 
 namespace models = monitoring::models;
 using monitoring::fuzz::Check;
+
+// The alerts of the list that pass `keep` (all without one), in order.
+std::vector<models::Alert> Kept(const models::Alerts& alerts, const models::AlertTest& keep) {
+  std::vector<models::Alert> kept;
+  if (alerts.alerts) {
+    for (const auto& alert : *alerts.alerts) {
+      if (!keep || keep(alert)) kept.push_back(alert);
+    }
+  }
+  return kept;
+}
 
 // The alerts as the command's printers get them, through a filter.
 monitoring::commands::AlertSource SourceOf(const models::Alerts& alerts, const models::AlertTest& keep) {
@@ -54,8 +66,8 @@ void Print(const models::Alerts& alerts, const models::AlertTest& keep) {
   const auto printed = nlohmann::ordered_json::parse(out.str(), nullptr, /*allow_exceptions=*/false);
   Check(!printed.is_discarded(), "printed JSON parses", out.str());
   // No alert at all prints as [], never null.
-  const auto kept = models::SelectAlerts(alerts, keep);
-  const auto expected = kept.alerts ? models::ToJSON(kept.alerts) : nlohmann::ordered_json::array();
+  const auto kept = Kept(alerts, keep);
+  const auto expected = kept.empty() ? nlohmann::ordered_json::array() : models::ToJSON(std::optional(kept));
   Check(printed == expected, "printed JSON reads back to the alerts", out.str());
 }
 
@@ -64,28 +76,21 @@ void CompareFastReader(std::string_view body) {
   const models::AlertTest highOnly = [](const models::Alert& a) { return a.SeverityLabel == "HIGH"; };
   for (const models::AlertTest& keep : {models::AlertTest(), enabledOnly, highOnly}) {
     std::string copy(body);
-    const auto fast = models::ReadAlerts(copy, keep);
-    if (!fast) continue;
+    std::vector<models::Alert> visited;
+    const bool taken = models::VisitAlerts(copy, [&](const models::Alert& a) {
+      if (!keep || keep(a)) visited.push_back(a);
+    });
+    if (!taken) continue;
     // The generic reading of a 200 answer.
     auto parsed = monitoring::text::ParseJSON(body);
     Check(parsed.has_value(), "an answer the fast reader takes is JSON", std::string(body));
     const auto list = parsed->is_object() ? parsed->find("alerts") : parsed->end();
     Check(parsed->is_object() && list != parsed->end() && list->is_array(),
           "an answer the fast reader takes has an alert list", std::string(body));
-    const auto generic = models::SelectAlerts(models::DecodeAlerts(*parsed), keep);
-    Check(models::ToJSON(*fast) == models::ToJSON(generic), "the fast reader keeps the alerts of the generic list",
-          models::ToJSON(*fast).dump() + "\n" + models::ToJSON(generic).dump());
-  }
-  // Visiting takes the answers the fast reader takes and sees its alerts.
-  std::string copy(body);
-  const auto fast = models::ReadAlerts(copy, models::AlertTest());
-  std::vector<models::Alert> visited;
-  copy = std::string(body);
-  const bool taken = models::VisitAlerts(copy, [&](const models::Alert& a) { visited.push_back(a); });
-  Check(taken == fast.has_value(), "visiting takes the answers the fast reader takes", std::string(body));
-  if (taken) {
-    Check(models::ToJSON(std::optional(visited)) == models::ToJSON(fast->alerts), "visiting sees the alerts read",
-          std::string(body));
+    const auto generic = Kept(models::DecodeAlerts(*parsed), keep);
+    Check(models::ToJSON(std::optional(visited)) == models::ToJSON(std::optional(generic)),
+          "the fast reader sees the alerts of the generic list",
+          models::ToJSON(std::optional(visited)).dump() + "\n" + models::ToJSON(std::optional(generic)).dump());
   }
 }
 

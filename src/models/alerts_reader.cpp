@@ -77,30 +77,6 @@ bool walkAlerts(std::string& body, Begin&& begin, Element&& element) {
 
 }  // namespace
 
-std::optional<Alerts> ReadAlerts(std::string& body, const AlertTest& keep) {
-  Alerts result;
-  std::size_t count = 0;
-  const auto begin = [&](od::array& list) {
-    // Room for every alert at once: a list of many thousands is not moved
-    // as it grows (with a filter the unused room is never touched).
-    if (list.count_elements().get(count)) return false;
-    if (!keep) result.alerts.emplace().reserve(count);
-    return true;
-  };
-  const auto element = [&](od::value item) {
-    // Every alert is kept: read straight into its place.
-    if (!keep) return readAlert(item, result.alerts->emplace_back());
-    Alert alert;
-    if (!readAlert(item, alert)) return false;
-    if (!keep(alert)) return true;
-    if (!result.alerts) result.alerts.emplace().reserve(count);
-    result.alerts->push_back(std::move(alert));
-    return true;
-  };
-  if (!walkAlerts(body, begin, element)) return std::nullopt;
-  return result;
-}
-
 bool VisitAlerts(std::string& body, const AlertVisitor& visit) {
   // One record for all: its texts keep their room from one alert to the next.
   Alert alert;
@@ -116,17 +92,6 @@ bool VisitAlerts(std::string& body, const AlertVisitor& visit) {
     return true;
   };
   return walkAlerts(body, begin, element);
-}
-
-Alerts SelectAlerts(Alerts alerts, const AlertTest& keep) {
-  if (!keep || !alerts.alerts) return keep ? Alerts{} : alerts;
-  Alerts kept;
-  for (auto& alert : *alerts.alerts) {
-    if (!keep(alert)) continue;
-    if (!kept.alerts) kept.alerts.emplace();
-    kept.alerts->push_back(std::move(alert));
-  }
-  return kept;
 }
 
 }  // namespace monitoring::models

@@ -16,20 +16,13 @@ namespace monitoring::models {
 // Keeps an alert when it returns true.
 using AlertTest = std::function<bool(const Alert&)>;
 
-// Without a test the list is the answer's list as it is. With one, the list
-// is absent until the first alert passes (what filtering a list gives).
-// Nothing when the answer was declined. The body's capacity may grow.
-std::optional<Alerts> ReadAlerts(std::string& body, const AlertTest& keep);
-
 // Hands each alert of the answer to `visit` as it is read, in the answer's
-// order, in one record reused for every alert (a listing of many thousands
+// order (a listing tests it there against its filter, an AlertTest), in one record reused for every alert (a listing of many thousands
 // keeps none of them; a record is valid during its call only). False when the
 // answer was declined, possibly after some alerts were visited: those are
-// then to be forgotten and the answer decoded the generic way.
+// then to be forgotten and the answer decoded the generic way. The body's
+// capacity may grow.
 using AlertVisitor = std::function<void(const Alert&)>;
 bool VisitAlerts(std::string& body, const AlertVisitor& visit);
-
-// The same selection applied to an already decoded list.
-Alerts SelectAlerts(Alerts alerts, const AlertTest& keep);
 
 }  // namespace monitoring::models

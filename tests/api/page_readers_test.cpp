@@ -186,7 +186,7 @@ std::string showAlerts(const models::Alerts& alerts) {
   return text;
 }
 
-TEST(ReadAlerts, SelectsWhileReadingExactlyAsFilteringTheGenericList) {
+TEST(VisitAlerts, SeesWhileReadingExactlyTheAlertsOfTheGenericList) {
   const models::AlertTest enabledOnly = [](const models::Alert& a) { return a.Enabled; };
   const models::AlertTest nothing = [](const models::Alert&) { return false; };
   struct Case {
@@ -208,24 +208,22 @@ TEST(ReadAlerts, SelectsWhileReadingExactlyAsFilteringTheGenericList) {
        false},
   };
   for (const auto& c : cases) {
+    // Visiting takes these answers and sees every alert of the list, in
+    // order, although one record serves them all; a filter applied as they
+    // are seen keeps what filtering the generic list keeps.
     for (const auto* keep : {static_cast<const models::AlertTest*>(nullptr), &enabledOnly, &nothing}) {
       SCOPED_TRACE(std::string(c.name) + (keep == nullptr ? " / all" : keep == &enabledOnly ? " / enabled" : " / none"));
-      const models::AlertTest test = keep ? *keep : models::AlertTest();
       std::string body = c.body;
-      auto read = models::ReadAlerts(body, test);
-      EXPECT_EQ(read.has_value(), c.fastTakes);
-      if (!read) continue;
-      EXPECT_EQ(showAlerts(*read), showAlerts(models::SelectAlerts(models::DecodeAlerts(std::string_view(c.body)), test)));
-    }
-    // Visiting takes the same answers and sees every alert of the list, in
-    // order, although one record serves them all.
-    SCOPED_TRACE(std::string(c.name) + " / visited");
-    std::string body = c.body;
-    models::Alerts visited{std::vector<models::Alert>{}};
-    const bool taken = models::VisitAlerts(body, [&](const models::Alert& a) { visited.alerts->push_back(a); });
-    EXPECT_EQ(taken, c.fastTakes);
-    if (taken) {
-      EXPECT_EQ(showAlerts(visited), showAlerts(models::DecodeAlerts(std::string_view(c.body))));
+      models::Alerts visited{std::vector<models::Alert>{}};
+      const bool taken = models::VisitAlerts(body, [&](const models::Alert& a) {
+        if (!keep || (*keep)(a)) visited.alerts->push_back(a);
+      });
+      EXPECT_EQ(taken, c.fastTakes);
+      if (!taken) continue;
+      models::Alerts generic = models::DecodeAlerts(std::string_view(c.body));
+      ASSERT_TRUE(generic.alerts.has_value());
+      if (keep) std::erase_if(*generic.alerts, [&](const models::Alert& a) { return !(*keep)(a); });
+      EXPECT_EQ(showAlerts(visited), showAlerts(generic));
     }
   }
 }

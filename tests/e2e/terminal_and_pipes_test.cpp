@@ -287,7 +287,9 @@ TEST_F(TerminalAndPipes, TheCommandLineMeansWhatItSays) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(run.out.starts_with(c.outStart)) << run.out;
     EXPECT_EQ(run.err, c.err);
-    if (c.status != 0) EXPECT_TRUE(sandbox_->Requests().empty());
+    if (c.status != 0) {
+      EXPECT_TRUE(sandbox_->Requests().empty());
+    }
   }
   // "=false" is not given: it never clashes with the other form of the switch.
   auto both = Monitoring({"service-instances", "--arg=false", "--all-resource-groups", "--quiet"});

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <memory>
 
+#include "api/platform.hpp"
 #include "base/memory_advice.hpp"
+#include "i18n/detector.hpp"
 #include "i18n/catalogue.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/configuration/repository.hpp"
@@ -36,7 +38,7 @@ void InitProcess() {
   // save cleans up and reports like any other failed write.
   std::signal(SIGXFSZ, SIG_IGN);
   sdk::i18n::InitForStartup();
-  i18n::InitForStartup(hostLocale());
+  i18n::InitForStartup(hostLocale(), i18n::SystemLocaleDetector(api::ProcessEnvironment));
   sdk::terminal::InitColorSupport();
   // Every write to standard output is checked from the first one on.
   sdk::terminal::UseCheckedStandardOutput();

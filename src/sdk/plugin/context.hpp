@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "http/http.hpp"
 #include "sdk/plugin/plugin_config.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -100,6 +101,8 @@ class PluginContext {
   // tokens), that session is used instead, renewed once more if its access
   // token is about to expire.
   virtual Result<RenewedToken> RefreshIAMToken() = 0;
+  // The transport RefreshIAMToken sends on; until one is given, a plain one.
+  virtual void UseTransport(std::shared_ptr<http::Transport> transport) { (void)transport; }
   virtual std::string Trace() = 0;
   virtual std::string UserEmail() = 0;
   virtual bool VersionCheckEnabled() = 0;

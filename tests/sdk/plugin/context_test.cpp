@@ -170,6 +170,7 @@ class RecordingTransport final : public http::Transport {
     seen.push_back(request);
     http::Response response;
     response.statusCode = 200;
+    http::HeaderSet(response.headers, "Content-Type", "application/json");
     response.body = nlohmann::json{{"access_token", token_}, {"refresh_token", "new-rt"}, {"token_type", "Bearer"},
                                    {"expiration", 1}}
                         .dump();

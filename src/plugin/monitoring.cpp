@@ -9,7 +9,7 @@
 #include "commands/command_table.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/get_commands.hpp"
-#include "http/curl_transport.hpp"
+#include "http/http.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/authentication/token_errors.hpp"

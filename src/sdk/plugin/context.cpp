@@ -1,11 +1,11 @@
 #include "sdk/plugin/context.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 
-#include "http/curl_transport.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/authentication/token_errors.hpp"
 #include "sdk/configuration/env.hpp"

@@ -1,7 +1,5 @@
 #include "sdk/rest/client.hpp"
 
-#include <algorithm>
-
 #include "http/curl_transport.hpp"
 #include "text/json_parse.hpp"
 

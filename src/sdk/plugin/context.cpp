@@ -248,10 +248,12 @@ std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,
   return std::make_unique<pluginContext>(std::move(pluginPath), std::move(repository), parts);
 }
 
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts) {
-  std::shared_ptr<configuration::ReadWriter> repository =
-      configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
-  return createPluginContext(configuration::PluginDir(pluginName), repository, parts);
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts,
+                                                 std::shared_ptr<configuration::ReadWriter> repository) {
+  if (!repository) {
+    repository = configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
+  }
+  return createPluginContext(configuration::PluginDir(pluginName), std::move(repository), parts);
 }
 
 int RequestTimeLimitSeconds(int hostHTTPTimeout) {

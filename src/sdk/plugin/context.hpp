@@ -137,7 +137,10 @@ struct SurfaceParts {
 // standard error, exit status 2), the store of PluginDir(pluginName)/config.json
 // and the plugin directory. Also sets the transport's overall time limit from
 // RequestTimeLimitSeconds of the host's HTTPTimeout.
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts = {});
+// `repository` is the host configuration when the caller has opened it
+// already (so the host file is read once per run); null opens it here.
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts = {},
+                                                 std::shared_ptr<configuration::ReadWriter> repository = nullptr);
 
 // The per-request time limit in seconds: CORVANCLOUD_HTTP_TIMEOUT (else
 // NIMBREL_HTTP_TIMEOUT) when it is a positive whole number, else the host's

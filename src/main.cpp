@@ -4,8 +4,9 @@
 #include "plugin/startup.hpp"
 
 int main(int argc, char** argv) {
-  monitoring::plugin::InitProcess();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto host = monitoring::plugin::InitProcess(args);
   monitoring::plugin::Monitoring plugin;
-  monitoring::sdk::plugin::Start(plugin, argc, argv);
+  monitoring::sdk::plugin::StartWithArgs(plugin, args, std::move(host));
   return 0;
 }

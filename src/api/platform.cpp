@@ -1,5 +1,7 @@
 #include "api/platform.hpp"
 
+#include <cstdlib>
+
 #include "core/retry.hpp"
 #include "http/curl_transport.hpp"
 #include "platformservices/common/endpoints.hpp"
@@ -27,6 +29,8 @@ PlatformSettings fromEnvironment(const Getenv& getenv) {
   settings.ResourceManagerURL = setting(getenv, "MONITORING_RESOURCE_MANAGER_URL", common::ResourceManagerURL());
   settings.AlertsDomain = setting(getenv, "MONITORING_ALERTS_DOMAIN", "monitoring.cloud.corvan.com");
   settings.MaxResponseBytes = http::MaxResponseBytesSetting(getenv("MONITORING_MAX_RESPONSE_BYTES"));
+  settings.CAFile = setting(getenv, "SSL_CERT_FILE", "");
+  settings.CADir = setting(getenv, "SSL_CERT_DIR", "");
   return settings;
 }
 
@@ -47,6 +51,8 @@ Result<std::shared_ptr<Client>> makeClient(Result<std::shared_ptr<Client>> (*mak
 
 }  // namespace
 
+const char* ProcessEnvironment(const char* name) { return std::getenv(name); }
+
 PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv) {
   PlatformSettings settings = fromEnvironment(getenv);
   settings.RequestTimeLimit = std::chrono::seconds(sdk::plugin::RequestTimeLimitSeconds(session.HTTPTimeout()));
@@ -61,9 +67,11 @@ Platform::Platform(PlatformSettings settings, sdk::plugin::PluginContext& sessio
     http::TransportOptions options;
     options.overallTimeout = settings_.RequestTimeLimit;
     options.maxResponseBytes = settings_.MaxResponseBytes;
+    options.caFile = settings_.CAFile;
+    options.caDir = settings_.CADir;
     transport_ = std::make_shared<http::CurlTransport>(options);
   }
-  readTransport_ = core::ReadRetryTransport(transport_);
+  readTransport_ = core::ReadRetryTransport(transport_, settings_.RequestTimeLimit);
 }
 
 Result<std::shared_ptr<core::Authenticator>> Platform::userAuthenticator() {

@@ -31,10 +31,16 @@ struct PlatformSettings {
   // CORVANCLOUD_HTTP_TIMEOUT, else the host's HTTPTimeout, else 60 seconds.
   std::chrono::seconds RequestTimeLimit{60};
   std::string Trace;  // CORVANCLOUD_TRACE, else the host's Trace
+  std::string CAFile;  // SSL_CERT_FILE: extra trusted CA certificates
+  std::string CADir;   // SSL_CERT_DIR
 };
 
 // Reads a variable; null when it is not set.
 using Getenv = std::function<const char*(const char*)>;
+
+// The process's environment: the one place the plugin's own code reads it.
+// Everything else is handed what it needs from here.
+const char* ProcessEnvironment(const char* name);
 
 // The settings from the environment (`getenv`) and the host's session. A
 // variable that is set but empty counts as unset.
@@ -48,6 +54,9 @@ class Platform {
            std::shared_ptr<http::Transport> transport = nullptr);
 
   const PlatformSettings& Settings() const { return settings_; }
+  // The transport every request of the run goes out on, the session's token
+  // renewal included.
+  const std::shared_ptr<http::Transport>& Transport() const { return transport_; }
 
   // Searches only read: a busy or briefly unreachable service is asked again.
   Result<std::shared_ptr<platformservices::globalsearchv2::GlobalSearchV2>> GlobalSearch();

@@ -104,7 +104,7 @@ milliseconds ReadBackoffPolicy(milliseconds minimum, milliseconds maximum, int a
 Result<http::Response> RetryableClient::Do(const http::Context& context, const http::Request& request) const {
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> limitEnd;
-  if (WithinRequestLimit) limitEnd = Clock::now() + http::DefaultOverallTimeout();
+  if (RequestLimit.count() > 0) limitEnd = Clock::now() + RequestLimit;
   const std::string where = request.method + " " + MaskURL(request.url);
   // The URL, the reason phrase and a failure's text came from outside: the
   // note shows them as the trace shows every server text, on one line.
@@ -121,7 +121,7 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
     if (!outcome && attempt > 0 && limitEnd && outcome.error().kind == ErrorKind::Timeout && !context.Expired() &&
         !context.Cancelled()) {
       // The limit ran out in a later attempt: the same failure as when the first one runs out.
-      outcome = Fail(http::RequestTimedOut(request.url, http::DefaultOverallTimeout()));
+      outcome = Fail(http::RequestTimedOut(request.url, RequestLimit));
     }
     const http::Response* response = outcome ? &*outcome : nullptr;
     const Error* failure = outcome ? nullptr : &outcome.error();
@@ -158,7 +158,7 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
   }
 }
 
-RetryableClient NewReadRetryClient() {
+RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit) {
   RetryableClient client;
   client.transport = std::make_shared<http::CurlTransport>();
   client.RetryMax = 3;
@@ -172,7 +172,7 @@ RetryableClient NewReadRetryClient() {
   };
   client.Logger = [](const std::string& message) { GetLogger(CoreLine::V4)->Log(LevelDebug, "%s", message); };
   client.Sleep = &SleepUnlessEnded;
-  client.WithinRequestLimit = true;
+  client.RequestLimit = requestLimit;
   return client;
 }
 
@@ -180,8 +180,9 @@ std::shared_ptr<http::Transport> ReadRetryTransport() {
   return std::make_shared<RetryingTransport>(NewReadRetryClient());
 }
 
-std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner) {
-  RetryableClient client = NewReadRetryClient();
+std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
+                                                    std::chrono::seconds requestLimit) {
+  RetryableClient client = NewReadRetryClient(requestLimit);
   client.transport = std::move(inner);
   return std::make_shared<RetryingTransport>(std::move(client));
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/user_agent.hpp"
+#include "http/curl_transport.hpp"
 #include "http/http.hpp"
 
 namespace monitoring::core {
@@ -55,10 +56,10 @@ struct RetryableClient {
       Backoff;
   std::function<void(const std::string&)> Logger;  // diagnostic messages
   Sleeper Sleep;
-  // When set, the attempts and the waits between them all end within one
-  // request time limit (http::DefaultOverallTimeout()) from the first
-  // attempt: a retry that could not finish in time is not started.
-  bool WithinRequestLimit = false;
+  // When positive, the attempts and the waits between them all end within
+  // this one request time limit from the first attempt: a retry that could
+  // not finish in time is not started.
+  std::chrono::seconds RequestLimit{0};
 
   // Sends until the decision says stop or the attempts are used up; then the
   // last response or transport failure is handed back unchanged.
@@ -71,10 +72,12 @@ struct RetryableClient {
 // pass it is not made, and the answer that asked for it is reported as it
 // came; notes to the core logger at debug level, which is where the HTTP
 // trace shows them.
-RetryableClient NewReadRetryClient();
+// `requestLimit` is the time limit of the transport underneath.
+RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit = http::kDefaultOverallTimeout);
 std::shared_ptr<http::Transport> ReadRetryTransport();
-// The same retries around `inner`.
-std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner);
+// The same retries around `inner`, whose time limit is `requestLimit`.
+std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
+                                                    std::chrono::seconds requestLimit);
 
 // A transport that sends through a retrying client.
 class RetryingTransport final : public http::Transport {

@@ -1,7 +1,6 @@
 #include "core/utilities.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "text/ascii.hpp"
 
@@ -17,11 +16,6 @@ bool MatchesMediaType(std::string_view mimeType, std::initializer_list<std::stri
   return false;
 }
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 }  // namespace
 
 bool IsJSONMimeType(std::string_view mimeType) {
@@ -34,13 +28,6 @@ bool IsJSONPatchMimeType(std::string_view mimeType) {
 
 bool SliceContains(const std::vector<std::string>& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-std::string UserHomeDir() {
-  std::string home = Env("HOMEDRIVE") + Env("HOMEPATH");
-  if (home.empty()) home = Env("USERPROFILE");
-  if (home.empty()) home = Env("HOME");
-  return home;
 }
 
 }  // namespace monitoring::core

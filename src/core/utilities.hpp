@@ -13,9 +13,5 @@ bool IsJSONMimeType(std::string_view mimeType);
 // "application/json-patch+json", likewise.
 bool IsJSONPatchMimeType(std::string_view mimeType);
 bool SliceContains(const std::vector<std::string>& list, std::string_view value);
-// HOMEDRIVE + HOMEPATH, else USERPROFILE, as a Windows console sees the home
-// directory; else HOME, so that the lookup also works where the first two are
-// never set.
-std::string UserHomeDir();
 
 }  // namespace monitoring::core

@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -18,8 +17,6 @@
 namespace monitoring::http {
 namespace {
 
-std::atomic<long long> defaultOverallSeconds{60};
-std::atomic<std::size_t> defaultMaxResponseBytes{kMaxResponseBytes};
 
 struct EasyDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -223,21 +220,15 @@ void SetTrust(CURL* h, const TransportOptions& options) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
     return;
   }
-  // The system store stays in force through the other of the two settings:
-  // SSL_CERT_FILE replaces the bundle file but keeps the hashed system
-  // directory, SSL_CERT_DIR replaces the directory but keeps the bundle.
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
-    curl_easy_setopt(h, CURLOPT_CAINFO, file);
-  }
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) {
-    curl_easy_setopt(h, CURLOPT_CAPATH, dir);
-  }
+  // The system store stays in force through the other of the two settings.
+  if (!options.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
+  if (!options.caDir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, options.caDir.c_str());
 }
 
 std::chrono::milliseconds EffectiveLimit(const TransportOptions& options, const Context& context,
                                          bool& contextDecides) {
   std::chrono::milliseconds limit = options.overallTimeout.count() > 0 ? options.overallTimeout
-                                                                       : DefaultOverallTimeout();
+                                                                       : kDefaultOverallTimeout;
   contextDecides = false;
   if (context.Deadline()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*context.Deadline() -
@@ -369,12 +360,6 @@ FailureCause CauseOf(const Error& error) {
   return FailureCause::Other;
 }
 
-void SetDefaultMaxResponseBytes(std::size_t limit) {
-  defaultMaxResponseBytes.store(limit > 0 ? limit : kMaxResponseBytes);
-}
-
-std::size_t DefaultMaxResponseBytes() { return defaultMaxResponseBytes.load(); }
-
 std::size_t MaxResponseBytesSetting(const char* value) {
   if (value == nullptr || *value == '\0') return kMaxResponseBytes;
   std::size_t limit = 0;
@@ -383,14 +368,6 @@ std::size_t MaxResponseBytesSetting(const char* value) {
     limit = limit * 10 + static_cast<std::size_t>(*p - '0');
   }
   return limit > 0 ? limit : kMaxResponseBytes;
-}
-
-void SetDefaultOverallTimeout(std::chrono::seconds limit) {
-  defaultOverallSeconds.store(limit.count() > 0 ? limit.count() : 60);
-}
-
-std::chrono::seconds DefaultOverallTimeout() {
-  return std::chrono::seconds(defaultOverallSeconds.load());
 }
 
 CurlTransport::CurlTransport() = default;
@@ -424,7 +401,13 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
 
   Transfer transfer;
   transfer.context = &context;
-  transfer.maxBody = options_.maxResponseBytes > 0 ? options_.maxResponseBytes : DefaultMaxResponseBytes();
+  transfer.maxBody = options_.maxResponseBytes > 0 ? options_.maxResponseBytes : kMaxResponseBytes;
+  bool limitIsSetting = options_.limitIsSetting;
+  // A caller that knows its answer is small keeps less of it.
+  if (request.maxResponseBytes > 0 && request.maxResponseBytes < transfer.maxBody) {
+    transfer.maxBody = request.maxResponseBytes;
+    limitIsSetting = false;
+  }
   char errors[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -437,7 +420,7 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
 
   CURLcode code = curl_easy_perform(h);
   if (transfer.stop != Stop::None) {
-    return Fail(StopError(transfer.stop, request, transfer.maxBody, options_.limitIsSetting));
+    return Fail(StopError(transfer.stop, request, transfer.maxBody, limitIsSetting));
   }
   if (code != CURLE_OK) {
     return Fail(TransferError(code, errors, request, limit, contextDecides, transfer.response.statusCode != 0));

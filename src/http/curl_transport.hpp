@@ -6,16 +6,14 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "http/http.hpp"
 
 namespace monitoring::http {
 
-// The overall limit that new transports take by default: the host's
-// HTTPTimeout when positive, else 60 seconds. Set once at start-up; a
-// non-positive value restores 60 seconds.
-void SetDefaultOverallTimeout(std::chrono::seconds limit);
-std::chrono::seconds DefaultOverallTimeout();
+// The overall limit of a transport whose options name none.
+inline constexpr std::chrono::seconds kDefaultOverallTimeout{60};
 
 // The largest response body kept, counted after decompression: 256 MiB
 // unless MONITORING_MAX_RESPONSE_BYTES says otherwise. A longer body stops
@@ -26,10 +24,6 @@ inline constexpr std::size_t kMaxResponseBytes = std::size_t{256} * 1024 * 1024;
 // of it: readers that look a little past the end of a text (the fast JSON
 // reader) need them, and would otherwise copy the body to get them.
 inline constexpr std::size_t kBodyPadding = 64;
-// The limit that new transports take by default; set once at start-up. Zero
-// restores the built-in value.
-void SetDefaultMaxResponseBytes(std::size_t limit);
-std::size_t DefaultMaxResponseBytes();
 // The limit a value of MONITORING_MAX_RESPONSE_BYTES asks for: a positive
 // decimal number of bytes; anything else (unset, empty, zero, not a number)
 // gives the built-in value.
@@ -41,19 +35,24 @@ std::size_t MaxResponseBytesSetting(const char* value);
 // cause HeaderRefused).
 struct TransportOptions {
   bool insecureSkipVerify = false;              // DisableSSLVerification
-  // Whole request; zero (the default) follows DefaultOverallTimeout() at the
-  // moment of sending, so a transport made before start-up set it still obeys it.
+  // Whole request; zero means kDefaultOverallTimeout.
   std::chrono::seconds overallTimeout{0};
   std::chrono::seconds connectTimeout{30};
   std::chrono::seconds keepAlive{30};
   std::chrono::seconds tlsHandshakeTimeout{10};  // added to connectTimeout: libcurl bounds both as one phase
   long maxIdleConnections = 100;
   std::chrono::seconds idleConnectionTimeout{90};
-  // Largest body after decompression; zero follows DefaultMaxResponseBytes().
+  // Largest body after decompression; zero means kMaxResponseBytes.
   std::size_t maxResponseBytes = 0;
   // Whether the limit is the user's setting, which the failure text then
   // names; a fixed limit of the caller's is not.
   bool limitIsSetting = true;
+  // Extra trusted CA certificates (SSL_CERT_FILE, SSL_CERT_DIR, read with
+  // the other settings at start-up). Each replaces only its own half of the
+  // system store: the file replaces the bundle and keeps the hashed
+  // directory, the directory replaces the directory and keeps the bundle.
+  std::string caFile{};
+  std::string caDir{};
 };
 
 class CurlTransport final : public Transport {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ struct Request {
   std::string url;
   HeaderMap headers;
   std::optional<std::string> body;  // absent: no body at all
+  // A tighter limit than the transport's for this answer (zero: none).
+  std::size_t maxResponseBytes = 0;
 };
 
 struct Response {

@@ -28,6 +28,6 @@ Result<sdk::i18n::TranslateFunc> Init(const LocaleSource& config, const Detector
 // empty), else the system locale, else "en_US". A host value without a
 // catalogue (en-US, nl_NL) does not stop the program: the choice goes on
 // without it. Returns the locale bound.
-std::string InitForStartup(std::string hostLocale, const Detector& detector = SystemLocaleDetector());
+std::string InitForStartup(std::string hostLocale, const Detector& detector);
 
 }  // namespace monitoring::i18n

@@ -26,15 +26,16 @@ std::string LanguageOfLocaleName(std::string_view name);
 // dropped.
 class SystemLocaleDetector : public Detector {
  public:
-  using Getenv = std::function<const char*(const char*)>;
-  SystemLocaleDetector();
-  explicit SystemLocaleDetector(Getenv getenv) : getenv_(std::move(getenv)) {}
+  // Reads a variable of the process's environment (the start-up settings
+  // hand it over); null when unset.
+  using Lookup = std::function<const char*(const char*)>;
+  explicit SystemLocaleDetector(Lookup environment) : environment_(std::move(environment)) {}
 
   std::string DetectLocale() const override;
   std::string DetectLanguage() const override;
 
  private:
-  Getenv getenv_;
+  Lookup environment_;
 };
 
 }  // namespace monitoring::i18n

@@ -17,11 +17,9 @@ std::string LanguageOfLocaleName(std::string_view name) {
   return std::string(name.substr(0, name.find_first_of("-_")));
 }
 
-SystemLocaleDetector::SystemLocaleDetector() : getenv_([](const char* name) { return std::getenv(name); }) {}
-
 std::string SystemLocaleDetector::DetectLocale() const {
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = getenv_(variable);
+    const char* value = environment_(variable);
     if (value == nullptr || *value == '\0') continue;
     // The first variable that is set wins even when it names no language:
     // a lower one must not bring one back.

@@ -9,7 +9,7 @@
 #include "commands/command_table.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/get_commands.hpp"
-#include "http/curl_transport.hpp"
+#include "http/http.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/authentication/token_errors.hpp"
@@ -156,9 +156,10 @@ void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std:
   auto ui = sdk::terminal::NewStdUI();
   // Every setting of the run, read once, here: where the platform is, its
   // limits, the trace.
-  api::Platform platform(api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context);
-  // The session's own token renewal keeps to the same size limit.
-  http::SetDefaultMaxResponseBytes(platform.Settings().MaxResponseBytes);
+  api::Platform platform(api::ReadPlatformSettings(context, api::ProcessEnvironment), context);
+  // The session's own token renewal goes out the same way, under the same
+  // limits, trust and trace.
+  context.UseTransport(platform.Transport());
   // Before anything is sent: the token renewal belongs in the trace too.
   holdSessionSecrets(context);
   StartTraceFromSetting(platform.Settings().Trace, sdk::terminal::ErrOutput());

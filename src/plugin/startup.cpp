@@ -3,10 +3,13 @@
 #include <csignal>
 #include <memory>
 
+#include "api/platform.hpp"
 #include "base/memory_advice.hpp"
+#include "i18n/detector.hpp"
 #include "i18n/catalogue.hpp"
-#include "sdk/configuration/paths.hpp"
-#include "sdk/configuration/repository.hpp"
+#include "sdk/configuration/read_writer.hpp"
+#include "sdk/plugin/context.hpp"
+#include "sdk/plugin/runtime.hpp"
 #include "sdk/i18n/tfunc.hpp"
 #include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
@@ -14,19 +17,18 @@
 namespace monitoring::plugin {
 namespace {
 
-// The host's Locale through a host file object of its own. A file that cannot
-// be read only means the locale comes from the system; the command run
-// reports the failure when it reads the file for the session.
-std::string hostLocale() {
-  namespace cfg = sdk::configuration;
-  auto file = cfg::createNimbrelConfigFromPersistor(std::make_shared<cfg::DiskPersistor>(cfg::ConfigFilePath()),
-                                                    [](const Error&) {});
-  return file->read([](const cfg::QVConfigData& data) { return data.Locale; });
+// The host configuration of this start. For a command run it is the one the
+// command's context is built on, so a file that cannot be loaded ends the run
+// as the context would; the metadata answer needs no session, and such a
+// file only means its locale comes from the system.
+std::shared_ptr<sdk::configuration::ReadWriter> openHostConfiguration(const std::vector<std::string>& args) {
+  if (sdk::plugin::isMetadataRequest(args)) return sdk::configuration::NewCoreConfig([](const Error&) {});
+  return sdk::configuration::NewCoreConfig([](const Error& error) { sdk::plugin::configurationErrorHandler(error); });
 }
 
 }  // namespace
 
-void InitProcess() {
+std::shared_ptr<sdk::configuration::ReadWriter> InitProcess(const std::vector<std::string>& args) {
   // First, while the heap is still small: a listing's memory is its largest
   // cost after the transfer itself (see memory_advice.hpp).
   PreferHugePagesForHeap();
@@ -36,10 +38,12 @@ void InitProcess() {
   // save cleans up and reports like any other failed write.
   std::signal(SIGXFSZ, SIG_IGN);
   sdk::i18n::InitForStartup();
-  i18n::InitForStartup(hostLocale());
+  auto host = openHostConfiguration(args);
+  i18n::InitForStartup(host->Locale(), i18n::SystemLocaleDetector(api::ProcessEnvironment));
   sdk::terminal::InitColorSupport();
   // Every write to standard output is checked from the first one on.
   sdk::terminal::UseCheckedStandardOutput();
+  return host;
 }
 
 }  // namespace monitoring::plugin

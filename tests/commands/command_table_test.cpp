@@ -18,7 +18,9 @@ namespace {
 
 class CommandTableTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { i18n::InitForStartup("en_US"); }
+  static void SetUpTestSuite() {
+    i18n::InitForStartup("en_US", i18n::SystemLocaleDetector([](const char*) -> const char* { return nullptr; }));
+  }
 };
 
 TEST_F(CommandTableTest, UsageFragmentsFollowTheirFourForms) {

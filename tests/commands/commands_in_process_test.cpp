@@ -58,7 +58,9 @@ struct Case {
 
 class CommandsInProcess : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { i18n::InitForStartup("en_US"); }
+  static void SetUpTestSuite() {
+    i18n::InitForStartup("en_US", i18n::SystemLocaleDetector([](const char*) -> const char* { return nullptr; }));
+  }
 
   static void Run(const Case& c) {
     SCOPED_TRACE(c.name);

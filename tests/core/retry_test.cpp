@@ -121,7 +121,6 @@ class ReadRetryTest : public ::testing::Test {
     };
     client.Logger = [this](const std::string& note) { notes += note + "\n"; };
   }
-  void TearDown() override { http::SetDefaultOverallTimeout(std::chrono::seconds(0)); }
 
   Result<http::Response> Get(const std::string& path) {
     http::Request request;
@@ -162,7 +161,7 @@ TEST_F(ReadRetryTest, ThreeRetriesAtMostThenTheLastAnswerAsItCame) {
 }
 
 TEST_F(ReadRetryTest, ARetryThatWouldPassTheRequestTimeLimitIsNotStarted) {
-  http::SetDefaultOverallTimeout(std::chrono::seconds(2));
+  client.RequestLimit = std::chrono::seconds(2);
   auto result = Get("/busy?times=1&after=5");
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->statusCode, 503);

@@ -340,10 +340,7 @@ TEST(CurlTransportLimits, ProcessDefaultLimitComesFromTheSetting) {
     EXPECT_EQ(MaxResponseBytesSetting(c.value), c.want);
   }
   EXPECT_EQ(kMaxResponseBytes, 268435456u);
-  SetDefaultMaxResponseBytes(10);
-  EXPECT_EQ(DefaultMaxResponseBytes(), 10u);
-  SetDefaultMaxResponseBytes(0);
-  EXPECT_EQ(DefaultMaxResponseBytes(), kMaxResponseBytes);
+  EXPECT_EQ(kDefaultOverallTimeout, 60s);
 }
 
 TEST_F(CurlTransportTest, HeaderWithAControlCharacterIsRefusedBeforeSending) {
@@ -383,29 +380,16 @@ TEST_F(CurlTransportTest, HeaderWithAControlCharacterIsRefusedBeforeSending) {
 
 TEST(CurlTransportLimits, ServerThatNeverAnswersTimesOutAfterTheLimit) {
   SilentServer silent;
-  struct Case {
-    const char* name;
-    bool viaProcessDefault;
-  } cases[] = {{"transport option", false}, {"process default", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TransportOptions options;
-    if (c.viaProcessDefault) {
-      SetDefaultOverallTimeout(1s);
-    } else {
-      options.overallTimeout = 1s;
-    }
-    CurlTransport transport(options);
-    auto started = std::chrono::steady_clock::now();
-    auto response = transport.Send(Context::Background(), {"GET", silent.Url("/"), {}, std::nullopt});
-    auto took = std::chrono::steady_clock::now() - started;
-    SetDefaultOverallTimeout(0s);
-    ASSERT_FALSE(response.has_value());
-    EXPECT_EQ(response.error().kind, ErrorKind::Timeout);
-    EXPECT_EQ(response.error().message, "the request to 127.0.0.1 timed out after 1 seconds");
-    EXPECT_LT(took, 5s);
-  }
-  EXPECT_EQ(DefaultOverallTimeout(), 60s);
+  TransportOptions options;
+  options.overallTimeout = 1s;
+  CurlTransport transport(options);
+  auto started = std::chrono::steady_clock::now();
+  auto response = transport.Send(Context::Background(), {"GET", silent.Url("/"), {}, std::nullopt});
+  auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().kind, ErrorKind::Timeout);
+  EXPECT_EQ(response.error().message, "the request to 127.0.0.1 timed out after 1 seconds");
+  EXPECT_LT(took, 5s);
 }
 
 TEST(CurlTransportLimits, ContextCancellationAndDeadlineStopTheRequest) {
@@ -445,7 +429,6 @@ class CurlTransportTlsTest : public ::testing::Test {
     });
     server.Start();
   }
-  void TearDown() override { unsetenv("SSL_CERT_FILE"); }
 
   SelfSignedCertificate certificate;
   LoopbackServer server{certificate};
@@ -459,9 +442,10 @@ TEST_F(CurlTransportTlsTest, UntrustedCertificateIsACertificateFailure) {
   EXPECT_NE(response.error().message.find("certificate"), std::string::npos) << response.error().message;
 }
 
-TEST_F(CurlTransportTlsTest, CertificateFromSslCertFileIsTrusted) {
-  setenv("SSL_CERT_FILE", certificate.pemFile.c_str(), 1);
-  auto response = CurlTransport().Send(Context::Background(), {"GET", server.Url("/"), {}, std::nullopt});
+TEST_F(CurlTransportTlsTest, CertificateFromTheExtraCAFileIsTrusted) {
+  TransportOptions options;
+  options.caFile = certificate.pemFile;
+  auto response = CurlTransport(options).Send(Context::Background(), {"GET", server.Url("/"), {}, std::nullopt});
   ASSERT_TRUE(response.has_value()) << response.error().message;
   EXPECT_EQ(response->body, "secure");
 }

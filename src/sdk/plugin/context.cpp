@@ -1,11 +1,11 @@
 #include "sdk/plugin/context.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 
-#include "http/curl_transport.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/authentication/token_errors.hpp"
 #include "sdk/configuration/env.hpp"
@@ -147,13 +147,14 @@ class pluginContext final : public PluginContext {
   configuration::ReadWriter& ReadWriter() override { return *repository_; }
 
   Result<RenewedToken> RefreshIAMToken() override { return renewIAMToken(true); }
+  void UseTransport(std::shared_ptr<http::Transport> transport) override { transport_ = std::move(transport); }
 
  private:
   Result<RenewedToken> renewIAMToken(bool mayAdopt) {
     const char* fromEnv = std::getenv("IAM_ENDPOINT");
     std::string endpoint = fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : repository_->IAMEndpoint();
     if (endpoint.empty()) return Fail("IAM endpoint is not set");
-    auto client = authentication::iam::NewClient(authentication::iam::DefaultConfig(endpoint), rest::NewClient());
+    auto client = authentication::iam::NewClient(authentication::iam::DefaultConfig(endpoint), rest::NewClient(transport_));
     // The renewal may take a while; the host can log out or in meanwhile.
     // The new tokens are stored only onto the login they were renewed from.
     const std::string renewedFrom = repository_->IAMRefreshToken();
@@ -186,6 +187,7 @@ class pluginContext final : public PluginContext {
   cfConfigWrapper cfConfig_;
   std::unique_ptr<plugin::PluginConfig> pluginConfig_;
   std::string pluginPath_;
+  std::shared_ptr<http::Transport> transport_;
 };
 
 // A piece that is not a plain decimal number counts as 0.
@@ -246,12 +248,12 @@ std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,
   return std::make_unique<pluginContext>(std::move(pluginPath), std::move(repository), parts);
 }
 
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts) {
-  std::shared_ptr<configuration::ReadWriter> repository =
-      configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
-  auto context = createPluginContext(configuration::PluginDir(pluginName), repository, parts);
-  http::SetDefaultOverallTimeout(std::chrono::seconds(RequestTimeLimitSeconds(repository->HTTPTimeout())));
-  return context;
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts,
+                                                 std::shared_ptr<configuration::ReadWriter> repository) {
+  if (!repository) {
+    repository = configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
+  }
+  return createPluginContext(configuration::PluginDir(pluginName), std::move(repository), parts);
 }
 
 int RequestTimeLimitSeconds(int hostHTTPTimeout) {

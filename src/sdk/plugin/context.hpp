@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "http/http.hpp"
 #include "sdk/plugin/plugin_config.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -100,6 +101,8 @@ class PluginContext {
   // tokens), that session is used instead, renewed once more if its access
   // token is about to expire.
   virtual Result<RenewedToken> RefreshIAMToken() = 0;
+  // The transport RefreshIAMToken sends on; until one is given, a plain one.
+  virtual void UseTransport(std::shared_ptr<http::Transport> transport) { (void)transport; }
   virtual std::string Trace() = 0;
   virtual std::string UserEmail() = 0;
   virtual bool VersionCheckEnabled() = 0;
@@ -134,7 +137,10 @@ struct SurfaceParts {
 // standard error, exit status 2), the store of PluginDir(pluginName)/config.json
 // and the plugin directory. Also sets the transport's overall time limit from
 // RequestTimeLimitSeconds of the host's HTTPTimeout.
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts = {});
+// `repository` is the host configuration when the caller has opened it
+// already (so the host file is read once per run); null opens it here.
+std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName, SurfaceParts parts = {},
+                                                 std::shared_ptr<configuration::ReadWriter> repository = nullptr);
 
 // The per-request time limit in seconds: CORVANCLOUD_HTTP_TIMEOUT (else
 // NIMBREL_HTTP_TIMEOUT) when it is a positive whole number, else the host's

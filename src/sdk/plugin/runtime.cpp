@@ -26,21 +26,23 @@ PluginMetadata fillMetadata(PluginMetadata metadata) {
 
 std::string MetadataAnswer(Plugin& plugin) { return EncodeMetadataJSON(fillMetadata(plugin.GetMetadata())); }
 
-void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args) {
+void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args,
+                   std::shared_ptr<configuration::ReadWriter> repository) {
   if (isMetadataRequest(args)) {
     writeAnswer(MetadataAnswer(plugin));
     return;
   }
   const PluginMetadata metadata = plugin.GetMetadata();
-  auto context = InitPluginContext(metadata.Name);
+  auto context = InitPluginContext(metadata.Name, {}, std::move(repository));
   i18n::SelectLocale(context->Locale());
   plugin.Run(*context, args);
 }
 
-void Start(Plugin& plugin, int argc, const char* const* argv) {
+void Start(Plugin& plugin, int argc, const char* const* argv,
+           std::shared_ptr<configuration::ReadWriter> repository) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  StartWithArgs(plugin, args);
+  StartWithArgs(plugin, args, std::move(repository));
 }
 
 }  // namespace monitoring::sdk::plugin

@@ -5,6 +5,7 @@
 // context over the host's configuration and hands the arguments to the
 // plugin's Run.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,15 @@ inline constexpr std::string_view MetadataRequest = "SendMetadata";
 inline constexpr VersionType RuntimeSDKVersion{0, 3, 0};
 
 // Process entry: StartWithArgs with the arguments after the program's path.
-void Start(Plugin& plugin, int argc, const char* const* argv);
+// `repository`: the host configuration opened at start-up, or null.
+void Start(Plugin& plugin, int argc, const char* const* argv,
+           std::shared_ptr<configuration::ReadWriter> repository = nullptr);
 
 // Answers the metadata request, or runs a command: builds the context,
 // selects the runtime catalogue for the host's Locale, calls Run with the
 // arguments unchanged. Returns unless the plugin ended the process.
-void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args);
+void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args,
+                   std::shared_ptr<configuration::ReadWriter> repository = nullptr);
 
 // True exactly for the single argument "SendMetadata".
 bool isMetadataRequest(const std::vector<std::string>& args);

@@ -1,7 +1,5 @@
 #include "sdk/rest/client.hpp"
 
-#include <algorithm>
-
 #include "http/curl_transport.hpp"
 #include "text/json_parse.hpp"
 
@@ -45,12 +43,10 @@ JsonDecoder IntoJson(nlohmann::json& out) {
   };
 }
 
-Client NewClient() {
-  http::TransportOptions options;
-  options.maxResponseBytes = std::min(kMaxTokenAnswerBytes, http::DefaultMaxResponseBytes());
-  options.limitIsSetting = options.maxResponseBytes != kMaxTokenAnswerBytes;
+Client NewClient(std::shared_ptr<http::Transport> transport) {
   Client client;
-  client.HTTPClient = std::make_shared<http::CurlTransport>(options);
+  client.HTTPClient = transport ? std::move(transport) : std::make_shared<http::CurlTransport>();
+  client.MaxAnswerBytes = kMaxTokenAnswerBytes;
   return client;
 }
 
@@ -70,6 +66,7 @@ Result<http::Response> Client::Do(const http::Context& context, Request& request
   auto built = request.Build();
   if (!built) return Fail(built.error());
   applyDefaults(*built, DefaultHeader);
+  built->maxResponseBytes = MaxAnswerBytes;
   auto transport = HTTPClient ? HTTPClient : http::DefaultTransport();
   auto response = transport->Send(context, *built);
   if (!response) return Fail(response.error());

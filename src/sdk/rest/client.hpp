@@ -36,6 +36,8 @@ class Client {
  public:
   std::shared_ptr<http::Transport> HTTPClient;  // null: the process's default transport
   http::HeaderMap DefaultHeader;                // added to requests that lack the header
+  // The most of an answer kept, when less than the transport's limit (zero: the transport's).
+  std::size_t MaxAnswerBytes = 0;
 
   Result<http::Response> Do(Request& request, const ResultTarget& result = {},
                             const JsonDecoder& errorTarget = {}) const;
@@ -48,9 +50,11 @@ class Client {
 // megabytes) has no business here.
 inline constexpr std::size_t kMaxTokenAnswerBytes = std::size_t{1} << 20;
 
-// A client whose transport keeps at most kMaxTokenAnswerBytes of an answer,
-// or the process's limit when that is smaller.
-Client NewClient();
+// A token service's client: it sends over `transport` (the platform's, so
+// its time limit, trust, trace and redirect rule hold; null: a plain one)
+// and keeps at most kMaxTokenAnswerBytes of an answer, or the transport's
+// limit when that is smaller.
+Client NewClient(std::shared_ptr<http::Transport> transport = nullptr);
 
 // Decodes the first JSON value of a body; a body without any value gives
 // ErrEmptyResponseBody, other failures an error of kind Decode.

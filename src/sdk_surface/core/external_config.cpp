@@ -59,6 +59,16 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
+// HOMEDRIVE + HOMEPATH, else USERPROFILE, as a Windows console sees the home
+// directory; else HOME, so that the lookup also works where the first two are
+// never set.
+std::string UserHomeDir() {
+  std::string home = Env("HOMEDRIVE") + Env("HOMEPATH");
+  if (home.empty()) home = Env("USERPROFILE");
+  if (home.empty()) home = Env("HOME");
+  return home;
+}
+
 std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
   std::ifstream in(path);
   if (!in) return std::nullopt;

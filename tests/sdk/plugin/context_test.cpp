@@ -11,6 +11,7 @@
 #include "sdk/configuration/read_writer.hpp"
 #include "sdk/configuration/token_support.hpp"
 #include "sdk/plugin/context.hpp"
+#include "sdk/rest/client.hpp"
 #include "support/scoped_env.hpp"
 
 namespace monitoring::sdk::plugin {
@@ -159,6 +160,44 @@ TEST_F(PluginContextTest, RefreshStoresTheNewTokensAndKeepsEveryOtherKey) {
   EXPECT_EQ(file["UnknownKey"], (nlohmann::json{{"kept", true}}));
   EXPECT_EQ(file["IAMEndpoint"], "http://unused.invalid");
   EXPECT_TRUE(errors_.empty());
+}
+
+// Answers every request with a token and keeps what it was asked; sends nothing.
+class RecordingTransport final : public http::Transport {
+ public:
+  explicit RecordingTransport(std::string token) : token_(std::move(token)) {}
+  Result<http::Response> Send(const http::Context&, const http::Request& request) override {
+    seen.push_back(request);
+    http::Response response;
+    response.statusCode = 200;
+    http::HeaderSet(response.headers, "Content-Type", "application/json");
+    response.body = nlohmann::json{{"access_token", token_}, {"refresh_token", "new-rt"}, {"token_type", "Bearer"},
+                                   {"expiration", 1}}
+                        .dump();
+    return response;
+  }
+  std::vector<http::Request> seen;
+
+ private:
+  std::string token_;
+};
+
+TEST_F(PluginContextTest, RenewalGoesOutOnTheTransportItIsGivenWithTheTokenAnswerLimit) {
+  writeHost(nlohmann::json{{"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-rt"}}.dump());
+  ScopedEnv env("IAM_ENDPOINT", "https://iam.invalid");
+  auto transport = std::make_shared<RecordingTransport>(freshToken());
+  auto ctx = context();
+  ctx->UseTransport(transport);
+  auto renewed = ctx->RefreshIAMToken();
+  ASSERT_TRUE(renewed) << renewed.error().message;
+  ASSERT_EQ(transport->seen.size(), 1u);
+  const http::Request& request = transport->seen.front();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.url, "https://iam.invalid/identity/token");
+  EXPECT_EQ(request.body.value_or(""), "grant_type=refresh_token&refresh_token=old-rt&response_type=cloud_iam");
+  // The platform transport keeps up to the user's limit; a token answer is held to less.
+  EXPECT_EQ(request.maxResponseBytes, rest::kMaxTokenAnswerBytes);
+  EXPECT_EQ(ctx->IAMRefreshToken(), "new-rt");
 }
 
 TEST_F(PluginContextTest, RefusedRefreshStoresNothing) {

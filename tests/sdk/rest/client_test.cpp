@@ -208,13 +208,14 @@ TEST_F(RestClientTest, ATokenClientKeepsAtMostOneMebibyte) {
           << response.error().message;
     }
   }
-  // A smaller limit of the process holds for token answers too.
-  http::SetDefaultMaxResponseBytes(1000);
+  // A smaller limit of the transport (the user's setting) holds for token answers too.
   auto request = GetRequest(url("/sized/1001"));
-  auto response = NewClient().Do(request);
-  http::SetDefaultMaxResponseBytes(0);
+  auto response =
+      NewClient(std::make_shared<http::CurlTransport>(http::TransportOptions{.maxResponseBytes = 1000})).Do(request);
   ASSERT_FALSE(response.has_value());
   EXPECT_EQ(http::CauseOf(response.error()), http::FailureCause::ResponseTooLarge);
+  EXPECT_NE(response.error().message.find("limit of 1000 bytes (MONITORING_MAX_RESPONSE_BYTES)"), std::string::npos)
+      << response.error().message;
 }
 
 }  // namespace

@@ -111,18 +111,7 @@ TEST_F(SessionSafetyTest, ASlowRenewalNeverUndoesWhatTheHostDidMeanwhile) {
 
 // Starts the plugin without waiting for it; output is dropped.
 pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-  const int null = ::open("/dev/null", O_RDWR);
-  ::dup2(null, 0);
-  ::dup2(null, 1);
-  ::dup2(null, 2);
-  std::vector<char*> argv{const_cast<char*>(E2E_PLUGIN_PROGRAM)};
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  ::execv(E2E_PLUGIN_PROGRAM, argv.data());
-  ::_exit(127);
+  return test_support::SpawnProgram(E2E_PLUGIN_PROGRAM, args, env);
 }
 
 // Renewing commands killed at random moments: whatever the moment, the file

@@ -30,4 +30,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          std::chrono::seconds limit = std::chrono::seconds(60),
                          EnvironmentBase base = EnvironmentBase::Inherited);
 
+// Starts `program` without waiting for it, its standard input, output and
+// error output on /dev/null, `env` set on top of this process's environment;
+// answers the child's pid for the caller to signal and reap.
+int SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env);
+
 }  // namespace monitoring::test_support

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "sdk/configuration/read_writer.hpp"
+#include "sdk/repository/read_writer.hpp"
 #include "support/fuzz_support.hpp"
 
 namespace {

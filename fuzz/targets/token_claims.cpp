@@ -6,39 +6,38 @@
 
 #include <cstdint>
 
-#include "sdk/configuration/token_info.hpp"
+#include "sdk/session/claims.hpp"
+#include "sdk/session/expiry.hpp"
 #include "support/fuzz_support.hpp"
-#include "utils/access_token.hpp"
 
 namespace {
 
 using monitoring::fuzz::Check;
-namespace cfg = monitoring::sdk::configuration;
-namespace utils = monitoring::utils;
+namespace session = monitoring::sdk::session;
 
 void CheckToken(std::string_view token) {
   monitoring::fuzz::NoThrow("token readers", [&] {
-    const auto payload = cfg::decodeAccessToken(token);
-    const auto iam = cfg::NewIAMTokenInfo(token);
-    const auto uaa = cfg::NewUAATokenInfo(token);
+    const auto payload = session::decodeAccessToken(token);
+    const auto iam = session::NewIAMTokenInfo(token);
+    const auto uaa = session::NewUAATokenInfo(token);
     // Without a payload there is nothing to read claims from.
     if (!payload || payload->empty()) {
-      Check(iam == cfg::IAMTokenInfo{}, "no payload gives empty IAM claims");
-      Check(uaa == cfg::UAATokenInfo{}, "no payload gives empty UAA claims");
+      Check(iam == session::IAMTokenInfo{}, "no payload gives empty IAM claims");
+      Check(uaa == session::UAATokenInfo{}, "no payload gives empty UAA claims");
     }
 
-    const std::string trimmed = utils::TrimBearer(token);
+    const std::string trimmed = session::TrimBearer(token);
     Check(trimmed.size() <= token.size(), "TrimBearer never adds text");
-    Check(utils::TrimBearer(trimmed) == trimmed, "TrimBearer leaves no bearer prefix behind", trimmed);
+    Check(session::TrimBearer(trimmed) == trimmed, "TrimBearer leaves no bearer prefix behind", trimmed);
 
     // Expired now means expired later too.
     constexpr std::int64_t kNow = 1765800000;
     for (const std::int64_t now : {std::int64_t{0}, kNow}) {
-      const bool expiredNow = utils::IsTokenExpired(token, now);
-      const bool expiredLater = utils::IsTokenExpired(token, now + 100000);
+      const bool expiredNow = session::IsTokenExpired(token, now);
+      const bool expiredLater = session::IsTokenExpired(token, now + 100000);
       Check(!expiredNow || expiredLater, "a token expired now stays expired");
     }
-    (void)utils::IsTokenExpired(token);
+    (void)session::IsTokenExpired(token);
   });
 }
 

@@ -5,7 +5,7 @@
 #include "core/retry.hpp"
 #include "http/curl_transport.hpp"
 #include "platformservices/common/endpoints.hpp"
-#include "utils/access_token.hpp"
+#include "sdk/session/expiry.hpp"
 
 namespace monitoring::api {
 
@@ -76,7 +76,7 @@ Platform::Platform(PlatformSettings settings, sdk::plugin::PluginContext& sessio
 
 Result<std::shared_ptr<core::Authenticator>> Platform::userAuthenticator() {
   // The token at the moment of the call: a renewal earlier in the run counts.
-  auto authenticator = core::NewBearerTokenAuthenticator(utils::TrimBearer(session_.IAMToken()));
+  auto authenticator = core::NewBearerTokenAuthenticator(sdk::session::TrimBearer(session_.IAMToken()));
   if (!authenticator) return Fail(authenticator.error());
   return std::shared_ptr<core::Authenticator>(std::move(*authenticator));
 }

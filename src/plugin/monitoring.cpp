@@ -12,17 +12,17 @@
 #include "http/http.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
+#include "plugin/help_layouts.hpp"
+#include "plugin/plugin_values.hpp"
+#include "plugin/trace_setting.hpp"
 #include "sdk/authentication/token_errors.hpp"
 #include "sdk/cli/help.hpp"
 #include "sdk/configuration/env.hpp"
 #include "sdk/rest/error_response.hpp"
-#include "plugin/help_layouts.hpp"
-#include "plugin/plugin_values.hpp"
-#include "plugin/trace_setting.hpp"
-#include "sdk/terminal/colors.hpp"
+#include "sdk/session/expiry.hpp"
 #include "sdk/terminal/checked_output.hpp"
+#include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
-#include "utils/access_token.hpp"
 #include "text/go_format.hpp"
 #include "text/json_parse.hpp"
 #include "text/visible.hpp"
@@ -69,7 +69,7 @@ Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) 
     ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
     return Fail("not logged in", ErrorKind::Authentication, LoginRequired{});
   }
-  if (!utils::IsTokenExpired(context.IAMToken())) return {};
+  if (!sdk::session::IsTokenExpired(context.IAMToken())) return {};
   auto renewed = context.RefreshIAMToken();
   if (renewed) {
     if (!renewed->NotSaved.empty()) {
@@ -81,7 +81,7 @@ Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) 
     }
     return {};
   }
-  if (sdk::plugin::IsSessionEnded(renewed.error())) {
+  if (sdk::session::IsSessionEnded(renewed.error())) {
     // The user logged out (or in as someone else) while the token was renewed.
     ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
     return Fail(renewed.error().message, ErrorKind::Authentication, LoginRequired{});
@@ -100,7 +100,7 @@ Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) 
 // environment. The trace masks each wherever it appears, even where no rule
 // by key or header would find it.
 void holdSessionSecrets(sdk::plugin::PluginContext& context) {
-  HoldSecret(utils::TrimBearer(context.IAMToken()));
+  HoldSecret(sdk::session::TrimBearer(context.IAMToken()));
   HoldSecret(context.IAMRefreshToken());
   HoldSecret(sdk::configuration::EnvAPIKey.Get());
 }

@@ -5,12 +5,12 @@
 
 #include "api/platform.hpp"
 #include "base/memory_advice.hpp"
-#include "i18n/detector.hpp"
 #include "i18n/catalogue.hpp"
-#include "sdk/configuration/read_writer.hpp"
+#include "i18n/detector.hpp"
+#include "sdk/i18n/tfunc.hpp"
 #include "sdk/plugin/context.hpp"
 #include "sdk/plugin/runtime.hpp"
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/repository/read_writer.hpp"
 #include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
 

@@ -54,7 +54,7 @@ class FakePluginContext final : public sdk::plugin::PluginContext {
   std::string Locale() override { return "en_US"; }
   sdk::plugin::PluginConfig& PluginConfig() override { std::abort(); }
   std::string PluginDirectory() override { return {}; }
-  Result<sdk::plugin::RenewedToken> RefreshIAMToken() override { return Fail("not renewable in tests"); }
+  Result<sdk::session::RenewedToken> RefreshIAMToken() override { return Fail("not renewable in tests"); }
   std::string Trace() override { return {}; }
   std::string UserEmail() override { return {}; }
   bool VersionCheckEnabled() override { return false; }

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iostream>
 
-#include "sdk/authentication/iam/iam.hpp"
-#include "sdk/authentication/token_errors.hpp"
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/paths.hpp"
-#include "sdk/configuration/read_writer.hpp"
-#include "sdk/rest/client.hpp"
-#include "utils/access_token.hpp"
+#include "sdk/repository/read_writer.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::sdk::plugin {
@@ -89,8 +84,8 @@ class cfConfigWrapper final : public CFContext {
     auto renewed = renew_(cf_.AuthenticationEndpoint(), renewedFrom);
     if (!renewed) return Fail(renewed.error());
     if (cf_.StoreRenewedUAATokens(renewedFrom, renewed->Token, renewed->RefreshToken).outcome ==
-        configuration::RenewedSession::LoggedOut) {
-      return Fail(SessionEndedError());
+        session::RenewedSession::LoggedOut) {
+      return Fail(session::SessionEndedError());
     }
     return std::move(renewed->Token);
   }
@@ -146,41 +141,15 @@ class pluginContext final : public PluginContext {
   bool VersionCheckEnabled() override { return !repository_->CheckCLIVersionDisabled(); }
   configuration::ReadWriter& ReadWriter() override { return *repository_; }
 
-  Result<RenewedToken> RefreshIAMToken() override { return renewIAMToken(true); }
+  Result<session::RenewedToken> RefreshIAMToken() override { return renewIAMToken(); }
   void UseTransport(std::shared_ptr<http::Transport> transport) override { transport_ = std::move(transport); }
 
  private:
-  Result<RenewedToken> renewIAMToken(bool mayAdopt) {
+  Result<session::RenewedToken> renewIAMToken() {
     const char* fromEnv = std::getenv("IAM_ENDPOINT");
     std::string endpoint = fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : repository_->IAMEndpoint();
     if (endpoint.empty()) return Fail("IAM endpoint is not set");
-    auto client = authentication::iam::NewClient(authentication::iam::DefaultConfig(endpoint), rest::NewClient(transport_));
-    // The renewal may take a while; the host can log out or in meanwhile.
-    // The new tokens are stored only onto the login they were renewed from.
-    const std::string renewedFrom = repository_->IAMRefreshToken();
-    auto token = client->GetToken(authentication::iam::RefreshTokenRequest(renewedFrom));
-    if (!token) {
-      // A service that rotates refresh tokens refuses the one another run
-      // has just renewed from; that run stored its new pair, which serves
-      // this run too.
-      if (mayAdopt && authentication::IsRefusal(token.error()) &&
-          repository_->AdoptStoredIAMSession(renewedFrom)) {
-        if (!utils::IsTokenExpired(repository_->IAMToken())) return RenewedToken{repository_->IAMToken(), {}};
-        return renewIAMToken(false);
-      }
-      return Fail(token.error());
-    }
-    // Nothing of an answer that could not be used to log in reaches the host
-    // file: the stored session stays as it was and a new login mends it.
-    if (auto usable = authentication::iam::CheckRenewal(*token, std::time(nullptr)); !usable) {
-      return Fail(usable.error());
-    }
-    std::string text = (token->TokenType.empty() ? std::string("Bearer") : token->TokenType) + " " + token->AccessToken;
-    // A service that does not rotate the refresh token leaves it out: the one renewed from stays.
-    const std::string& refresh = token->HasRefreshToken ? token->RefreshToken : renewedFrom;
-    const auto stored = repository_->StoreRenewedIAMTokens(renewedFrom, text, refresh);
-    if (stored.outcome == configuration::RenewedSession::LoggedOut) return Fail(SessionEndedError());
-    return RenewedToken{std::move(text), stored.notSavedReason};
+    return session::RenewIAMSession(*repository_, endpoint, transport_);
   }
 
   std::shared_ptr<configuration::ReadWriter> repository_;
@@ -212,12 +181,6 @@ std::vector<std::string_view> splitDots(std::string_view text) {
 }
 
 }  // namespace
-
-Error SessionEndedError() {
-  return Error("the session ended while its token was renewed", ErrorKind::Authentication, SessionEnded{});
-}
-
-bool IsSessionEnded(const Error& error) { return std::any_cast<SessionEnded>(&error.payload) != nullptr; }
 
 int compareVersion(std::string_view a, std::string_view b) {
   auto left = splitDots(a);

@@ -14,6 +14,7 @@
 #include "base/error.hpp"
 #include "http/http.hpp"
 #include "sdk/plugin/plugin_config.hpp"
+#include "sdk/session/renewal.hpp"
 
 namespace monitoring::sdk::configuration {
 struct Account;
@@ -50,14 +51,6 @@ class CFContext {
   virtual std::string Username() = 0;
 };
 
-// A renewed IAM access token ("<type> <token>"). NotSaved is empty when the
-// host file holds the session this run goes on with; otherwise it says why
-// the new tokens could not be saved there (they serve this run only).
-struct RenewedToken {
-  std::string Token;
-  std::string NotSaved;
-};
-
 class PluginContext {
  public:
   virtual ~PluginContext() = default;
@@ -91,16 +84,10 @@ class PluginContext {
   virtual std::string Locale() = 0;
   virtual plugin::PluginConfig& PluginConfig() = 0;
   virtual std::string PluginDirectory() = 0;
-  // Renews the IAM token with the stored refresh token, stores the new
-  // tokens in the host file (in one save, and only while the file still holds
-  // the login they were renewed from) and returns the new token. When the
-  // host's session ended meanwhile, nothing is stored and the error is a
-  // SessionEndedError. When the token service refuses the refresh token but
-  // the file holds another one of the same user and account by then (a run
-  // beside this one renewed first, from a service that rotates refresh
-  // tokens), that session is used instead, renewed once more if its access
-  // token is about to expire.
-  virtual Result<RenewedToken> RefreshIAMToken() = 0;
+  // Renews the IAM token of the host session at the IAM endpoint
+  // (IAM_ENDPOINT overrides the host's) by session::RenewIAMSession, which
+  // says what is stored and when.
+  virtual Result<session::RenewedToken> RefreshIAMToken() = 0;
   // The transport RefreshIAMToken sends on; until one is given, a plain one.
   virtual void UseTransport(std::shared_ptr<http::Transport> transport) { (void)transport; }
   virtual std::string Trace() = 0;
@@ -154,13 +141,6 @@ std::unique_ptr<PluginContext> createPluginContext(std::string pluginPath,
 
 // The handler InitPluginContext installs: prints and exits with status 2.
 [[noreturn]] void configurationErrorHandler(const Error& error);
-
-// The payload of the error RefreshIAMToken returns when the host's session
-// ended while the token was renewed (a logout, or a login of someone else):
-// the command must stop as not logged in, not as a failed renewal.
-struct SessionEnded {};
-Error SessionEndedError();
-bool IsSessionEnded(const Error& error);
 
 // Compares dotted versions piece by piece; a missing or non-decimal piece
 // counts as 0. Returns -1, 0 or 1.

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/loopback_server.hpp"
 #include "sdk/authentication/iam/iam.hpp"
-#include "sdk/configuration/read_writer.hpp"
-#include "sdk/configuration/token_support.hpp"
 #include "sdk/plugin/context.hpp"
+#include "sdk/repository/read_writer.hpp"
 #include "sdk/rest/client.hpp"
+#include "sdk/session/token_support.hpp"
+#include "support/loopback_server.hpp"
 #include "support/scoped_env.hpp"
 
 namespace monitoring::sdk::plugin {
@@ -114,7 +114,7 @@ TEST_F(PluginContextTest, RefreshWithoutEndpointSendsNothing) {
 
 // An unsigned JSON web token whose "exp" lies an hour ahead.
 std::string freshToken() {
-  using configuration::testing::Base64URL;
+  using session::testing::Base64URL;
   return Base64URL(R"({"alg":"none"})") + "." +
          Base64URL(R"({"exp":)" + std::to_string(std::time(nullptr) + 3600) + "}") + ".sig";
 }
@@ -268,7 +268,7 @@ TEST_F(PluginContextTest, RenewalWithoutARefreshTokenKeepsTheStoredOne) {
 // An unsigned JSON web token of a user and account whose "exp" lies the
 // given number of seconds ahead.
 std::string userToken(const std::string& iamID, const std::string& account, long long expiresIn) {
-  using configuration::testing::Base64URL;
+  using session::testing::Base64URL;
   return Base64URL(R"({"alg":"none"})") + "." +
          Base64URL(R"({"iam_id":")" + iamID + R"(","account":{"bss":")" + account + R"("},"exp":)" +
                    std::to_string(std::time(nullptr) + expiresIn) + "}") +

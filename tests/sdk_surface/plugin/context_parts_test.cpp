@@ -6,17 +6,17 @@
 #include <fstream>
 #include <mutex>
 
-#include "support/loopback_server.hpp"
-#include "sdk/configuration/read_writer.hpp"
-#include "sdk/configuration/token_support.hpp"
 #include "sdk/plugin/context.hpp"
+#include "sdk/repository/read_writer.hpp"
+#include "sdk/session/token_support.hpp"
 #include "sdk_surface/plugin/context_parts.hpp"
+#include "support/loopback_server.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {
 
 namespace fs = std::filesystem;
-using configuration::testing::TokenWithPayload;
+using session::testing::TokenWithPayload;
 
 // A context with every part of the surface over host files in a fresh directory.
 class SurfaceContextTest : public ::testing::Test {

@@ -73,14 +73,6 @@ struct APIError {
 
 Result<Token> DecodeToken(const nlohmann::json& value);
 
-// Whether a renewal answer can be stored: an access token made only of token
-// characters that is a JSON web token whose claims decode and whose "exp"
-// lies after `nowUnixSeconds`; a token type, when given, of Bearer in any
-// letter case; a refresh token, when given, non-empty and free of control
-// characters. Anything else is an error of kind Decode whose
-// text names the fault but never a token.
-Status CheckRenewal(const Token& token, std::int64_t nowUnixSeconds);
-
 class Interface {
  public:
   virtual ~Interface() = default;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace monitoring::sdk::configuration::testing {
+namespace monitoring::sdk::session::testing {
 
 inline std::string Base64URL(const std::string& bytes) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -27,4 +27,4 @@ inline std::string TokenWithPayload(const std::string& payload) {
   return "bearer " + Base64URL(R"({"alg":"RS256"})") + "." + Base64URL(payload) + ".c2lnbmF0dXJl";
 }
 
-}  // namespace monitoring::sdk::configuration::testing
+}  // namespace monitoring::sdk::session::testing

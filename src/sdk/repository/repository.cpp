@@ -1,12 +1,12 @@
-#include "sdk/configuration/repository.hpp"
+#include "sdk/repository/repository.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "sdk/configuration/file_access.hpp"
 #include "sdk/configuration/paths.hpp"
-#include "sdk/configuration/token_info.hpp"
+#include "sdk/repository/file_access.hpp"
+#include "sdk/session/claims.hpp"
 #include "text/unicode_case.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -110,21 +110,10 @@ void repository::SetIAMRefreshToken(const std::string& v) {
   SetKeepingKeys(*qv_, &Q::IAMRefreshToken, "IAMRefreshToken", v);
 }
 
-namespace {
-
-// Whether two IAM access tokens belong to the same user and account.
-bool sameIAMLogin(const std::string& a, const std::string& b) {
-  const IAMTokenInfo x = NewIAMTokenInfo(a);
-  const IAMTokenInfo y = NewIAMTokenInfo(b);
-  return !x.IAMID.empty() && x.IAMID == y.IAMID && x.Accounts.AccountID == y.Accounts.AccountID;
-}
-
-}  // namespace
-
-StoredRenewal repository::StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
+session::StoredRenewal repository::StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
                                                 const std::string& refreshToken) {
-  return file_access::StoreRenewed(*qv_, &Q::IAMToken, "IAMToken", &Q::IAMRefreshToken, "IAMRefreshToken",
-                                   renewedFrom, token, refreshToken, sameIAMLogin);
+  return session::StoreRenewed(*qv_, &Q::IAMToken, "IAMToken", &Q::IAMRefreshToken, "IAMRefreshToken",
+                                   renewedFrom, token, refreshToken, session::SameIAMLogin);
 }
 
 bool repository::AdoptStoredIAMSession(const std::string& refused) {
@@ -135,7 +124,7 @@ bool repository::AdoptStoredIAMSession(const std::string& refused) {
     token = onDisk.IAMToken;
     refresh = onDisk.IAMRefreshToken;
   });
-  if (refresh.empty() || refresh == refused || !sameIAMLogin(ours, token)) return false;
+  if (refresh.empty() || refresh == refused || !session::SameIAMLogin(ours, token)) return false;
   qv_->changeInMemory([&](Q& d) {
     d.IAMToken = token;
     d.IAMRefreshToken = refresh;
@@ -244,17 +233,17 @@ std::string repository::iamToken() { return IAMToken(); }
 bool repository::IsLoggedIn() { return !iamToken().empty() || cf_.IsLoggedIn(); }
 bool repository::IsLoggedInWithServiceID() {
   const std::string token = iamToken();
-  return !token.empty() && NewIAMTokenInfo(token).SubjectType == "ServiceId";
+  return !token.empty() && session::NewIAMTokenInfo(token).SubjectType == "ServiceId";
 }
 std::string repository::UserEmail() {
-  std::string email = NewIAMTokenInfo(iamToken()).UserEmail;
+  std::string email = session::NewIAMTokenInfo(iamToken()).UserEmail;
   return email.empty() ? cf_.UserEmail() : email;
 }
 std::string repository::UserDisplayText() {
-  IAMTokenInfo info = NewIAMTokenInfo(iamToken());
+  session::IAMTokenInfo info = session::NewIAMTokenInfo(iamToken());
   return info.UserEmail.empty() ? info.Subject : info.UserEmail;
 }
-std::string repository::IAMID() { return NewIAMTokenInfo(iamToken()).IAMID; }
-std::string repository::IMSAccountID() { return NewIAMTokenInfo(iamToken()).Accounts.IMSAccountID; }
+std::string repository::IAMID() { return session::NewIAMTokenInfo(iamToken()).IAMID; }
+std::string repository::IMSAccountID() { return session::NewIAMTokenInfo(iamToken()).Accounts.IMSAccountID; }
 
 }  // namespace monitoring::sdk::configuration

@@ -20,16 +20,16 @@
 
 #include "sdk/configuration/config_file.hpp"
 #include "sdk/configuration/qv_config_data.hpp"
-#include "sdk/configuration/read_writer.hpp"
 #include "sdk/configuration/test_support.hpp"
-#include "sdk/configuration/token_support.hpp"
+#include "sdk/repository/read_writer.hpp"
+#include "sdk/session/token_support.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
 
 using testing::ReadFile;
 using testing::TempDir;
-using testing::TokenWithPayload;
+using session::testing::TokenWithPayload;
 using testing::WriteFile;
 
 std::string Token(const std::string& iamID, const std::string& account, int serial) {
@@ -83,20 +83,20 @@ TEST_F(SessionStoreTest, RenewalIsJudgedAgainstTheFileAsItIsAtTheSave) {
   struct Case {
     const char* name;
     std::optional<std::string> meanwhile;  // what the host wrote during the renewal; nullopt: removed the file
-    RenewedSession want;
+    session::RenewedSession want;
     std::string wantRegion;  // in the file afterwards
   };
   const Case cases[] = {
-      {"nothing happened", HostFile(oldToken, "refresh-1", "us-south"), RenewedSession::Stored, "us-south"},
-      {"target changed", HostFile(oldToken, "refresh-1", "eu-de"), RenewedSession::Stored, "eu-de"},
-      {"logged out", HostFile("", "", "us-south"), RenewedSession::LoggedOut, "us-south"},
-      {"file removed", std::nullopt, RenewedSession::LoggedOut, ""},
+      {"nothing happened", HostFile(oldToken, "refresh-1", "us-south"), session::RenewedSession::Stored, "us-south"},
+      {"target changed", HostFile(oldToken, "refresh-1", "eu-de"), session::RenewedSession::Stored, "eu-de"},
+      {"logged out", HostFile("", "", "us-south"), session::RenewedSession::LoggedOut, "us-south"},
+      {"file removed", std::nullopt, session::RenewedSession::LoggedOut, ""},
       {"another run renewed first", HostFile(Token("IBMid-1", "acc-1", 3), "refresh-3", "us-south"),
-       RenewedSession::UsedForThisRun, "us-south"},
+       session::RenewedSession::UsedForThisRun, "us-south"},
       {"logged in again to another account", HostFile(Token("IBMid-1", "acc-2", 4), "refresh-4", "us-south"),
-       RenewedSession::LoggedOut, "us-south"},
+       session::RenewedSession::LoggedOut, "us-south"},
       {"logged in again as someone else", HostFile(Token("IBMid-2", "acc-1", 5), "refresh-5", "us-south"),
-       RenewedSession::LoggedOut, "us-south"},
+       session::RenewedSession::LoggedOut, "us-south"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +111,7 @@ TEST_F(SessionStoreTest, RenewalIsJudgedAgainstTheFileAsItIsAtTheSave) {
 
     EXPECT_EQ(repo->StoreRenewedIAMTokens("refresh-1", newToken, "refresh-2").outcome, c.want);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    if (c.want == RenewedSession::Stored) {
+    if (c.want == session::RenewedSession::Stored) {
       EXPECT_EQ(host->saves.load(), 1) << "both tokens in one save";
       auto stored = NewCoreConfigFromPath(dir / ".cf/config.json", path, nullptr);
       EXPECT_EQ(stored->IAMToken(), newToken);
@@ -128,7 +128,7 @@ TEST_F(SessionStoreTest, RenewalIsJudgedAgainstTheFileAsItIsAtTheSave) {
         EXPECT_EQ(ReadFile(path), before) << "the file is left exactly as the host wrote it";
       }
     }
-    if (c.want != RenewedSession::LoggedOut) {
+    if (c.want != session::RenewedSession::LoggedOut) {
       EXPECT_EQ(repo->IAMToken(), newToken) << "this run uses the new token";
     }
   }
@@ -169,7 +169,7 @@ TEST_F(SessionStoreTest, ALockedFileIsWaitedForOnlyBriefly) {
   }
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  EXPECT_EQ(repo->StoreRenewedIAMTokens("refresh-1", "bearer b", "refresh-2").outcome, RenewedSession::Stored);
+  EXPECT_EQ(repo->StoreRenewedIAMTokens("refresh-1", "bearer b", "refresh-2").outcome, session::RenewedSession::Stored);
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
   ::close(ready[0]);
@@ -210,7 +210,7 @@ TEST_F(SessionStoreTest, AHostWriteBetweenTheReadAndTheRenameIsNeverUndone) {
   struct Case {
     const char* name;
     std::vector<std::string> hostWrites;  // one per save attempt
-    RenewedSession want;
+    session::RenewedSession want;
     std::string wantToken;   // IAMToken in the file afterwards
     std::string wantRegion;  // Region in the file afterwards
     int wantAttempts;
@@ -219,10 +219,10 @@ TEST_F(SessionStoreTest, AHostWriteBetweenTheReadAndTheRenameIsNeverUndone) {
   std::vector<std::string> restless;
   for (int i = 1; i <= kUpdateRounds; ++i) restless.push_back(HostFile(oldToken, "refresh-1", "eu-" + std::to_string(i)));
   const Case cases[] = {
-      {"retarget", {retargeted}, RenewedSession::Stored, newToken, "eu-de", 2},
-      {"logout", {loggedOut}, RenewedSession::LoggedOut, "", "us-south", 1},
-      {"retarget, then logout", {retargeted, loggedOut}, RenewedSession::LoggedOut, "", "us-south", 2},
-      {"keeps changing, same login", restless, RenewedSession::NotSaved, oldToken,
+      {"retarget", {retargeted}, session::RenewedSession::Stored, newToken, "eu-de", 2},
+      {"logout", {loggedOut}, session::RenewedSession::LoggedOut, "", "us-south", 1},
+      {"retarget, then logout", {retargeted, loggedOut}, session::RenewedSession::LoggedOut, "", "us-south", 2},
+      {"keeps changing, same login", restless, session::RenewedSession::NotSaved, oldToken,
        "eu-" + std::to_string(kUpdateRounds), kUpdateRounds},
   };
   for (const auto& c : cases) {
@@ -234,14 +234,14 @@ TEST_F(SessionStoreTest, AHostWriteBetweenTheReadAndTheRenameIsNeverUndone) {
                                            [this](const Error& e) { errors.push_back(e.message); });
     ASSERT_EQ(repo->IAMRefreshToken(), "refresh-1");
 
-    const StoredRenewal stored = repo->StoreRenewedIAMTokens("refresh-1", newToken, "refresh-2");
+    const session::StoredRenewal stored = repo->StoreRenewedIAMTokens("refresh-1", newToken, "refresh-2");
     EXPECT_EQ(stored.outcome, c.want);
     EXPECT_EQ(persistor->attempts, c.wantAttempts);
     EXPECT_TRUE(errors.empty()) << errors.front();
     auto after = NewCoreConfigFromPath(dir / ".cf/config.json", path, nullptr);
     EXPECT_EQ(after->IAMToken(), c.wantToken);
     EXPECT_EQ(after->CurrentRegion().Name, c.wantRegion);
-    if (c.want == RenewedSession::NotSaved) {
+    if (c.want == session::RenewedSession::NotSaved) {
       EXPECT_NE(stored.notSavedReason.find("kept changing while it was saved"), std::string::npos)
           << stored.notSavedReason;
       EXPECT_EQ(repo->IAMToken(), newToken) << "this run goes on with the new token";

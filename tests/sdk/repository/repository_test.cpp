@@ -1,4 +1,4 @@
-#include "sdk/configuration/read_writer.hpp"
+#include "sdk/repository/read_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "sdk/configuration/test_support.hpp"
-#include "sdk/configuration/token_support.hpp"
+#include "sdk/session/token_support.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using testing::ReadFile;
 using testing::ScopedEnv;
 using testing::TempDir;
-using testing::TokenWithPayload;
+using session::testing::TokenWithPayload;
 using testing::WriteFile;
 
 class RepositoryTest : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include "sdk/configuration/cf_config_data.hpp"
 #include "sdk/configuration/config_file.hpp"
 #include "sdk/configuration/qv_config_data.hpp"
-#include "sdk/configuration/read_writer.hpp"
+#include "sdk/repository/read_writer.hpp"
 
 namespace monitoring::sdk::configuration {
 
@@ -55,7 +55,7 @@ class cfConfigWrapper final : public CFConfig {
   void SetUAAEndpoint(const std::string& endpoint) override;
   void SetUAARefreshToken(const std::string& token) override;
   void SetUAAToken(const std::string& token) override;
-  StoredRenewal StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+  session::StoredRenewal StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
                                        const std::string& refreshToken) override;
   std::string UAAEndpoint() override;
   std::string UAARefreshToken() override;
@@ -133,7 +133,7 @@ class repository final : public ReadWriter {
   void SetIAMEndpoint(const std::string& endpoint) override;
   void SetIAMRefreshToken(const std::string& token) override;
   void SetIAMToken(const std::string& token) override;
-  StoredRenewal StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
+  session::StoredRenewal StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
                                       const std::string& refreshToken) override;
   bool AdoptStoredIAMSession(const std::string& refused) override;
   void SetLocale(const std::string& locale) override;

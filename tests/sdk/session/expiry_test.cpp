@@ -1,10 +1,10 @@
-#include "utils/access_token.hpp"
+#include "sdk/session/expiry.hpp"
 
 #include <chrono>
 
 #include <gtest/gtest.h>
 
-namespace monitoring::utils {
+namespace monitoring::sdk::session {
 namespace {
 
 std::string Base64Url(std::string_view bytes, bool pad) {
@@ -105,4 +105,4 @@ TEST(IsTokenExpired, UsesTheCurrentTime) {
 }
 
 }  // namespace
-}  // namespace monitoring::utils
+}  // namespace monitoring::sdk::session

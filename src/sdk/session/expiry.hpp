@@ -1,12 +1,12 @@
 #pragma once
-// Helpers for the IAM access token as the host stores it: the token type, one
+// The expiry of the IAM access token as the host stores it: the token type, one
 // blank and a JWT ("Bearer eyJ...").
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace monitoring::utils {
+namespace monitoring::sdk::session {
 
 // Removes, case-insensitively, everything up to and including the last
 // "bearer " of each line; text without the word comes back unchanged.
@@ -23,4 +23,4 @@ bool IsTokenExpired(std::string_view token, std::int64_t nowUnixSeconds);
 // The renewal margin in seconds.
 inline constexpr std::int64_t kTokenExpiryMarginSeconds = 600;
 
-}  // namespace monitoring::utils
+}  // namespace monitoring::sdk::session

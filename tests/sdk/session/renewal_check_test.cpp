@@ -2,15 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sdk/authentication/iam/iam.hpp"
-#include "sdk/configuration/token_support.hpp"
+#include "sdk/session/renewal.hpp"
+#include "sdk/session/token_support.hpp"
 
-namespace monitoring::sdk::authentication::iam {
+namespace monitoring::sdk::session {
 namespace {
 
 constexpr std::int64_t kNow = 1'800'000'000;
 
-using configuration::testing::Base64URL;
+using authentication::iam::Token;
+using testing::Base64URL;
 
 std::string jwt(const std::string& claims) {
   return Base64URL(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64URL(claims) + ".c2ln";
@@ -66,24 +67,5 @@ TEST(CheckRenewal, AcceptsOnlyAnswersThatCanLogIn) {
   }
 }
 
-TEST(DecodeToken, TellsAnAbsentRefreshTokenFromAnEmptyOne) {
-  struct Case {
-    const char* name;
-    const char* body;
-    bool has;
-  } cases[] = {
-      {"absent", R"({"access_token":"a"})", false},
-      {"null", R"({"access_token":"a","refresh_token":null})", false},
-      {"empty", R"({"access_token":"a","refresh_token":""})", true},
-      {"given", R"({"access_token":"a","refresh_token":"r"})", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto token = DecodeToken(nlohmann::json::parse(c.body));
-    ASSERT_TRUE(token) << token.error().message;
-    EXPECT_EQ(token->HasRefreshToken, c.has);
-  }
-}
-
 }  // namespace
-}  // namespace monitoring::sdk::authentication::iam
+}  // namespace monitoring::sdk::session

@@ -1,4 +1,4 @@
-#include "utils/access_token.hpp"
+#include "sdk/session/expiry.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "text/ascii.hpp"
 #include "text/jwt_claims.hpp"
 
-namespace monitoring::utils {
+namespace monitoring::sdk::session {
 namespace {
 
 constexpr std::string_view kBearer = "bearer ";
@@ -55,4 +55,4 @@ bool IsTokenExpired(std::string_view token) {
   return IsTokenExpired(token, now.count());
 }
 
-}  // namespace monitoring::utils
+}  // namespace monitoring::sdk::session

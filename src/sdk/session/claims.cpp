@@ -1,19 +1,16 @@
-#include "sdk/configuration/token_info.hpp"
+#include "sdk/session/claims.hpp"
 
 #include <array>
 
 #include "sdk/configuration/record_codec.hpp"
 #include "text/jwt_claims.hpp"
 
+// The time claims are the only place a UnixTime is read from a record (found
+// by argument-dependent lookup from the field table). Claims are only ever
+// read.
 namespace monitoring::sdk::configuration {
-// Claim codecs for the types only tokens use (found by argument-dependent
-// lookup from the field table). Claims are only ever read.
-using ClaimJson = record_codec::OJson;
-Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key);
-Status Decode(UnixTime& out, const ClaimJson& v, const char* key);
-Status Encode(const AccountsInfo&, const char*, ClaimJson&) { return {}; }
-Status Encode(const UnixTime&, const char*, ClaimJson&) { return {}; }
-
+Status Decode(UnixTime& out, const record_codec::OJson& v, const char* key);
+Status Encode(const UnixTime&, const char*, record_codec::OJson&) { return {}; }
 }  // namespace monitoring::sdk::configuration
 
 // A null time claim counts as 0 seconds, not as "leave alone".
@@ -21,13 +18,17 @@ template <>
 struct monitoring::sdk::configuration::record_codec::DecodesNull<monitoring::sdk::configuration::UnixTime>
     : std::true_type {};
 
-namespace monitoring::sdk::configuration {
+namespace monitoring::sdk::session {
+
+using ClaimJson = configuration::record_codec::OJson;
+Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key);
+Status Encode(const AccountsInfo&, const char*, ClaimJson&) { return {}; }
 
 namespace {
 
+namespace record_codec = configuration::record_codec;
 using record_codec::F;
 using record_codec::Field;
-using record_codec::OJson;
 
 const std::array kAccountsFields{
     F<AccountsInfo, &AccountsInfo::AccountID>("bss"),
@@ -79,12 +80,6 @@ Info Claims(std::string_view token, const std::array<Field<Info>, N>& fields) {
 Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key) {
   return record_codec::DecodeObject<AccountsInfo>(out, v, kAccountsFields, key);
 }
-Status Decode(UnixTime& out, const ClaimJson& v, const char* key) {
-  auto t = UnixTime::FromJSON(v);
-  if (!t) return Fail(record_codec::TypeError(v, key, "unix time"));
-  out = *t;
-  return {};
-}
 
 Result<std::string> decodeAccessToken(std::string_view token) {
   const auto pieces = text::SplitJwt(token);
@@ -94,5 +89,27 @@ Result<std::string> decodeAccessToken(std::string_view token) {
 
 IAMTokenInfo NewIAMTokenInfo(std::string_view token) { return Claims<IAMTokenInfo>(token, kIAMFields); }
 UAATokenInfo NewUAATokenInfo(std::string_view token) { return Claims<UAATokenInfo>(token, kUAAFields); }
+
+bool SameIAMLogin(std::string_view a, std::string_view b) {
+  const IAMTokenInfo x = NewIAMTokenInfo(a);
+  const IAMTokenInfo y = NewIAMTokenInfo(b);
+  return !x.IAMID.empty() && x.IAMID == y.IAMID && x.Accounts.AccountID == y.Accounts.AccountID;
+}
+
+bool SameUAAUser(std::string_view a, std::string_view b) {
+  const std::string user = NewUAATokenInfo(a).UserGUID;
+  return !user.empty() && user == NewUAATokenInfo(b).UserGUID;
+}
+
+}  // namespace monitoring::sdk::session
+
+namespace monitoring::sdk::configuration {
+
+Status Decode(UnixTime& out, const record_codec::OJson& v, const char* key) {
+  auto t = UnixTime::FromJSON(v);
+  if (!t) return Fail(record_codec::TypeError(v, key, "unix time"));
+  out = *t;
+  return {};
+}
 
 }  // namespace monitoring::sdk::configuration

@@ -1,10 +1,10 @@
-#include "sdk/configuration/token_info.hpp"
+#include "sdk/session/claims.hpp"
 
 #include <gtest/gtest.h>
 
-#include "sdk/configuration/token_support.hpp"
+#include "sdk/session/token_support.hpp"
 
-namespace monitoring::sdk::configuration {
+namespace monitoring::sdk::session {
 namespace {
 
 using testing::Base64URL;
@@ -100,7 +100,7 @@ TEST(UnixTimeClaims, EpochIsNotTheZeroTime) {
       {"exp 0 is the epoch", R"({"exp": 0})", false, 0},
       {"exp null counts as 0", R"({"exp": null})", false, 0},
       {"negative exp", R"({"exp": -5})", false, -5},
-      {"absent exp is the zero time", R"({"email": "x"})", true, Time::kZeroUnixSeconds},
+      {"absent exp is the zero time", R"({"email": "x"})", true, configuration::Time::kZeroUnixSeconds},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,4 +122,4 @@ TEST(NewUAATokenInfo, ReadsClaims) {
 }
 
 }  // namespace
-}  // namespace monitoring::sdk::configuration
+}  // namespace monitoring::sdk::session

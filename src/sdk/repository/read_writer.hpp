@@ -18,36 +18,9 @@
 #include "sdk/configuration/persistor.hpp"
 #include "sdk/configuration/records.hpp"
 #include "sdk/configuration/time.hpp"
+#include "sdk/session/renewed_save.hpp"
 
 namespace monitoring::sdk::configuration {
-
-// What became of a renewed session when it was stored (StoreRenewedIAMTokens,
-// StoreRenewedUAATokens).
-enum class RenewedSession {
-  // The file still held the login the renewal started from: both tokens
-  // were written in one save, every other key as the file holds it.
-  Stored,
-  // The file holds another session of the same user and account now (another
-  // run renewed first, or the user logged in again): nothing was written and
-  // the new token serves this run only.
-  UsedForThisRun,
-  // The file holds no login of that user and account any more (the user
-  // logged out, or in as someone else): nothing was written and the run must
-  // stop as not logged in.
-  LoggedOut,
-  // The file still names the same user and account, but could not be
-  // written (a read-only directory, a full disk or file size limit, or a
-  // file that kept changing under other writers): the new token serves this
-  // run only and the next run renews again.
-  NotSaved,
-};
-
-// The outcome of storing a renewed session, and for NotSaved why the save
-// failed.
-struct StoredRenewal {
-  RenewedSession outcome = RenewedSession::Stored;
-  std::string notSavedReason;
-};
 
 class CFConfig {
  public:
@@ -87,7 +60,7 @@ class CFConfig {
   virtual void SetUAARefreshToken(const std::string& token) = 0;
   virtual void SetUAAToken(const std::string& token) = 0;
   // The Cloud Foundry counterpart of ReadWriter::StoreRenewedIAMTokens.
-  virtual StoredRenewal StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+  virtual session::StoredRenewal StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
                                               const std::string& refreshToken) = 0;
   virtual std::string UAAEndpoint() = 0;      // UaaEndpoint
   virtual std::string UAARefreshToken() = 0;  // RefreshToken
@@ -98,7 +71,9 @@ class CFConfig {
   virtual std::string Username() = 0;
 };
 
-class ReadWriter {
+// The IAM tokens (IAMToken, IAMRefreshToken) and the storing of a renewed
+// IAM session come from session::IAMSessionStore.
+class ReadWriter : public session::IAMSessionStore {
  public:
   virtual ~ReadWriter() = default;
 
@@ -127,8 +102,6 @@ class ReadWriter {
   virtual bool HasTargetedResourceGroup() = 0;  // GUID and Name both set
   virtual std::string IAMEndpoint() = 0;
   virtual std::string IAMID() = 0;
-  virtual std::string IAMRefreshToken() = 0;
-  virtual std::string IAMToken() = 0;
   virtual std::string IMSAccountID() = 0;
   virtual bool IsLoggedIn() = 0;
   virtual bool IsLoggedInWithServiceID() = 0;
@@ -156,17 +129,6 @@ class ReadWriter {
   // Token writes keep every key of the file, also those this program does not know.
   virtual void SetIAMRefreshToken(const std::string& token) = 0;
   virtual void SetIAMToken(const std::string& token) = 0;
-  // Stores a renewed IAM session onto the login it was renewed from:
-  // renewedFrom is the refresh token the renewal used. The file is read
-  // again just before the save and judged as it is then (RenewedSession).
-  virtual StoredRenewal StoreRenewedIAMTokens(const std::string& renewedFrom, const std::string& token,
-                                              const std::string& refreshToken) = 0;
-  // After the token service refused the refresh token `refused`: reads the
-  // file again, and when it now holds another refresh token of the same user
-  // and account (a run that renewed first, from a service that rotates
-  // refresh tokens), takes that session for this run (in memory; the file
-  // already holds it) and answers true.
-  virtual bool AdoptStoredIAMSession(const std::string& refused) = 0;
   virtual void SetLocale(const std::string& locale) = 0;
   virtual void SetLoginAt(const Time& loginAt) = 0;
   // Appends; an entry of the same name is not replaced.

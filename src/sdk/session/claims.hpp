@@ -9,7 +9,7 @@
 #include "base/error.hpp"
 #include "sdk/configuration/unix_time.hpp"
 
-namespace monitoring::sdk::configuration {
+namespace monitoring::sdk::session {
 
 struct AccountsInfo {
   std::string AccountID;     // claim "bss"
@@ -33,8 +33,8 @@ struct IAMTokenInfo {
   std::string Issuer;
   std::string GrantType;
   std::string Scope;
-  UnixTime Expiry;
-  UnixTime IssueAt;
+  configuration::UnixTime Expiry;
+  configuration::UnixTime IssueAt;
   friend bool operator==(const IAMTokenInfo&, const IAMTokenInfo&) = default;
 };
 
@@ -42,8 +42,8 @@ struct UAATokenInfo {
   std::string Username;
   std::string Email;
   std::string UserGUID;
-  UnixTime Expiry;
-  UnixTime IssueAt;
+  configuration::UnixTime Expiry;
+  configuration::UnixTime IssueAt;
   friend bool operator==(const UAATokenInfo&, const UAATokenInfo&) = default;
 };
 
@@ -57,4 +57,10 @@ Result<std::string> decodeAccessToken(std::string_view token);
 IAMTokenInfo NewIAMTokenInfo(std::string_view token);
 UAATokenInfo NewUAATokenInfo(std::string_view token);
 
-}  // namespace monitoring::sdk::configuration
+// Whether two stored IAM access tokens belong to the same user and account
+// (a token whose claims name no user belongs to no one).
+bool SameIAMLogin(std::string_view a, std::string_view b);
+// Whether two stored UAA access tokens belong to the same user.
+bool SameUAAUser(std::string_view a, std::string_view b);
+
+}  // namespace monitoring::sdk::session

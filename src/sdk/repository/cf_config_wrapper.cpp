@@ -1,6 +1,6 @@
-#include "sdk/configuration/file_access.hpp"
-#include "sdk/configuration/repository.hpp"
-#include "sdk/configuration/token_info.hpp"
+#include "sdk/repository/file_access.hpp"
+#include "sdk/repository/repository.hpp"
+#include "sdk/session/claims.hpp"
 
 namespace monitoring::sdk::configuration {
 
@@ -50,13 +50,10 @@ void cfConfigWrapper::SetLocale(const std::string& v) { Set(*cf_, &C::Locale, v)
 void cfConfigWrapper::SetTrace(const std::string& v) { Set(*cf_, &C::Trace, v); }
 
 void cfConfigWrapper::SetUAAToken(const std::string& v) { SetKeepingKeys(*cf_, &C::AccessToken, "AccessToken", v); }
-StoredRenewal cfConfigWrapper::StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
+session::StoredRenewal cfConfigWrapper::StoreRenewedUAATokens(const std::string& renewedFrom, const std::string& token,
                                                      const std::string& refreshToken) {
-  return file_access::StoreRenewed(*cf_, &C::AccessToken, "AccessToken", &C::RefreshToken, "RefreshToken",
-                                   renewedFrom, token, refreshToken, [](const std::string& a, const std::string& b) {
-                                     const std::string user = NewUAATokenInfo(a).UserGUID;
-                                     return !user.empty() && user == NewUAATokenInfo(b).UserGUID;
-                                   });
+  return session::StoreRenewed(*cf_, &C::AccessToken, "AccessToken", &C::RefreshToken, "RefreshToken",
+                                   renewedFrom, token, refreshToken, session::SameUAAUser);
 }
 void cfConfigWrapper::SetUAARefreshToken(const std::string& v) {
   SetKeepingKeys(*cf_, &C::RefreshToken, "RefreshToken", v);
@@ -73,9 +70,9 @@ bool cfConfigWrapper::HasTargetedSpace() {
 }
 bool cfConfigWrapper::IsLoggedIn() { return !UAAToken().empty(); }
 
-std::string cfConfigWrapper::UserEmail() { return NewUAATokenInfo(UAAToken()).Email; }
-std::string cfConfigWrapper::UserGUID() { return NewUAATokenInfo(UAAToken()).UserGUID; }
-std::string cfConfigWrapper::Username() { return NewUAATokenInfo(UAAToken()).Username; }
+std::string cfConfigWrapper::UserEmail() { return session::NewUAATokenInfo(UAAToken()).Email; }
+std::string cfConfigWrapper::UserGUID() { return session::NewUAATokenInfo(UAAToken()).UserGUID; }
+std::string cfConfigWrapper::Username() { return session::NewUAATokenInfo(UAAToken()).Username; }
 
 void cfConfigWrapper::ClearSession() {
   cf_->write([](C& d) {

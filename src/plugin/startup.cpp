@@ -10,7 +10,7 @@
 #include "sdk/configuration/read_writer.hpp"
 #include "sdk/plugin/context.hpp"
 #include "sdk/plugin/runtime.hpp"
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 #include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
 

@@ -1,4 +1,4 @@
-#include "models/ondemand_values.hpp"
+#include "models/fast_reading.hpp"
 
 #include <algorithm>
 #include <cmath>

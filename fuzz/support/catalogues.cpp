@@ -4,7 +4,7 @@
 
 #include "i18n/catalogue.hpp"
 #include "i18n/detector.hpp"
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 
 namespace monitoring::fuzz {
 

@@ -4,7 +4,7 @@
 // must read back to the items' own JSON value.
 //
 // The same answer also goes through the listings' fast page reader, as the
-// listings call it: a page it takes must give exactly the rows, JSON text and
+// listings call it: a page it takes must give exactly the rows, items and
 // paging marks of the generic decoding, and an answer the generic decoding
 // refuses must be refused with the fast reader in place too.
 
@@ -23,6 +23,7 @@
 #include "support/catalogues.hpp"
 #include "support/fuzz_support.hpp"
 #include "text/json_text.hpp"
+#include "text/json_writer.hpp"
 
 namespace {
 
@@ -43,9 +44,9 @@ void Print(const gs::ScanResult& result) {
   std::ostringstream out, err;
   auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
   // The answer as one page the fast reader declined.
-  const auto printedJSON = monitoring::commands::PrintServiceInstanceJSON(
-      *ui, [&](const auto& nextPage, const auto& declined) -> monitoring::Status {
-        if (!result.Items.empty()) declined(*nextPage(), result.Items, false);
+  const auto printedJSON =
+      monitoring::commands::PrintServiceInstanceJSON(*ui, [&](models::ItemSink& items) -> monitoring::Status {
+        for (const auto& item : result.Items) monitoring::api::HandOverItem(item, items.Item());
         return {};
       });
   Check(printedJSON.has_value(), "the JSON listing prints");
@@ -78,19 +79,44 @@ std::string Show(const models::InstanceRow& r) {
          r.State + "|" + (r.DefaultReceiver ? "receiver" : "-");
 }
 
-// The page as the JSON listing writes it from the generic decoding: the
-// indented array without its brackets.
+constexpr monitoring::text::JsonTextOptions kListingText{
+    .indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true};
+
+// The items of the page as the JSON listing writes them from the generic
+// decoding, one after the other, a line break between them.
 std::string GenericJSON(const gs::ScanResult& page) {
-  if (page.Items.empty()) return "";
-  const std::string text =
-      monitoring::text::ToJSONText(gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true});
-  return text.substr(1, text.size() - 3);
+  std::string texts;
+  for (const auto& item : page.Items) {
+    if (!texts.empty()) texts += '\n';
+    texts += monitoring::text::ToJSONText(item.ToJSON(), kListingText);
+  }
+  return texts;
 }
+
+// The items the JSON form hands over, written the same way; a discarded page
+// takes its items back.
+class ItemTexts final : public models::ItemSink {
+ public:
+  std::string texts;
+
+  void BeginPage(std::size_t) override { pageStart_ = texts.size(); }
+  monitoring::text::JSONValueSink& Item() override {
+    if (!texts.empty()) texts += '\n';
+    writer_.Reset();
+    writer_.WriteTo(texts);
+    return writer_;
+  }
+  void DiscardPage() override { texts.resize(pageStart_); }
+
+ private:
+  monitoring::text::JSONTextWriter writer_{kListingText};
+  std::size_t pageStart_ = 0;
+};
 
 // generic: the search client's own reading of the same answer.
 void CompareFastReader(std::string_view body, const monitoring::Result<monitoring::core::Reply<gs::ScanResult>>& generic) {
   for (const auto form : {models::ListingForm::Table, models::ListingForm::WideTable, models::ListingForm::JSON}) {
-    std::string json;
+    ItemTexts json;
     models::SearchPageReader reader(form, &json);
     const monitoring::core::BodyReader read = [&reader](std::string& page) { return reader.Read(page); };
     auto client = Client(200, body);
@@ -109,7 +135,7 @@ void CompareFastReader(std::string_view body, const monitoring::Result<monitorin
     Check(reader.Marks().Limit == page.Limit, "same limit");
     Check(reader.Marks().Count == page.Items.size(), "same number of items");
     if (form == models::ListingForm::JSON) {
-      Check(json == GenericJSON(page), "same JSON text", json + "\n----\n" + GenericJSON(page));
+      Check(json.texts == GenericJSON(page), "same JSON text", json.texts + "\n----\n" + GenericJSON(page));
       continue;
     }
     Check(reader.Rows().size() == page.Items.size(), "a row per item");

@@ -250,11 +250,9 @@ bool hasNextPage(const models::PageMarks& page) {
 // or too many follow-up pages end it in a failure. Each page goes to the
 // reader first, when there is one; a page it declines (or every page, without
 // one) is decoded the generic way and its reply handed to `generic`.
-// `beforePage`, when given, runs before each page is asked for, `found` after
-// each page with the number of items so far.
+// `found`, when given, runs after each page with the number of items so far.
 Status walkPages(Platform& platform, const models::ListingOptions& options, models::SearchPageReader* reader,
-                 const std::function<void(core::Reply<ScanResult>&)>& generic,
-                 const std::function<void()>& beforePage = nullptr, const FoundSoFar& found = nullptr) {
+                 const std::function<void(core::Reply<ScanResult>&)>& generic, const FoundSoFar& found = nullptr) {
   if (auto checked = checkListingOptions(options); !checked) return checked;
   auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
@@ -269,7 +267,6 @@ Status walkPages(Platform& platform, const models::ListingOptions& options, mode
     if (cursor && followed++ == kMaxFollowPages) return followLimitError();
     auto page = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
     if (cursor) page.SetSearchCursor(*cursor).SetLimit(kFollowPageSize);
-    if (beforePage) beforePage();
     auto reply = (*client)->SearchWithBodyReader(http::Context::Background(), &page, read);
     if (!reply) return Fail(reply.error());
     models::PageMarks marks;
@@ -313,27 +310,16 @@ Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platf
   models::SearchPageReader reader(wide ? models::ListingForm::WideTable : models::ListingForm::Table, nullptr);
   auto walked = walkPages(platform, options, &reader, [&](core::Reply<ScanResult>& page) {
     for (const auto& item : page.result->Items) reader.Rows().push_back(ItemRow(item, wide));
-  }, nullptr, found);
+  }, found);
   if (!walked) return Fail(walked.error());
   return std::move(reader.Rows());
 }
 
-Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options,
-                               const std::function<std::string*()>& nextPage, const DeclinedJSONPage& declined) {
-  models::SearchPageReader reader(models::ListingForm::JSON, nullptr);
-  std::string* text = nullptr;
-  return walkPages(
-      platform, options, &reader,
-      [&](core::Reply<ScanResult>& reply) {
-        const auto& items = reply.result->Items;
-        if (items.empty()) return;
-        declined(*text, items, reader.HasJSONItems());
-        reader.CountJSONItems(items.size());
-      },
-      [&] {
-        text = nextPage();
-        reader.SetJSONOutput(text);
-      });
+Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options, models::ItemSink& items) {
+  models::SearchPageReader reader(models::ListingForm::JSON, &items);
+  return walkPages(platform, options, &reader, [&](core::Reply<ScanResult>& reply) {
+    for (const auto& item : reply.result->Items) HandOverItem(item, items.Item());
+  });
 }
 
 }  // namespace monitoring::api

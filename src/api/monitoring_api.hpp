@@ -69,17 +69,9 @@ Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platf
                                                                  const models::ListingOptions& options, bool wide,
                                                                  const FoundSoFar& found = nullptr);
 
-// For the JSON output. Before each page is asked for, `nextPage` names the
-// text that page's items go to. A page the fast reader takes is written
-// there by it: each item's text as an element of an indented array ("\n  "
-// before it, "," before every item but the listing's first), without the
-// brackets. A page it declines is handed to `declined` with that text and
-// whether items came before it, to be written the same way.
-using DeclinedJSONPage =
-    std::function<void(std::string& text, const std::vector<platformservices::globalsearchv2::ResultItem>& items,
-                       bool itemsBefore)>;
-Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options,
-                               const std::function<std::string*()>& nextPage, const DeclinedJSONPage& declined);
+// For the JSON output: every found item, in order, handed to `items` (see
+// models::ItemSink), whichever reading took its page.
+Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options, models::ItemSink& items);
 
 // The alerts of instance `guid` from https://<region>.<monitoring domain>/api/alerts,
 // each handed to `visit` as the answer is read (see VisitAlerts); no list is

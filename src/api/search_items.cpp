@@ -4,6 +4,36 @@
 
 namespace monitoring::api {
 
+namespace {
+
+// A generic value (numbers are doubles already, see core::GenericValue).
+void handOver(const nlohmann::json& value, text::JSONValueSink& sink) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object:
+      sink.BeginObject();
+      for (const auto& [key, member] : value.items()) {
+        sink.Key(key);
+        handOver(member, sink);
+      }
+      // A map's keys are distinct.
+      (void)sink.EndObject();
+      return;
+    case nlohmann::json::value_t::array:
+      sink.BeginArray();
+      for (const auto& element : value) handOver(element, sink);
+      sink.EndArray();
+      return;
+    case nlohmann::json::value_t::string: sink.String(value.get_ref<const std::string&>()); return;
+    case nlohmann::json::value_t::boolean: sink.Bool(value.get<bool>()); return;
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: sink.Number(value.get<double>()); return;
+    default: sink.Null(); return;
+  }
+}
+
+}  // namespace
+
 models::JSONDoc ItemDocument(const ResultItem& item) {
   const nlohmann::json* doc = item.GetProperty("doc");
   return doc ? models::DecodeJSONDoc(*doc) : models::JSONDoc{};
@@ -37,6 +67,31 @@ models::InstanceRow ItemRow(const ResultItem& item, bool wide) {
   row.State = doc.State;
   row.DefaultReceiver = doc.Parameters.DefaultReceiver;
   return row;
+}
+
+void HandOverItem(const ResultItem& item, text::JSONValueSink& sink) {
+  sink.BeginObject();
+  // The record's own field stands for a property of the same name, in its
+  // place among the properties' keys (written in order, nothing to sort).
+  bool crnDue = item.CRN.has_value();
+  auto crn = [&] {
+    sink.Key("crn");
+    sink.String(*item.CRN);
+    crnDue = false;
+  };
+  if (const auto* properties = item.GetProperties()) {
+    for (const auto& [name, value] : *properties) {
+      if (crnDue && name >= "crn") {
+        crn();
+        if (name == "crn") continue;
+      }
+      sink.Key(name);
+      handOver(value, sink);
+    }
+  }
+  if (crnDue) crn();
+  // The keys are distinct: a map's, "crn" once among them.
+  (void)sink.EndObject();
 }
 
 }  // namespace monitoring::api

@@ -1,12 +1,14 @@
 #pragma once
 // Reading one search result item the way every command shows it: its
-// document decoded into a fresh record, its other properties as text.
+// document decoded into a fresh record, its other properties as text, or
+// its whole value for the JSON listing.
 
 #include <string>
 
 #include "models/monitoring_records.hpp"
 #include "models/search_page_reader.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
+#include "text/json_writer.hpp"
 
 namespace monitoring::api {
 
@@ -23,5 +25,8 @@ const std::string* ItemTextProperty(const ResultItem& item, const std::string& n
 // What the instance table shows of the item (ID, GUID and Resource ID only
 // when wide).
 models::InstanceRow ItemRow(const ResultItem& item, bool wide);
+// The item's value (ResultItem::ToJSON) handed to `sink` piece by piece, as
+// the JSON listing receives the items of the pages the fast reader takes.
+void HandOverItem(const ResultItem& item, text::JSONValueSink& sink);
 
 }  // namespace monitoring::api

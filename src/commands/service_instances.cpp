@@ -1,7 +1,7 @@
 #include "commands/service_instances.hpp"
 
 #include "api/monitoring_api.hpp"
-#include "api/search_items.hpp"
+#include "base/memory_advice.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/flags.hpp"
 #include "commands/live_progress.hpp"
@@ -10,7 +10,7 @@
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "text/go_format.hpp"
-#include "text/json_text.hpp"
+#include "text/json_writer.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::commands {
@@ -48,10 +48,64 @@ ListingRequest readListingRequest(sdk::plugin::PluginContext& context, const sdk
 }
 
 // Each page is decoded as it arrives into only what the output needs.
+// The JSON listing's text, one text per page, kept until the listing is
+// complete: a failure on a later page prints nothing. The items are the
+// elements of an indented array, its brackets written around the pages.
+class JSONListingText final : public models::ItemSink {
+ public:
+  void BeginPage(std::size_t bytes) override {
+    std::string& page = pages_.emplace_back();
+    // The indented text is a little longer than the compact page: room for
+    // it at once, made ready in one call, saves copying the text as it grows
+    // and taking its memory a fault at a time.
+    page.reserve(bytes + bytes / 2);
+    PrepareLargeBuffer(page);
+    itemsBeforePage_ = items_;
+    writer_.WriteTo(page);
+  }
+
+  text::JSONValueSink& Item() override {
+    if (pages_.empty()) BeginPage(0);
+    std::string& page = pages_.back();
+    if (items_++ > 0) page += ',';
+    page += "\n  ";
+    return writer_;
+  }
+
+  void DiscardPage() override {
+    if (pages_.empty()) return;
+    pages_.back().clear();
+    items_ = itemsBeforePage_;
+    writer_.Reset();
+  }
+
+  // What Say writes for the whole text, piece by piece.
+  void Print(std::ostream& out) const {
+    if (items_ == 0) {
+      out << "[]\n";
+    } else {
+      out << '[';
+      for (const auto& page : pages_) out.write(page.data(), static_cast<std::streamsize>(page.size()));
+      out << "\n]\n";
+    }
+    out.flush();
+  }
+
+ private:
+  // "<", ">" and "&" are written as they are: this output is for people and
+  // scripts, not for embedding in HTML. DEL, the C1 controls and the
+  // bidirectional controls are escapes: no raw CSI or OSC reaches a terminal
+  // through it, and nothing reorders what it shows.
+  text::JSONTextWriter writer_{{.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true},
+                               /*depth=*/1};
+  std::vector<std::string> pages_;
+  std::size_t items_ = 0;
+  std::size_t itemsBeforePage_ = 0;
+};
+
 Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options) {
-  auto printed = PrintServiceInstanceJSON(ui, [&](const auto& nextPage, const auto& declined) {
-    return api::ListServiceInstanceJSON(platform, options, nextPage, declined);
-  });
+  auto printed = PrintServiceInstanceJSON(
+      ui, [&](models::ItemSink& items) { return api::ListServiceInstanceJSON(platform, options, items); });
   if (!printed) return ReportListingFailure(ui, printed.error());
   return {};
 }
@@ -163,36 +217,9 @@ void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::Instan
 }
 
 Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list) {
-  // One text per page: a page's text is written once into room made for it,
-  // never copied again as the listing grows.
-  std::vector<std::string> pages;
-  bool anyItem = false;
-  auto listed = list([&] { return &pages.emplace_back(); },
-                     [&](std::string& json, const std::vector<platformservices::globalsearchv2::ResultItem>& items,
-                         bool itemsBefore) {
-                       // "<", ">" and "&" are written as they are: this output is
-                       // for people and scripts, not for embedding in HTML.
-                       const std::string text = text::ToJSONText(
-                           platformservices::globalsearchv2::ItemsToJSON(items),
-                           {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
-                       // The page as an indented array, without its brackets
-                       // ("[" and "\n]\n"): the items with the separators they
-                       // have in the whole list.
-                       if (itemsBefore) json += ',';
-                       json.append(text, 1, text.size() - 3);
-                     });
-  if (!listed) return listed;
-  for (const auto& page : pages) anyItem = anyItem || !page.empty();
-  // What Say writes for the whole text, piece by piece.
-  std::ostream& out = ui.Writer();
-  if (!anyItem) {
-    out << "[]\n";
-  } else {
-    out << '[';
-    for (const auto& page : pages) out.write(page.data(), static_cast<std::streamsize>(page.size()));
-    out << "\n]\n";
-  }
-  out.flush();
+  JSONListingText text;
+  if (auto listed = list(text); !listed) return listed;
+  text.Print(ui.Writer());
   return {};
 }
 

@@ -12,7 +12,6 @@
 #include "commands/command_table.hpp"
 #include "models/monitoring_records.hpp"
 #include "models/search_page_reader.hpp"
-#include "platformservices/globalsearchv2/global_search_v2.hpp"
 #include "sdk/terminal/ui.hpp"
 
 namespace monitoring::commands {
@@ -28,13 +27,13 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
 void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::InstanceRow> rows, const std::string& format,
                                bool quiet = false);
 
-// The found items as the indented JSON array ("[]" for none; "<", ">" and
-// "&" kept as they are), written page by page as api::ListServiceInstanceJSON
-// hands the pages over: one text per page, never copied into one growing
-// text. `list` runs that listing with the two callbacks it is given; when it
-// fails, nothing is printed and its failure is returned.
-using JSONListing = std::function<Status(const std::function<std::string*()>& nextPage,
-                                         const api::DeclinedJSONPage& declined)>;
+// The found items as the indented JSON array ("[]" for none; keys in
+// ascending byte order; "<", ">" and "&" kept as they are), each item written
+// as `list` hands it over (api::ListServiceInstanceJSON): the text of each
+// page goes once into room made for it, never copied into one growing text.
+// `list` runs the listing with the sink it is given; when it fails, nothing
+// is printed and its failure is returned.
+using JSONListing = std::function<Status(models::ItemSink& items)>;
 Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list);
 
 }  // namespace monitoring::commands

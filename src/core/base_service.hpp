@@ -21,7 +21,7 @@ struct ServiceOptions {
   std::string URL;
   std::shared_ptr<core::Authenticator> Authenticator;
   bool EnableGzipCompression = false;
-  CoreLine Line = CoreLine::V4;  // decides the default user agent and the logger
+  CoreLine Line = CoreLine::OneLogNoDumps;  // decides the default user agent and the logger
 };
 
 // What a successful 2xx body is decoded into.

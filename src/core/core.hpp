@@ -42,7 +42,7 @@
 // `std::vector<core::FieldCheck> ValidationChecks() const` returning
 // core::RequiredField("UpdateResourceInstanceOptions", "ID", ID, true).
 // Construction: core::NewBaseService({.URL = defaultURL, .Authenticator = a,
-// .Line = CoreLine::V5}) for the resource controller, then SetServiceURL when
+// .Line = CoreLine::SplitLogWithDumps}) for the resource controller, then SetServiceURL when
 // the client's options carry a URL. On failure core::ResponseOf(error) gives
 // the response, when one arrived.
 

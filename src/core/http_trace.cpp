@@ -162,12 +162,12 @@ void StartHTTPTrace(std::shared_ptr<std::ostream> out, TraceHeading heading) {
   auto& state = traceState();
   std::lock_guard lock(state.mu);
   state.out = std::move(out);
-  auto logger = std::make_shared<SDKLogger>(CoreLine::V5, LevelDebug, state.out.get(), state.out.get());
-  auto v4 = std::make_shared<SDKLogger>(CoreLine::V4, LevelDebug, state.out.get(), state.out.get());
+  auto logger = std::make_shared<SDKLogger>(CoreLine::SplitLogWithDumps, LevelDebug, state.out.get(), state.out.get());
+  auto v4 = std::make_shared<SDKLogger>(CoreLine::OneLogNoDumps, LevelDebug, state.out.get(), state.out.get());
   logger->SetFilter(&traceFilter);
   v4->SetFilter(&traceFilter);
-  SetLogger(CoreLine::V4, std::move(v4));
-  SetLogger(CoreLine::V5, logger);
+  SetLogger(CoreLine::OneLogNoDumps, std::move(v4));
+  SetLogger(CoreLine::SplitLogWithDumps, logger);
   http::SetExchangeObserver(std::make_shared<HTTPTrace>(logger, std::move(heading)));
   state.on = true;
 }
@@ -176,8 +176,8 @@ void StopHTTPTrace() {
   auto& state = traceState();
   std::lock_guard lock(state.mu);
   http::SetExchangeObserver(nullptr);
-  SetLogger(CoreLine::V4, nullptr);
-  SetLogger(CoreLine::V5, nullptr);
+  SetLogger(CoreLine::OneLogNoDumps, nullptr);
+  SetLogger(CoreLine::SplitLogWithDumps, nullptr);
   if (state.out) state.out->flush();
   state.out.reset();
   state.on = false;

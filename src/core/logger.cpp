@@ -26,7 +26,7 @@ Registry& Loggers() {
   return registry;
 }
 
-size_t Index(CoreLine line) { return line == CoreLine::V4 ? 0 : 1; }
+size_t Index(CoreLine line) { return line == CoreLine::OneLogNoDumps ? 0 : 1; }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ int SDKLogger::GetLogLevel() const {
 
 std::ostream& SDKLogger::OutputFor(int level) {
   if (!info_) info_ = &std::cout;
-  if (line_ == CoreLine::V4 || level != LevelError) return *info_;
+  if (line_ == CoreLine::OneLogNoDumps || level != LevelError) return *info_;
   if (!error_) error_ = &std::cerr;
   return *error_;
 }

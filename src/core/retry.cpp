@@ -170,7 +170,7 @@ RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit) {
     std::uniform_real_distribution<double> jitter(0.0, 1.0);
     return ReadBackoffPolicy(min, max, attempt, response, std::chrono::system_clock::now(), jitter(random));
   };
-  client.Logger = [](const std::string& message) { GetLogger(CoreLine::V4)->Log(LevelDebug, "%s", message); };
+  client.Logger = [](const std::string& message) { GetLogger(CoreLine::OneLogNoDumps)->Log(LevelDebug, "%s", message); };
   client.Sleep = &SleepUnlessEnded;
   client.RequestLimit = requestLimit;
   return client;

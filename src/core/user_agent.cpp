@@ -42,7 +42,7 @@ std::string RuntimePair() {
 
 }  // namespace
 
-const char* CoreVersion(CoreLine line) { return line == CoreLine::V4 ? "4.10.0" : "5.0.0"; }
+const char* CoreVersion(CoreLine line) { return line == CoreLine::OneLogNoDumps ? "4.10.0" : "5.0.0"; }
 
 std::string DefaultUserAgent(CoreLine line) {
   return std::string("corvan-cpp-sdk-core-") + CoreVersion(line) + " (arch=" + Arch() + "; os=" + Os() + "; " +

@@ -6,9 +6,18 @@
 
 namespace monitoring::core {
 
-// The two release lines of the core. They share everything but the version
-// in the default user agent and the logger (see logger.hpp).
-enum class CoreLine { V4, V5 };
+// The two release lines of the core, named by what sets them apart. They
+// share everything but the version in the default user agent and the logger
+// (see logger.hpp).
+enum class CoreLine {
+  // Core line 4 ("4.10.0"), of the global search and resource manager
+  // clients: one log output for every level, no request or response dumps.
+  OneLogNoDumps,
+  // Core line 5 ("5.0.0"), of the resource controller client: errors logged
+  // to standard error, the rest to standard output, and the request and
+  // response dumped at debug level.
+  SplitLogWithDumps,
+};
 
 // "4.10.0" or "5.0.0".
 const char* CoreVersion(CoreLine line);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "models/ondemand_values.hpp"
+#include "models/fast_reading.hpp"
 
 namespace monitoring::models {
 

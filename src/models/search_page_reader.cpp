@@ -1,10 +1,8 @@
 #include "models/search_page_reader.hpp"
 
-#include <optional>
 #include <utility>
 
-#include "base/memory_advice.hpp"
-#include "models/ondemand_values.hpp"
+#include "models/fast_reading.hpp"
 
 namespace monitoring::models {
 
@@ -50,8 +48,9 @@ bool propertyText(od::value value, std::string& cell) {
     }
     default: {
       cell.clear();
-      ondemand::GoStyleWriter writer(cell, {.escapeHTML = false});
-      return writer.Value(value, 0);
+      text::JSONTextWriter writer({.escapeHTML = false});
+      writer.WriteTo(cell);
+      return ondemand::Emit(value, writer, 0);
     }
   }
 }
@@ -143,22 +142,51 @@ bool readRow(od::object item, InstanceRow& row, bool wide) {
   return true;
 }
 
+// A search result item as the generic decoding holds it: its "crn" is a
+// record field, a text or null (a null one is left out, as the record has
+// none), and no member may lack a name.
+bool emitItem(od::object item, text::JSONValueSink& sink) {
+  sink.BeginObject();
+  bool crn = false;
+  for (auto field : item) {
+    std::string_view key;
+    od::value member;
+    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+    // The generic decoding refuses an item property without a name.
+    if (key.empty()) return false;
+    if (key == "crn") {
+      // A second one would need the generic reading's "last one wins".
+      if (std::exchange(crn, true)) return false;
+      od::json_type type;
+      if (member.type().get(type)) return false;
+      if (type == od::json_type::null) {
+        bool null = false;
+        if (member.is_null().get(null) || !null) return false;
+        continue;
+      }
+      if (type != od::json_type::string) return false;
+    }
+    sink.Key(key);
+    if (!ondemand::Emit(member, sink, 1)) return false;
+  }
+  return sink.EndObject();
+}
+
 }  // namespace
 
-SearchPageReader::SearchPageReader(ListingForm form, std::string* json)
-    : form_(form), json_(json), parser_(std::make_unique<Parser>()) {}
+SearchPageReader::SearchPageReader(ListingForm form, ItemSink* items)
+    : form_(form), items_(items), parser_(std::make_unique<Parser>()) {}
 
 SearchPageReader::~SearchPageReader() = default;
 
 bool SearchPageReader::Read(std::string& body) {
   const std::size_t rowsBefore = rows_.size();
-  const std::size_t jsonBefore = json_ ? json_->size() : 0;
-  const std::size_t jsonItemsBefore = jsonItems_;
+  const bool json = form_ == ListingForm::JSON;
+  if (json) items_->BeginPage(body.size());
   PageMarks marks;
   auto decline = [&] {
     rows_.resize(rowsBefore);
-    if (json_) json_->resize(jsonBefore);
-    jsonItems_ = jsonItemsBefore;
+    if (json) items_->DiscardPage();
     return false;
   };
 
@@ -167,16 +195,6 @@ bool SearchPageReader::Read(std::string& body) {
   if (document.error() || document.get_object().get(page)) return decline();
   bool items = false, cursor = false, limit = false;
   const bool wide = form_ == ListingForm::WideTable;
-  std::optional<ondemand::GoStyleWriter> writer;
-  if (form_ == ListingForm::JSON) {
-    // The indented text is a little longer than the compact page: room for
-    // it at once, made ready in one call, saves copying the text as it grows
-    // and taking its memory a fault at a time.
-    json_->reserve(json_->size() + body.size() + body.size() / 2);
-    PrepareLargeBuffer(*json_);
-    writer.emplace(*json_, text::JsonTextOptions{
-                               .indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
-  }
   for (auto field : page) {
     std::string_view key;
     od::value member;
@@ -206,10 +224,8 @@ bool SearchPageReader::Read(std::string& body) {
         od::object item;
         if (element.get_object().get(item)) return decline();
         ++marks.Count;
-        if (form_ == ListingForm::JSON) {
-          if (jsonItems_++ > 0) *json_ += ',';
-          *json_ += "\n  ";
-          if (!writer->Object(item, 1, /*itemCRN=*/true)) return decline();
+        if (json) {
+          if (!emitItem(item, items_->Item())) return decline();
         } else {
           if (!readRow(item, rows_.emplace_back(), wide)) return decline();
         }

@@ -1,8 +1,8 @@
 #pragma once
 // Reads the pages of an instance search straight into what the listing
-// prints: the cells of each table row, or each item's JSON text (keys in
-// ascending byte order, two-blank indentation, numbers as the platform's
-// readers hand them out). No tree of a page is built.
+// needs: the cells of each table row, or each item handed over piece by piece
+// as it is read (numbers as the platform's readers hand them out), for the
+// listing to write as it chooses. No tree of a page is built.
 //
 // The reader is an accelerator, not a second decoder with its own rules: it
 // takes a page only when it can give exactly what the generic decoding of
@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "text/json_writer.hpp"
 
 namespace monitoring::models {
 
@@ -43,11 +45,23 @@ struct PageMarks {
   std::size_t Count = 0;  // items on the page
 };
 
+// Where the JSON form hands the items it reads. A page's items follow its
+// BeginPage, each as one object on the sink Item gives for it. A page
+// declined after some of its items were handed over is withdrawn whole
+// (DiscardPage): the generic decoding then hands over the page's items.
+class ItemSink {
+ public:
+  virtual ~ItemSink() = default;
+  // bytes: the size of the page's text, for the room its items may take.
+  virtual void BeginPage(std::size_t bytes) = 0;
+  virtual text::JSONValueSink& Item() = 0;
+  virtual void DiscardPage() = 0;
+};
+
 class SearchPageReader {
  public:
-  // JSON: each item's text is appended to json as an element of an indented
-  // array ("\n  " before it, "," between items), without the brackets.
-  SearchPageReader(ListingForm form, std::string* json);
+  // items: where the JSON form hands the items (unused by the table forms).
+  SearchPageReader(ListingForm form, ItemSink* items);
   ~SearchPageReader();
   SearchPageReader(const SearchPageReader&) = delete;
   SearchPageReader& operator=(const SearchPageReader&) = delete;
@@ -60,19 +74,12 @@ class SearchPageReader {
   const PageMarks& Marks() const { return marks_; }
   // The rows of the pages read so far (table forms); the caller may take them.
   std::vector<InstanceRow>& Rows() { return rows_; }
-  // Where the JSON text of the next pages goes (the separators carry on from
-  // the pages before, wherever their text went).
-  void SetJSONOutput(std::string* json) { json_ = json; }
-  // Whether any item went into the JSON text so far.
-  bool HasJSONItems() const { return jsonItems_ > 0; }
-  void CountJSONItems(std::size_t n) { jsonItems_ += n; }
 
   struct Parser;
 
  private:
   ListingForm form_;
-  std::string* json_;
-  std::size_t jsonItems_ = 0;
+  ItemSink* items_;
   PageMarks marks_;
   std::vector<InstanceRow> rows_;
   std::unique_ptr<Parser> parser_;

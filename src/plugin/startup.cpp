@@ -7,7 +7,7 @@
 #include "base/memory_advice.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/detector.hpp"
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 #include "sdk/plugin/context.hpp"
 #include "sdk/plugin/runtime.hpp"
 #include "sdk/repository/read_writer.hpp"

@@ -13,6 +13,7 @@
 #include "models/search_page_reader.hpp"
 #include "support/loopback_server.hpp"
 #include "text/json_text.hpp"
+#include "text/json_writer.hpp"
 
 namespace monitoring::api {
 namespace {
@@ -34,15 +35,45 @@ Result<gs::ScanResult> genericPage(const std::string& body) {
   return *page;
 }
 
-std::string genericJSON(const gs::ScanResult& page) {
-  if (page.Items.empty()) return "";
-  // As the listing writes it: DEL, the C1 controls and the bidirectional
-  // controls as escapes, so that no raw CSI or OSC reaches a terminal through
-  // the JSON output either, and nothing reorders what it shows.
-  const std::string text = text::ToJSONText(
-      gs::ItemsToJSON(page.Items), {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
-  return text.substr(1, text.size() - 3);
+// As the listing writes items: DEL, the C1 controls and the bidirectional
+// controls as escapes, so that no raw CSI or OSC reaches a terminal through
+// the JSON output either, and nothing reorders what it shows.
+constexpr text::JsonTextOptions kListingText{
+    .indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true};
+
+// Each item's text as the generic decoding's value of it is written.
+std::vector<std::string> genericJSON(const std::vector<gs::ResultItem>& items) {
+  std::vector<std::string> texts;
+  for (const auto& item : items) texts.push_back(text::ToJSONText(item.ToJSON(), kListingText));
+  return texts;
 }
+
+// What the JSON form hands over, each item written on its own as it arrives;
+// a discarded page takes its items back.
+class ItemTexts final : public models::ItemSink {
+ public:
+  std::vector<std::string> items;
+  int pages = 0;
+  int discarded = 0;
+
+  void BeginPage(std::size_t) override {
+    ++pages;
+    itemsBeforePage_ = items.size();
+  }
+  text::JSONValueSink& Item() override {
+    writer_.Reset();
+    writer_.WriteTo(items.emplace_back());
+    return writer_;
+  }
+  void DiscardPage() override {
+    ++discarded;
+    items.resize(itemsBeforePage_);
+  }
+
+ private:
+  text::JSONTextWriter writer_{kListingText};
+  std::size_t itemsBeforePage_ = 0;
+};
 
 std::string show(const InstanceRow& r) {
   return r.Name + "|" + r.Region + "|" + r.ServiceName + "|" + r.ResourceID + "|" + r.ID + "|" + r.GUID + "|" +
@@ -120,13 +151,13 @@ TEST(SearchPageReader, TakesOnlyWhatItReadsExactlyAsTheGenericDecoding) {
   for (const auto& c : PageCases()) {
     for (ListingForm form : {ListingForm::Table, ListingForm::WideTable, ListingForm::JSON}) {
       SCOPED_TRACE(std::string(c.name) + " / form " + std::to_string(static_cast<int>(form)));
-      std::string json;
+      ItemTexts json;
       SearchPageReader reader(form, &json);
       std::string body = c.body;
       const bool taken = reader.Read(body);
       EXPECT_EQ(taken, form == ListingForm::JSON ? c.fastTakes : c.tablesTake);
       if (!taken) {
-        EXPECT_TRUE(json.empty());
+        EXPECT_TRUE(json.items.empty());
         EXPECT_TRUE(reader.Rows().empty());
         continue;
       }
@@ -136,7 +167,7 @@ TEST(SearchPageReader, TakesOnlyWhatItReadsExactlyAsTheGenericDecoding) {
       EXPECT_EQ(reader.Marks().Limit, generic->Limit);
       EXPECT_EQ(reader.Marks().Count, generic->Items.size());
       if (form == ListingForm::JSON) {
-        EXPECT_EQ(json, genericJSON(*generic));
+        EXPECT_EQ(json.items, genericJSON(generic->Items));
         continue;
       }
       ASSERT_EQ(reader.Rows().size(), generic->Items.size());
@@ -148,26 +179,29 @@ TEST(SearchPageReader, TakesOnlyWhatItReadsExactlyAsTheGenericDecoding) {
 }
 
 TEST(SearchPageReader, JSONTextCarriesNoRawDELOrC1) {
-  std::string json;
+  ItemTexts json;
   SearchPageReader reader(ListingForm::JSON, &json);
   std::string body = Page(Item(R"("name":"a\u007fb\u0085c\u009bd")"));
   ASSERT_TRUE(reader.Read(body));
-  EXPECT_NE(json.find(R"("name": "a\u007fb\u0085c\u009bd")"), std::string::npos) << json;
-  EXPECT_EQ(json.find('\x7f'), std::string::npos);
-  EXPECT_EQ(json.find("\xc2\x85"), std::string::npos);
-  EXPECT_EQ(json.find("\xc2\x9b"), std::string::npos);
+  ASSERT_EQ(json.items.size(), 1u);
+  const std::string& text = json.items[0];
+  EXPECT_NE(text.find(R"("name": "a\u007fb\u0085c\u009bd")"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x7f'), std::string::npos);
+  EXPECT_EQ(text.find("\xc2\x85"), std::string::npos);
+  EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
 }
 
 TEST(SearchPageReader, ADeclinedPageLeavesEarlierPagesAsTheyWere) {
-  std::string json;
+  ItemTexts json;
   SearchPageReader reader(ListingForm::JSON, &json);
   std::string first = Page(Item(R"("name":"a")"));
   ASSERT_TRUE(reader.Read(first));
-  const std::string afterFirst = json;
+  const std::vector<std::string> afterFirst = json.items;
   std::string second = Page(Item(R"("name":"b")") + "," + Item(R"("name":"c","name":"d")"));
   EXPECT_FALSE(reader.Read(second));
-  EXPECT_EQ(json, afterFirst);
-  EXPECT_TRUE(reader.HasJSONItems());
+  EXPECT_EQ(json.items, afterFirst);
+  EXPECT_EQ(json.pages, 2);
+  EXPECT_EQ(json.discarded, 1);
 }
 
 // --- alerts
@@ -236,23 +270,13 @@ using monitoring::testing::RecordingServer;
 using monitoring::testing::ScopedEnv;
 using monitoring::testing::SeenRequest;
 
-// The JSON listing's whole text: the fast reader's text of the pages it
-// took, and each declined page written from its items as the JSON output
-// writes it (the indented array without its brackets), so the whole equals
-// the generic listing's text.
-Result<std::string> jsonListing(Platform& platform, const models::ListingOptions& options) {
-  std::vector<std::string> pages;
-  auto listed = ListServiceInstanceJSON(
-      platform, options, [&] { return &pages.emplace_back(); },
-      [](std::string& json, const std::vector<gs::ResultItem>& items, bool itemsBefore) {
-        const std::string text = text::ToJSONText(gs::ItemsToJSON(items), {.indent = true, .escapeHTML = false});
-        if (itemsBefore) json += ',';
-        json.append(text, 1, text.size() - 3);
-      });
+// The JSON listing's items as it hands them over, whichever reading took
+// their page.
+Result<std::vector<std::string>> jsonListing(Platform& platform, const models::ListingOptions& options) {
+  ItemTexts items;
+  auto listed = ListServiceInstanceJSON(platform, options, items);
   if (!listed) return Fail(listed.error());
-  std::string text;
-  for (const auto& page : pages) text += page;
-  return text.empty() ? "[]" : "[" + text + "\n]";
+  return items.items;
 }
 
 class ListingCallsTest : public ::testing::Test {
@@ -295,14 +319,14 @@ TEST_F(ListingCallsTest, RowsAndJSONEqualTheGenericListingAcrossBothReadings) {
   }
   auto json = jsonListing(platform, options);
   ASSERT_TRUE(json.has_value()) << json.error().message;
-  EXPECT_EQ(*json, text::ToJSONText(gs::ItemsToJSON(generic->result->Items), {.indent = true, .escapeHTML = false}));
+  EXPECT_EQ(*json, genericJSON(generic->result->Items));
 }
 
 TEST_F(ListingCallsTest, AnEmptyListingIsAnEmptyArrayAndARefusedPageFailsIt) {
   server.RespondAlways({200, R"({"items":[],"limit":10})"});
   auto json = jsonListing(platform, options);
   ASSERT_TRUE(json.has_value()) << json.error().message;
-  EXPECT_EQ(*json, "[]");
+  EXPECT_TRUE(json->empty());
 
   server.Respond([](const SeenRequest& r, std::size_t) -> Answer {
     if (r.body.find("search_cursor") == std::string::npos) {

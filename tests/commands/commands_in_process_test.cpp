@@ -35,6 +35,26 @@ std::string item(const std::string& name, const std::string& guid, bool receiver
          R"(","guid":")" + guid + R"(","state":"active","parameters":{"default_receiver":)" + (receiver ? "true" : "false") + "}}}";
 }
 
+// The same item as the JSON listing prints it: an element of the indented
+// array, keys in ascending byte order.
+std::string jsonItem(const std::string& name, const std::string& guid, bool receiver = false) {
+  return "  {\n"
+         "    \"crn\": \"crn:v1:corvan:public:ostrex-monitor:eu-de:a/acct:" + guid + "::\",\n"
+         "    \"doc\": {\n"
+         "      \"guid\": \"" + guid + "\",\n"
+         "      \"name\": \"" + name + "\",\n"
+         "      \"parameters\": {\n"
+         "        \"default_receiver\": " + (receiver ? "true" : "false") + "\n"
+         "      },\n"
+         "      \"state\": \"active\"\n"
+         "    },\n"
+         "    \"name\": \"" + name + "\",\n"
+         "    \"region\": \"eu-de\",\n"
+         "    \"resource_id\": \"ostrex-monitor\",\n"
+         "    \"service_name\": \"ostrex-monitor\"\n"
+         "  }";
+}
+
 std::string page(const std::vector<std::string>& items, const std::string& extra = "") {
   std::string text = "{\"items\":[";
   for (std::size_t i = 0; i < items.size(); ++i) text += (i ? "," : "") + items[i];
@@ -160,6 +180,21 @@ TEST_F(CommandsInProcess, ServiceInstances) {
        1, "Listing service instances for eu-de region and for all resource group(s)...\n",
        "FAILED\nSomething went wrong. no canned exchange for POST https://search.test/v3/resources/search\n\n",
        {search}},
+      {"JSON joins a page the fast reader takes and one only the generic decoding reads",
+       {"service-instances", "-r", "eu-de", "-g", "all", "--output", "json"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)}, R"(,"limit":1,"search_cursor":"c1")")},
+        // A repeated page member: the generic decoding keeps the last one.
+        {"POST", kSearch, 200, page({item("prod & <qa>", kProdGuid, true)}, R"(,"limit":100,"limit":100)")}},
+       0, "[\n" + jsonItem("dev", kDevGuid) + ",\n" + jsonItem("prod & <qa>", kProdGuid, true) + "\n]\n", "",
+       {search, search + "?limit=1000"}},
+      {"JSON of nothing found is an empty array",
+       {"service-instances", "-r", "eu-de", "-g", "all", "--output", "json"},
+       {{"POST", kSearch, 200, page({}, R"(,"limit":100)")}}, 0, "[]\n", "", {search}},
+      {"JSON prints nothing when a later page fails",
+       {"service-instances", "-r", "eu-de", "-g", "all", "--output", "json"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)}, R"(,"limit":1,"search_cursor":"c1")")},
+        {"POST", kSearch, 403, R"({"errors":[{"message":"forbidden here"}]})"}},
+       1, "", "FAILED\nSomething went wrong. forbidden here\n\n", {search, search + "?limit=1000"}},
       {"an output nobody knows is a usage error",
        {"service-instances", "--output", "xml"}, {}, 2,
        "Incorrect usage. Check the command syntax and retry your request.\nNAME:\n   service-instances - ",

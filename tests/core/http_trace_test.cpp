@@ -128,7 +128,7 @@ TEST_F(TraceTest, ShowsEachExchangeWithHeadingsTimingAndMasks) {
 
 TEST_F(TraceTest, RetriesOfAReadAppearBetweenTheAttempts) {
   auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("eyJa.eyJb.c"), false,
-                              CoreLine::V5});
+                              CoreLine::SplitLogWithDumps});
   ASSERT_TRUE(made.has_value());
   (*made)->SetHTTPClient(ReadRetryTransport());
   RequestBuilder builder("POST");

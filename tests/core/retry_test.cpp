@@ -224,11 +224,11 @@ TEST(RetryWaits, EndedContextInterruptsTheWait) {
 
 TEST(Logger, LevelsPrefixesAndOutputsPerLine) {
   std::ostringstream info5, error5, out4;
-  SDKLogger line5(CoreLine::V5, LevelInfo, &info5, &error5);
+  SDKLogger line5(CoreLine::SplitLogWithDumps, LevelInfo, &info5, &error5);
   line5.Error("bad %s", "thing");
   line5.Info("note %d", 7);
   line5.Debug("hidden");
-  SDKLogger line4(CoreLine::V4, LevelError, &out4, nullptr);
+  SDKLogger line4(CoreLine::OneLogNoDumps, LevelError, &out4, nullptr);
   line4.Error("e");
   line4.Warn("w");
   const std::string stamp = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
@@ -240,7 +240,7 @@ TEST(Logger, LevelsPrefixesAndOutputsPerLine) {
   EXPECT_TRUE(matches(out4.str(), "\\[Error\\] e\n")) << out4.str();
   EXPECT_TRUE(line5.IsLogLevelEnabled(LevelInfo));
   EXPECT_FALSE(line5.IsLogLevelEnabled(LevelDebug));
-  EXPECT_EQ(GetLogger(CoreLine::V5)->GetLogLevel(), LevelError);
+  EXPECT_EQ(GetLogger(CoreLine::SplitLogWithDumps)->GetLogLevel(), LevelError);
 }
 
 class DumpTest : public ::testing::Test {
@@ -251,13 +251,13 @@ class DumpTest : public ::testing::Test {
     });
     server.Start();
   }
-  void TearDown() override { SetLogger(CoreLine::V5, nullptr); }
+  void TearDown() override { SetLogger(CoreLine::SplitLogWithDumps, nullptr); }
 
   std::string SendAtLevel(int level) {
     std::ostringstream info, error;
-    SetLogger(CoreLine::V5, std::make_shared<SDKLogger>(CoreLine::V5, level, &info, &error));
+    SetLogger(CoreLine::SplitLogWithDumps, std::make_shared<SDKLogger>(CoreLine::SplitLogWithDumps, level, &info, &error));
     auto service = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("secret-token"), false,
-                                   CoreLine::V5});
+                                   CoreLine::SplitLogWithDumps});
     EXPECT_TRUE(service.has_value());
     RequestBuilder builder("POST");
     EXPECT_TRUE(builder.ResolveRequestURL(server.Url(), "/x").has_value());

@@ -9,7 +9,7 @@ namespace {
 using monitoring::testing::LoopbackServer;
 using monitoring::testing::SelfSignedCertificate;
 
-std::shared_ptr<BaseService> MustService(const std::string& url, CoreLine line = CoreLine::V4) {
+std::shared_ptr<BaseService> MustService(const std::string& url, CoreLine line = CoreLine::OneLogNoDumps) {
   auto service = NewBaseService({url, std::make_shared<BearerTokenAuthenticator>("token-1"), false, line});
   EXPECT_TRUE(service.has_value());
   return service.value_or(nullptr);
@@ -49,7 +49,7 @@ TEST(BaseServiceConstruction, ChecksUrlAndAuthenticator) {
 }
 
 TEST(BaseServiceConfiguration, SettersKeepOldValuesOnFailureAndCloneOwnsItsOptions) {
-  auto service = MustService("https://a.localhost", CoreLine::V5);
+  auto service = MustService("https://a.localhost", CoreLine::SplitLogWithDumps);
   EXPECT_TRUE(service->UserAgent.starts_with("corvan-cpp-sdk-core-5.0.0 ("));
   EXPECT_FALSE(service->SetServiceURL("{bad}").has_value());
   EXPECT_EQ(service->GetServiceURL(), "https://a.localhost");
@@ -65,7 +65,7 @@ TEST(BaseServiceConfiguration, SettersKeepOldValuesOnFailureAndCloneOwnsItsOptio
   service->SetUserAgent("custom/1");
   EXPECT_EQ(service->UserAgent, "custom/1");
   service->SetUserAgent("");
-  EXPECT_EQ(service->UserAgent, DefaultUserAgent(CoreLine::V5));
+  EXPECT_EQ(service->UserAgent, DefaultUserAgent(CoreLine::SplitLogWithDumps));
 }
 
 TEST(RequestBuilderUrl, JoinsBaseAndPathWithOneSlashAndEscapesParameters) {

@@ -6,7 +6,7 @@
 #include "i18n/catalogue.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/i18n/embedded_asset.hpp"
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 
 namespace monitoring::i18n {
 namespace {

@@ -33,7 +33,7 @@ class TraceSettingTest : public ::testing::Test {
 
   // A line as the exchanges would write it: through the core's logger.
   static void WriteSomething(const std::string& text) {
-    core::GetLogger(core::CoreLine::V4)->Log(core::LevelDebug, "%s", text);
+    core::GetLogger(core::CoreLine::OneLogNoDumps)->Log(core::LevelDebug, "%s", text);
   }
 
   static std::string Read(const fs::path& path) {

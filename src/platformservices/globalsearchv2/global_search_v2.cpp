@@ -106,7 +106,7 @@ Result<core::Reply<SupportedTypesList>> GlobalSearchV2::GetSupportedTypesWithCon
 }
 
 Result<std::shared_ptr<GlobalSearchV2>> NewGlobalSearchV2(const GlobalSearchV2Options& options) {
-  return common::NewServiceClient<GlobalSearchV2>(options, common::GlobalSearchURL(), core::CoreLine::V4);
+  return common::NewServiceClient<GlobalSearchV2>(options, common::GlobalSearchURL(), core::CoreLine::OneLogNoDumps);
 }
 
 }  // namespace monitoring::platformservices::globalsearchv2

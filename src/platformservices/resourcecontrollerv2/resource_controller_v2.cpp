@@ -93,7 +93,7 @@ Result<core::Reply<ResourceInstance>> ResourceControllerV2::UpdateResourceInstan
 }
 
 Result<std::shared_ptr<ResourceControllerV2>> NewResourceControllerV2(const ResourceControllerV2Options& options) {
-  return common::NewServiceClient<ResourceControllerV2>(options, common::ResourceControllerURL(), core::CoreLine::V5);
+  return common::NewServiceClient<ResourceControllerV2>(options, common::ResourceControllerURL(), core::CoreLine::SplitLogWithDumps);
 }
 
 }  // namespace monitoring::platformservices::resourcecontrollerv2

@@ -48,7 +48,7 @@ Result<core::Reply<ResourceGroupList>> ResourceManagerV2::ListResourceGroupsWith
 }
 
 Result<std::shared_ptr<ResourceManagerV2>> NewResourceManagerV2(const ResourceManagerV2Options& options) {
-  return common::NewServiceClient<ResourceManagerV2>(options, common::ResourceManagerURL(), core::CoreLine::V4);
+  return common::NewServiceClient<ResourceManagerV2>(options, common::ResourceManagerURL(), core::CoreLine::OneLogNoDumps);
 }
 
 }  // namespace monitoring::platformservices::resourcemanagerv2

@@ -1,6 +1,6 @@
 #include "sdk/i18n/i18n.hpp"
 
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 
 namespace monitoring::sdk::i18n {
 namespace {

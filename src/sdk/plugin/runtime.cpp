@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {

@@ -32,6 +32,6 @@ std::chrono::milliseconds CorvanCloudSDKBackoffPolicy(std::chrono::milliseconds 
 
 // The retrying client with the core's settings: core policies, diagnostics to
 // the core logger at debug level, a plain pooled transport.
-RetryableClient NewRetryableClient(CoreLine line = CoreLine::V4);
+RetryableClient NewRetryableClient(CoreLine line = CoreLine::OneLogNoDumps);
 
 }  // namespace monitoring::core

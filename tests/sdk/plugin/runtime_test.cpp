@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "sdk/i18n/i18n.hpp"
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {

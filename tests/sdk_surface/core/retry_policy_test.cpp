@@ -188,7 +188,7 @@ TEST_F(RetryingServiceTest, WhichStatusesAndFailuresAreRepeated) {
 // Retries wrap the plain client without changing its TLS setting, and
 // turning them off restores the plain client.
 TEST(BaseServiceRetries, EnableAndDisableKeepTheTlsSetting) {
-  auto service = NewBaseService({"https://a.localhost", std::make_shared<BearerTokenAuthenticator>("t"), false, CoreLine::V5});
+  auto service = NewBaseService({"https://a.localhost", std::make_shared<BearerTokenAuthenticator>("t"), false, CoreLine::SplitLogWithDumps});
   ASSERT_TRUE(service) << service.error().message;
   EXPECT_FALSE((*service)->IsSSLDisabled());
   (*service)->EnableRetries(2, std::chrono::seconds(5));

@@ -15,9 +15,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "text/json_text.hpp"
+#include "text/json_writer.hpp"
 
 namespace monitoring::models::ondemand {
 
@@ -51,33 +50,10 @@ bool GenericNumber(od::value value, double& number);
 bool LenientText(od::value value, std::string& field);
 bool LenientBool(od::value value, bool& field);
 
-// Writes values exactly as the program's JSON writer writes the generic
-// value of the same text: object keys in ascending byte order, numbers as
-// doubles, texts escaped under the given options (indentation included).
-class GoStyleWriter {
- public:
-  GoStyleWriter(std::string& out, const text::JsonTextOptions& options) : out_(out), options_(options) {}
-
-  bool Value(od::value value, int depth);
-  // An object; with itemCRN it is a search result item: its "crn" must be a
-  // text or null (a null "crn" is left out) and no member may lack a name.
-  bool Object(od::object object, int depth, bool itemCRN = false);
-
- private:
-  struct Member {
-    std::string_view key;
-    std::size_t start;
-    std::size_t end;
-  };
-  bool Array(od::array array, int depth);
-  bool SortMembers(std::size_t base, std::size_t firstStart, int depth);
-  void Newline(int depth);
-
-  std::string& out_;
-  text::JsonTextOptions options_;
-  std::vector<Member> members_;  // of every object being written, innermost last
-  std::vector<std::size_t> order_;
-  std::string scratch_;
-};
+// Hands the value to `sink` piece by piece as it walks it (numbers as the
+// platform's generic readers hold them, see GenericNumber); depth is the
+// value's nesting depth. False where the walk gives up, or where the sink
+// refuses an object (two members with the same key).
+bool Emit(od::value value, text::JSONValueSink& sink, int depth);
 
 }  // namespace monitoring::models::ondemand

@@ -149,13 +149,13 @@ Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest buil
   }
   // With the HTTP trace on, the transport already shows every attempt of
   // this exchange; dumping it here as well would show it twice.
-  const bool dumps = Options->Line == CoreLine::V5 && GetLogger(CoreLine::V5)->IsLogLevelEnabled(LevelDebug) &&
+  const bool dumps = Options->Line == CoreLine::SplitLogWithDumps && GetLogger(CoreLine::SplitLogWithDumps)->IsLogLevelEnabled(LevelDebug) &&
                      !http::CurrentExchangeObserver();
-  if (dumps) GetLogger(CoreLine::V5)->Debug("Request:\n%s\n", DumpRequest(request));
+  if (dumps) GetLogger(CoreLine::SplitLogWithDumps)->Debug("Request:\n%s\n", DumpRequest(request));
 
   auto sent = Client->Send(built.context, request);
   if (!sent) return Fail(TransportFailure(std::move(sent.error())));
-  if (dumps) GetLogger(CoreLine::V5)->Debug("Response:\n%s\n", DumpResponse(*sent));
+  if (dumps) GetLogger(CoreLine::SplitLogWithDumps)->Debug("Response:\n%s\n", DumpResponse(*sent));
 
   auto detailed = std::make_shared<DetailedResponse>();
   detailed->StatusCode = sent->statusCode;

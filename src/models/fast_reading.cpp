@@ -1,4 +1,4 @@
-#include "models/ondemand_values.hpp"
+#include "models/fast_reading.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -101,144 +101,61 @@ bool LenientBool(od::value value, bool& field) {
   return !value.get_bool().get(field);
 }
 
-void GoStyleWriter::Newline(int depth) {
-  if (!options_.indent) return;
-  out_ += '\n';
-  out_.append(static_cast<std::size_t>(depth) * 2, ' ');
-}
-
-bool GoStyleWriter::Value(od::value value, int depth) {
+bool Emit(od::value value, text::JSONValueSink& sink, int depth) {
   if (depth > static_cast<int>(kMaxDepth)) return false;
   od::json_type type;
   if (value.type().get(type)) return false;
   switch (type) {
     case od::json_type::object: {
       od::object object;
-      return !value.get_object().get(object) && Object(object, depth);
+      if (value.get_object().get(object)) return false;
+      sink.BeginObject();
+      for (auto field : object) {
+        std::string_view key;
+        od::value member;
+        if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+        sink.Key(key);
+        if (!Emit(member, sink, depth + 1)) return false;
+      }
+      return sink.EndObject();
     }
     case od::json_type::array: {
       od::array array;
-      return !value.get_array().get(array) && Array(array, depth);
+      if (value.get_array().get(array)) return false;
+      sink.BeginArray();
+      for (auto element : array) {
+        od::value item;
+        if (element.get(item) || !Emit(item, sink, depth + 1)) return false;
+      }
+      sink.EndArray();
+      return true;
     }
     case od::json_type::string: {
       std::string_view text;
       if (value.get_string().get(text)) return false;
-      text::AppendJSONString(out_, text, options_);
+      sink.String(text);
       return true;
     }
     case od::json_type::number: {
       double number;
       if (!GenericNumber(value, number)) return false;
-      out_ += text::FormatJSONNumber(number);
+      sink.Number(number);
       return true;
     }
     case od::json_type::boolean: {
       bool flag;
       if (value.get_bool().get(flag)) return false;
-      out_ += flag ? "true" : "false";
+      sink.Bool(flag);
       return true;
     }
     case od::json_type::null: {
       bool null = false;
       if (value.is_null().get(null) || !null) return false;
-      out_ += "null";
+      sink.Null();
       return true;
     }
   }
   return false;
-}
-
-bool GoStyleWriter::Array(od::array array, int depth) {
-  const std::size_t open = out_.size();
-  out_ += '[';
-  bool any = false;
-  for (auto element : array) {
-    od::value item;
-    if (element.get(item)) return false;
-    if (any) out_ += ',';
-    any = true;
-    Newline(depth + 1);
-    if (!Value(item, depth + 1)) return false;
-  }
-  if (!any) {
-    out_.resize(open);
-    out_ += "[]";
-    return true;
-  }
-  Newline(depth);
-  out_ += ']';
-  return true;
-}
-
-bool GoStyleWriter::Object(od::object object, int depth, bool itemCRN) {
-  const std::size_t base = members_.size();
-  const std::size_t open = out_.size();
-  out_ += '{';
-  bool sorted = true;
-  bool crnSeen = false;
-  for (auto field : object) {
-    std::string_view key;
-    od::value member;
-    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
-    // The generic decoding refuses an item property without a name.
-    if (itemCRN && key.empty()) return false;
-    if (itemCRN && key == "crn") {
-      // The item's "crn" is a record field: a text, or null for none; a
-      // second one would need the generic reading's "last one wins".
-      if (crnSeen) return false;
-      crnSeen = true;
-      od::json_type type;
-      if (member.type().get(type)) return false;
-      if (type == od::json_type::null) {
-        bool null = false;
-        if (member.is_null().get(null) || !null) return false;
-        continue;
-      }
-      if (type != od::json_type::string) return false;
-    }
-    if (members_.size() > base) {
-      out_ += ',';
-      // Equal keys also end the sorted run; SortMembers then gives up on them.
-      if (sorted && !(members_.back().key < key)) sorted = false;
-    }
-    Newline(depth + 1);
-    const std::size_t start = out_.size();
-    text::AppendJSONString(out_, key, options_);
-    out_ += options_.indent ? ": " : ":";
-    if (!Value(member, depth + 1)) return false;
-    members_.push_back({key, start, out_.size()});
-  }
-  if (members_.size() == base) {
-    out_.resize(open);
-    out_ += "{}";
-    return true;
-  }
-  const bool ok = sorted || SortMembers(base, open + 1, depth);
-  members_.resize(base);
-  if (!ok) return false;
-  Newline(depth);
-  out_ += '}';
-  return true;
-}
-
-bool GoStyleWriter::SortMembers(std::size_t base, std::size_t firstStart, int depth) {
-  const std::size_t count = members_.size() - base;
-  order_.resize(count);
-  for (std::size_t i = 0; i < count; ++i) order_[i] = base + i;
-  std::sort(order_.begin(), order_.end(),
-            [this](std::size_t a, std::size_t b) { return members_[a].key < members_[b].key; });
-  for (std::size_t i = 1; i < count; ++i) {
-    if (members_[order_[i - 1]].key == members_[order_[i]].key) return false;
-  }
-  scratch_.assign(out_, firstStart, std::string::npos);
-  out_.resize(firstStart);
-  for (std::size_t i = 0; i < count; ++i) {
-    const Member& m = members_[order_[i]];
-    if (i > 0) out_ += ',';
-    Newline(depth + 1);
-    out_.append(scratch_, m.start - firstStart, m.end - m.start);
-  }
-  return true;
 }
 
 }  // namespace monitoring::models::ondemand

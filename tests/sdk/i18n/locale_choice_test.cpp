@@ -4,7 +4,7 @@
 
 #include "sdk/i18n/embedded_asset.hpp"
 #include "sdk/i18n/i18n.hpp"
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 
 namespace monitoring::sdk::i18n {
 namespace {

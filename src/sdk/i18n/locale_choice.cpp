@@ -1,4 +1,4 @@
-#include "sdk/i18n/tfunc.hpp"
+#include "sdk/i18n/locale_choice.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,92 @@
+#pragma once
+// JSON text written from a value handed over piece by piece, for readers that
+// walk a document once and must not build a tree of it first. The text is
+// what ToJSONText writes for the generic value of the same pieces (objects
+// as maps, numbers as doubles): members in ascending byte order of their
+// keys, whatever order they come in.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/json_text.hpp"
+
+namespace monitoring::text {
+
+// A JSON value handed over in the order of its text: an object as
+// BeginObject, then Key and the member's value for each member, then
+// EndObject; an array as BeginArray, its elements, then EndArray.
+class JSONValueSink {
+ public:
+  virtual ~JSONValueSink() = default;
+
+  virtual void BeginObject() = 0;
+  // The key's text must stay valid until its object ends.
+  virtual void Key(std::string_view key) = 0;
+  // False when two members of the object have the same key: a map keeps one
+  // of them, and which one is for the caller's decoding to say, not for the
+  // writer to guess.
+  virtual bool EndObject() = 0;
+  virtual void BeginArray() = 0;
+  virtual void EndArray() = 0;
+  virtual void String(std::string_view text) = 0;
+  virtual void Number(double number) = 0;
+  virtual void Bool(bool flag) = 0;
+  virtual void Null() = 0;
+};
+
+class JSONTextWriter final : public JSONValueSink {
+ public:
+  // depth: the nesting depth of the values handed over, for the indentation
+  // (1 for the elements of an indented array whose brackets the caller writes).
+  explicit JSONTextWriter(const JsonTextOptions& options, int depth = 0) : options_(options), depth_(depth) {}
+
+  // Where the text of the next values goes.
+  void WriteTo(std::string& out) { out_ = &out; }
+  // Forgets the containers still open (a value given up half-way).
+  void Reset() {
+    open_.clear();
+    members_.clear();
+  }
+
+  void BeginObject() override;
+  void Key(std::string_view key) override;
+  bool EndObject() override;
+  void BeginArray() override;
+  void EndArray() override;
+  void String(std::string_view text) override;
+  void Number(double number) override;
+  void Bool(bool flag) override;
+  void Null() override;
+
+ private:
+  struct Open {
+    std::size_t bracket;  // where its "{" or "[" is in the text
+    std::size_t base;     // its first member in members_
+    std::size_t count;    // elements of an array
+    int depth;
+    bool object;
+    bool sorted;  // members so far in strictly ascending key order
+  };
+  struct Member {
+    std::string_view key;
+    std::size_t start;  // its key's text
+    std::size_t end;    // the end of its value's text
+  };
+
+  void BeforeValue();
+  void AfterValue();
+  void Newline(int depth);
+  bool SortMembers(const Open& object);
+
+  std::string* out_ = nullptr;
+  JsonTextOptions options_;
+  int depth_;
+  std::vector<Open> open_;
+  std::vector<Member> members_;  // of every object still open, innermost last
+  std::vector<std::size_t> order_;
+  std::string scratch_;
+};
+
+}  // namespace monitoring::text

@@ -4,6 +4,7 @@
 
 #include "text/float_digits.hpp"
 #include "text/json_parse.hpp"
+#include "text/json_writer.hpp"
 #include "text/utf8_decode.hpp"
 
 namespace monitoring::text {
@@ -77,82 +78,54 @@ void AppendString(std::string& out, std::string_view s, const JsonTextOptions& o
   out += '"';
 }
 
+// Hands a parsed value to the writer. An object's members come in the
+// value's own order: a map's (ascending keys) or, for an ordered value, the
+// order they were added in, which is kept.
 template <class Json>
-class Writer {
- public:
-  Writer(std::string& out, const JsonTextOptions& options) : out_(out), options_(options) {}
-
-  void Value(const Json& v, int depth) {
-    switch (v.type()) {
-      case nlohmann::json::value_t::object: Object(v, depth); break;
-      case nlohmann::json::value_t::array: Array(v, depth); break;
-      case nlohmann::json::value_t::string:
-        AppendString(out_, v.template get_ref<const std::string&>(), options_);
-        break;
-      case nlohmann::json::value_t::boolean: out_ += v.template get<bool>() ? "true" : "false"; break;
-      case nlohmann::json::value_t::number_integer: out_ += std::to_string(v.template get<std::int64_t>()); break;
-      case nlohmann::json::value_t::number_unsigned: out_ += std::to_string(v.template get<std::uint64_t>()); break;
-      case nlohmann::json::value_t::number_float: out_ += FormatJSONNumber(v.template get<double>()); break;
-      case nlohmann::json::value_t::binary:
-        // A number kept as the text it was read from; anything else binary has no JSON text.
-        if (IsNumberText(v)) out_.append(v.get_binary().begin(), v.get_binary().end());
-        else out_ += "null";
-        break;
-      default: out_ += "null"; break;
-    }
+void HandOver(const Json& v, JSONTextWriter& writer) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::object:
+      writer.BeginObject();
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        writer.Key(it.key());
+        HandOver(it.value(), writer);
+      }
+      writer.EndObject();
+      break;
+    case nlohmann::json::value_t::array:
+      writer.BeginArray();
+      for (const auto& element : v) HandOver(element, writer);
+      writer.EndArray();
+      break;
+    case nlohmann::json::value_t::string: writer.String(v.template get_ref<const std::string&>()); break;
+    case nlohmann::json::value_t::boolean: writer.Bool(v.template get<bool>()); break;
+    case nlohmann::json::value_t::number_integer:
+      writer.NumberText(std::to_string(v.template get<std::int64_t>()));
+      break;
+    case nlohmann::json::value_t::number_unsigned:
+      writer.NumberText(std::to_string(v.template get<std::uint64_t>()));
+      break;
+    case nlohmann::json::value_t::number_float: writer.Number(v.template get<double>()); break;
+    case nlohmann::json::value_t::binary:
+      // A number kept as the text it was read from; anything else binary has no JSON text.
+      if (IsNumberText(v)) {
+        const auto& bytes = v.get_binary();
+        writer.NumberText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      } else {
+        writer.Null();
+      }
+      break;
+    default: writer.Null(); break;
   }
-
- private:
-  void Newline(int depth) {
-    if (!options_.indent) return;
-    out_ += '\n';
-    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
-  }
-
-  void Object(const Json& v, int depth) {
-    if (v.empty()) {
-      out_ += "{}";
-      return;
-    }
-    out_ += '{';
-    bool first = true;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-      if (!first) out_ += ',';
-      first = false;
-      Newline(depth + 1);
-      AppendString(out_, it.key(), options_);
-      out_ += options_.indent ? ": " : ":";
-      Value(it.value(), depth + 1);
-    }
-    Newline(depth);
-    out_ += '}';
-  }
-
-  void Array(const Json& v, int depth) {
-    if (v.empty()) {
-      out_ += "[]";
-      return;
-    }
-    out_ += '[';
-    bool first = true;
-    for (const auto& element : v) {
-      if (!first) out_ += ',';
-      first = false;
-      Newline(depth + 1);
-      Value(element, depth + 1);
-    }
-    Newline(depth);
-    out_ += ']';
-  }
-
-  std::string& out_;
-  const JsonTextOptions& options_;
-};
+}
 
 template <class Json>
 std::string Write(const Json& value, const JsonTextOptions& options) {
   std::string out;
-  Writer<Json>(out, options).Value(value, 0);
+  JSONTextWriter writer(options);
+  writer.KeepMemberOrder();
+  writer.WriteTo(out);
+  HandOver(value, writer);
   if (options.trailingNewline) out += '\n';
   return out;
 }

@@ -35,7 +35,7 @@ void JSONTextWriter::Key(std::string_view key) {
   if (members_.size() > object.base) {
     *out_ += ',';
     // Equal keys also end the sorted run; SortMembers then finds them.
-    if (object.sorted && !(members_.back().key < key)) object.sorted = false;
+    if (sortMembers_ && object.sorted && !(members_.back().key < key)) object.sorted = false;
   }
   Newline(object.depth + 1);
   const std::size_t start = out_->size();
@@ -84,6 +84,12 @@ void JSONTextWriter::String(std::string_view text) {
 void JSONTextWriter::Number(double number) {
   BeforeValue();
   *out_ += FormatJSONNumber(number);
+  AfterValue();
+}
+
+void JSONTextWriter::NumberText(std::string_view text) {
+  BeforeValue();
+  *out_ += text;
   AfterValue();
 }
 

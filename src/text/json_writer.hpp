@@ -1,9 +1,10 @@
 #pragma once
-// JSON text written from a value handed over piece by piece, for readers that
-// walk a document once and must not build a tree of it first. The text is
-// what ToJSONText writes for the generic value of the same pieces (objects
-// as maps, numbers as doubles): members in ascending byte order of their
-// keys, whatever order they come in.
+// JSON text written from a value handed over piece by piece: the one layout
+// of every JSON text the program writes (Go's Marshal and MarshalIndent with
+// two blanks). ToJSONText hands a parsed value to it; readers that walk a
+// document once hand theirs over without building a tree of it first. By
+// default members come out in ascending byte order of their keys, whatever
+// order they come in, as a map's members do.
 
 #include <cstddef>
 #include <string>
@@ -42,6 +43,9 @@ class JSONTextWriter final : public JSONValueSink {
   // (1 for the elements of an indented array whose brackets the caller writes).
   explicit JSONTextWriter(const JsonTextOptions& options, int depth = 0) : options_(options), depth_(depth) {}
 
+  // Members are written in the order they come (a record's fields), not sorted.
+  void KeepMemberOrder() { sortMembers_ = false; }
+
   // Where the text of the next values goes.
   void WriteTo(std::string& out) { out_ = &out; }
   // Forgets the containers still open (a value given up half-way).
@@ -59,6 +63,8 @@ class JSONTextWriter final : public JSONValueSink {
   void Number(double number) override;
   void Bool(bool flag) override;
   void Null() override;
+  // A number already in its JSON text (an integer, or a number kept as read).
+  void NumberText(std::string_view text);
 
  private:
   struct Open {
@@ -83,6 +89,7 @@ class JSONTextWriter final : public JSONValueSink {
   std::string* out_ = nullptr;
   JsonTextOptions options_;
   int depth_;
+  bool sortMembers_ = true;
   std::vector<Open> open_;
   std::vector<Member> members_;  // of every object still open, innermost last
   std::vector<std::size_t> order_;

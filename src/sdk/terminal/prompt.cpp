@@ -146,7 +146,13 @@ Result<std::string> Prompt::read(const std::string& question) {
   const bool console = isTerminalFd(ReaderFd);
   Result<std::string> answer;
   if (options_.HideInput) {
-    answer = console ? readPassword(ReaderFd) : readLine(*Reader);
+    if (!console) {
+      answer = readLine(*Reader);
+    } else if (ReadHidden != nullptr) {
+      answer = ReadHidden(ReaderFd);
+    } else {
+      answer = Fail("this program does not read hidden input", ErrorKind::Io);
+    }
     // The typed line break was not echoed.
     *Writer << '\n';
   } else {

@@ -48,6 +48,10 @@ Error ErrInputNotBool();         // "input must be 'y', 'n', 'yes' or 'no'"
 Error ErrInputOutOfRange();      // "input is out of range"
 bool IsInputError(const Error& error, const Error& inputError);
 
+// Reads one line from a terminal with echo off (a password); see
+// sdk_surface/terminal/read_password.hpp.
+using HiddenReader = Result<std::string> (*)(int fd);
+
 class Prompt {
  public:
   Prompt(std::string message, std::vector<std::string> choices, PromptOptions options);
@@ -63,6 +67,9 @@ class Prompt {
   int ReaderFd;
   // Where the question, hints and echoed answers go; standard output by default.
   std::ostream* Writer;
+  // How hidden input is read from a console; none: such a question fails
+  // rather than show what is typed.
+  HiddenReader ReadHidden = nullptr;
 
  private:
   Status resolveSingle(const Destination& destination);
@@ -87,8 +94,5 @@ Status resolveValue(std::string_view answer, const Destination& destination);
 // Reads one line byte by byte; end of input before a line break is an error
 // ("EOF") and the partial line is dropped. Returns the line trimmed of white space.
 Result<std::string> readLine(std::istream& reader);
-// Reads one line from a terminal with echo and line editing off; SIGINT or
-// SIGTERM during the read restore the terminal and end the process with status 2.
-Result<std::string> readPassword(int fd);
 
 }  // namespace monitoring::sdk::terminal

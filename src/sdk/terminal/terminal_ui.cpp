@@ -25,8 +25,8 @@ void writeLine(std::ostream& stream, std::string_view format, Values values) {
 
 }  // namespace
 
-terminalUI::terminalUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd)
-    : In(in), Out(out), ErrOut(err), inFd_(inFd) {}
+terminalUI::terminalUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd, HiddenReader readHidden)
+    : In(in), Out(out), ErrOut(err), inFd_(inFd), readHidden_(readHidden) {}
 
 void terminalUI::Say(std::string_view format, Values values) { writeLine(Out, format, values); }
 
@@ -64,6 +64,7 @@ terminal::Prompt terminalUI::Prompt(std::string message, PromptOptions options) 
   prompt.Reader = &In;
   prompt.ReaderFd = inFd_;
   prompt.Writer = &Out;
+  prompt.ReadHidden = readHidden_;
   return prompt;
 }
 
@@ -73,6 +74,7 @@ terminal::Prompt terminalUI::ChoicesPrompt(std::string message, std::vector<std:
   prompt.Reader = &In;
   prompt.ReaderFd = inFd_;
   prompt.Writer = &Out;
+  prompt.ReadHidden = readHidden_;
   return prompt;
 }
 
@@ -113,8 +115,9 @@ Result<int> terminalUI::SelectOne(const std::vector<std::string>& choices, std::
   return -1;
 }
 
-std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd) {
-  return std::make_unique<terminalUI>(in, out, err, inFd);
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd,
+                          HiddenReader readHidden) {
+  return std::make_unique<terminalUI>(in, out, err, inFd, readHidden);
 }
 
 std::unique_ptr<UI> NewStdUI() { return NewUI(std::cin, Output(), ErrOutput(), STDIN_FILENO); }

@@ -114,7 +114,8 @@ class terminalUI : public UI {
  public:
   // inFd: the file descriptor behind in (-1 when in is not an operating
   // system file); it decides whether input is a console.
-  terminalUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd);
+  // readHidden: how passwords are read on a console (none: such questions fail).
+  terminalUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd, HiddenReader readHidden = nullptr);
 
   using UI::Ask;
   using UI::AskForPassword;
@@ -156,11 +157,15 @@ class terminalUI : public UI {
 
  private:
   int inFd_;
+  HiddenReader readHidden_;
 };
 
 // A terminalUI over the given streams. Input counts as a console only when
-// inFd is a terminal's file descriptor.
-std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd = -1);
+// inFd is a terminal's file descriptor; passwords are read on it with
+// readHidden (sdk_surface's readPassword), and without one AskForPassword on
+// a console fails.
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream& err, int inFd = -1,
+                          HiddenReader readHidden = nullptr);
 // A terminalUI over standard input (descriptor 0), Output() and ErrOutput().
 std::unique_ptr<UI> NewStdUI();
 

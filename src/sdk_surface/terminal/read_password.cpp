@@ -1,3 +1,5 @@
+#include "sdk_surface/terminal/read_password.hpp"
+
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/terminal/prompt.hpp"
 
 namespace monitoring::sdk::terminal {
 namespace {

@@ -1,0 +1,57 @@
+// Questions on a real terminal, typed into a pseudo-terminal as a user would.
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sdk/terminal/colors.hpp"
+#include "sdk/terminal/ui.hpp"
+#include "support/pty_child.hpp"
+
+namespace monitoring::sdk::terminal {
+namespace {
+
+using test_support::PtyChild;
+
+TEST(ConsoleInput, AnswersAreNotEchoedTwiceOnATerminal) {
+  PtyChild child([] {
+    SetColorSwitch(false);
+    auto ui = NewUI(std::cin, std::cout, std::cerr, STDIN_FILENO);
+    auto sure = ui->Confirm("Sure?");
+    std::cout << (sure && *sure ? "RESULT:yes" : "RESULT:other") << std::endl;
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.readUntil("Sure?> "));
+  child.type("yes\r");
+  ASSERT_TRUE(child.readUntil("RESULT:"));
+  child.readUntil("\n");
+  ASSERT_TRUE(child.waitExit());
+  // The terminal echoes the typed line once; the prompt adds nothing.
+  EXPECT_EQ(child.transcript(), "Sure?> yes\r\nRESULT:yes\r\n");
+}
+
+// A program built without the hidden reader never reads a password with
+// echo on: the question fails at once and nothing typed is taken.
+TEST(ConsoleInput, APasswordQuestionWithoutTheHiddenReaderFails) {
+  PtyChild child([] {
+    SetColorSwitch(false);
+    auto ui = NewUI(std::cin, std::cout, std::cerr, STDIN_FILENO);
+    auto password = ui->AskForPassword("Password");
+    std::cout << "RESULT:" << (password ? "read" : password.error().message) << std::endl;
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.readUntil("RESULT:"));
+  child.readUntil("\n");
+  ASSERT_TRUE(child.waitExit());
+  EXPECT_NE(child.transcript().find("RESULT:Could not read from input: this program does not read hidden input"), std::string::npos)
+      << child.transcript();
+  EXPECT_TRUE(test_support::EchoOn(child.terminal()));
+}
+
+}  // namespace
+}  // namespace monitoring::sdk::terminal

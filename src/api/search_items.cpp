@@ -4,36 +4,6 @@
 
 namespace monitoring::api {
 
-namespace {
-
-// A generic value (numbers are doubles already, see core::GenericValue).
-void handOver(const nlohmann::json& value, text::JSONValueSink& sink) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::object:
-      sink.BeginObject();
-      for (const auto& [key, member] : value.items()) {
-        sink.Key(key);
-        handOver(member, sink);
-      }
-      // A map's keys are distinct.
-      (void)sink.EndObject();
-      return;
-    case nlohmann::json::value_t::array:
-      sink.BeginArray();
-      for (const auto& element : value) handOver(element, sink);
-      sink.EndArray();
-      return;
-    case nlohmann::json::value_t::string: sink.String(value.get_ref<const std::string&>()); return;
-    case nlohmann::json::value_t::boolean: sink.Bool(value.get<bool>()); return;
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: sink.Number(value.get<double>()); return;
-    default: sink.Null(); return;
-  }
-}
-
-}  // namespace
-
 models::JSONDoc ItemDocument(const ResultItem& item) {
   const nlohmann::json* doc = item.GetProperty("doc");
   return doc ? models::DecodeJSONDoc(*doc) : models::JSONDoc{};
@@ -86,7 +56,7 @@ void HandOverItem(const ResultItem& item, text::JSONValueSink& sink) {
         if (name == "crn") continue;
       }
       sink.Key(name);
-      handOver(value, sink);
+      text::HandOverJSON(value, sink);
     }
   }
   if (crnDue) crn();

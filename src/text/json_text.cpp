@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "text/float_digits.hpp"
-#include "text/json_parse.hpp"
 #include "text/json_writer.hpp"
 #include "text/utf8_decode.hpp"
 
@@ -78,54 +77,13 @@ void AppendString(std::string& out, std::string_view s, const JsonTextOptions& o
   out += '"';
 }
 
-// Hands a parsed value to the writer. An object's members come in the
-// value's own order: a map's (ascending keys) or, for an ordered value, the
-// order they were added in, which is kept.
-template <class Json>
-void HandOver(const Json& v, JSONTextWriter& writer) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::object:
-      writer.BeginObject();
-      for (auto it = v.begin(); it != v.end(); ++it) {
-        writer.Key(it.key());
-        HandOver(it.value(), writer);
-      }
-      writer.EndObject();
-      break;
-    case nlohmann::json::value_t::array:
-      writer.BeginArray();
-      for (const auto& element : v) HandOver(element, writer);
-      writer.EndArray();
-      break;
-    case nlohmann::json::value_t::string: writer.String(v.template get_ref<const std::string&>()); break;
-    case nlohmann::json::value_t::boolean: writer.Bool(v.template get<bool>()); break;
-    case nlohmann::json::value_t::number_integer:
-      writer.NumberText(std::to_string(v.template get<std::int64_t>()));
-      break;
-    case nlohmann::json::value_t::number_unsigned:
-      writer.NumberText(std::to_string(v.template get<std::uint64_t>()));
-      break;
-    case nlohmann::json::value_t::number_float: writer.Number(v.template get<double>()); break;
-    case nlohmann::json::value_t::binary:
-      // A number kept as the text it was read from; anything else binary has no JSON text.
-      if (IsNumberText(v)) {
-        const auto& bytes = v.get_binary();
-        writer.NumberText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      } else {
-        writer.Null();
-      }
-      break;
-    default: writer.Null(); break;
-  }
-}
-
 template <class Json>
 std::string Write(const Json& value, const JsonTextOptions& options) {
   std::string out;
   JSONTextWriter writer(options);
   writer.KeepMemberOrder();
   writer.WriteTo(out);
-  HandOver(value, writer);
+  HandOverJSON(value, writer);
   if (options.trailingNewline) out += '\n';
   return out;
 }

@@ -2,7 +2,53 @@
 
 #include <algorithm>
 
+#include "text/json_parse.hpp"
+
 namespace monitoring::text {
+namespace {
+
+template <class Json>
+void handOver(const Json& v, JSONValueSink& sink) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::object:
+      sink.BeginObject();
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        sink.Key(it.key());
+        handOver(it.value(), sink);
+      }
+      sink.EndObject();
+      break;
+    case nlohmann::json::value_t::array:
+      sink.BeginArray();
+      for (const auto& element : v) handOver(element, sink);
+      sink.EndArray();
+      break;
+    case nlohmann::json::value_t::string: sink.String(v.template get_ref<const std::string&>()); break;
+    case nlohmann::json::value_t::boolean: sink.Bool(v.template get<bool>()); break;
+    case nlohmann::json::value_t::number_integer:
+      sink.NumberText(std::to_string(v.template get<std::int64_t>()));
+      break;
+    case nlohmann::json::value_t::number_unsigned:
+      sink.NumberText(std::to_string(v.template get<std::uint64_t>()));
+      break;
+    case nlohmann::json::value_t::number_float: sink.Number(v.template get<double>()); break;
+    case nlohmann::json::value_t::binary:
+      // A number kept as the text it was read from; anything else binary has no JSON text.
+      if (IsNumberText(v)) {
+        const auto& bytes = v.get_binary();
+        sink.NumberText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      } else {
+        sink.Null();
+      }
+      break;
+    default: sink.Null(); break;
+  }
+}
+
+}  // namespace
+
+void HandOverJSON(const nlohmann::json& value, JSONValueSink& sink) { handOver(value, sink); }
+void HandOverJSON(const nlohmann::ordered_json& value, JSONValueSink& sink) { handOver(value, sink); }
 
 void JSONTextWriter::Newline(int depth) {
   if (!options_.indent) return;

@@ -33,9 +33,17 @@ class JSONValueSink {
   virtual void EndArray() = 0;
   virtual void String(std::string_view text) = 0;
   virtual void Number(double number) = 0;
+  // A number already in its JSON text (an integer, or a number kept as read).
+  virtual void NumberText(std::string_view text) = 0;
   virtual void Bool(bool flag) = 0;
   virtual void Null() = 0;
 };
+
+// Hands a parsed value to the sink. An object's members come in the value's
+// own order: a map's (ascending keys) or, for an ordered value, the order
+// they were added in. Integers and numbers kept as read go as their text.
+void HandOverJSON(const nlohmann::json& value, JSONValueSink& sink);
+void HandOverJSON(const nlohmann::ordered_json& value, JSONValueSink& sink);
 
 class JSONTextWriter final : public JSONValueSink {
  public:
@@ -63,8 +71,7 @@ class JSONTextWriter final : public JSONValueSink {
   void Number(double number) override;
   void Bool(bool flag) override;
   void Null() override;
-  // A number already in its JSON text (an integer, or a number kept as read).
-  void NumberText(std::string_view text);
+  void NumberText(std::string_view text) override;
 
  private:
   struct Open {

@@ -7,7 +7,7 @@
 
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
-#include "text/json_text.hpp"
+#include "text/json_writer.hpp"
 #include "text/unicode_case.hpp"
 #include "text/visible.hpp"
 
@@ -54,6 +54,9 @@ class AlertListTable {
 
 class AlertListJSON {
  public:
+  AlertListJSON();
+  AlertListJSON(const AlertListJSON&) = delete;  // the writer writes into text_
+  AlertListJSON& operator=(const AlertListJSON&) = delete;
   // Appends the alert's object.
   void Add(const models::Alert& alert);
   // Forgets every alert added so far.
@@ -63,6 +66,7 @@ class AlertListJSON {
  private:
   std::string text_;
   std::size_t count_ = 0;
+  text::JSONTextWriter writer_;
 };
 
 class AlertListTSV {
@@ -159,19 +163,27 @@ constexpr text::JsonTextOptions kAlertJSON{
 
 }  // namespace
 
+// Each alert is an element of the indented top list, whose brackets Print
+// writes; its members keep the record's order.
+AlertListJSON::AlertListJSON() : writer_(kAlertJSON, /*depth=*/1) {
+  writer_.KeepMemberOrder();
+  writer_.WriteTo(text_);
+}
+
 void AlertListJSON::Add(const models::Alert& alert) {
-  // The record's fields in their order, as the indented writer lays out an
-  // object that is an element of the top list.
-  text_.append(count_++ == 0 ? "[\n  {\n    \"type\": " : ",\n  {\n    \"type\": ");
-  text::AppendJSONString(text_, alert.Type, kAlertJSON);
-  text_.append(",\n    \"name\": ");
-  text::AppendJSONString(text_, alert.NAME, kAlertJSON);
-  text_.append(alert.Enabled ? ",\n    \"enabled\": true,\n    \"severityLabel\": "
-                             : ",\n    \"enabled\": false,\n    \"severityLabel\": ");
-  text::AppendJSONString(text_, alert.SeverityLabel, kAlertJSON);
-  text_.append(",\n    \"condition\": ");
-  text::AppendJSONString(text_, alert.Condition, kAlertJSON);
-  text_.append("\n  }");
+  text_.append(count_++ == 0 ? "[\n  " : ",\n  ");
+  writer_.BeginObject();
+  writer_.Key("type");
+  writer_.String(alert.Type);
+  writer_.Key("name");
+  writer_.String(alert.NAME);
+  writer_.Key("enabled");
+  writer_.Bool(alert.Enabled);
+  writer_.Key("severityLabel");
+  writer_.String(alert.SeverityLabel);
+  writer_.Key("condition");
+  writer_.String(alert.Condition);
+  writer_.EndObject();
 }
 
 void AlertListJSON::Restart() {

@@ -15,7 +15,7 @@
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "text/go_format.hpp"
-#include "text/json_text.hpp"
+#include "text/json_writer.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::commands {
@@ -63,27 +63,35 @@ Instance instanceOf(const platformservices::globalsearchv2::ResultItem& item) {
 // {"receiver": ..., "previous": ... or null, "changed": ..., "dry_run": ...},
 // the members in this order, indented as the listings are.
 std::string outcomeJSON(const Outcome& outcome, bool dryRun) {
-  constexpr text::JsonTextOptions options{.indent = true, .escapeHTML = false, .escapeDELAndC1 = true,
-                                          .escapeBidi = true};
-  std::string out = "{\n  \"receiver\": ";
+  std::string out;
+  text::JSONTextWriter writer({.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
+  writer.KeepMemberOrder();
+  writer.WriteTo(out);
   auto instance = [&](const std::optional<Instance>& value) {
     if (!value) {
-      out += "null";
+      writer.Null();
       return;
     }
-    out += "{\n    \"name\": ";
-    text::AppendJSONString(out, value->name, options);
-    out += ",\n    \"guid\": ";
-    text::AppendJSONString(out, value->guid, options);
-    out += ",\n    \"region\": ";
-    text::AppendJSONString(out, value->region, options);
-    out += "\n  }";
+    writer.BeginObject();
+    writer.Key("name");
+    writer.String(value->name);
+    writer.Key("guid");
+    writer.String(value->guid);
+    writer.Key("region");
+    writer.String(value->region);
+    writer.EndObject();
   };
+  writer.BeginObject();
+  writer.Key("receiver");
   instance(outcome.receiver);
-  out += ",\n  \"previous\": ";
+  writer.Key("previous");
   instance(outcome.previous);
-  out += outcome.changed ? ",\n  \"changed\": true" : ",\n  \"changed\": false";
-  out += dryRun ? ",\n  \"dry_run\": true\n}\n" : ",\n  \"dry_run\": false\n}\n";
+  writer.Key("changed");
+  writer.Bool(outcome.changed);
+  writer.Key("dry_run");
+  writer.Bool(dryRun);
+  writer.EndObject();
+  out += '\n';
   return out;
 }
 

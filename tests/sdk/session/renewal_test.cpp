@@ -83,7 +83,7 @@ TEST(RenewIAMSession, DecidesWhatIsStoredAndWhatTheRunGoesOnWith) {
     std::vector<StoreCall> wantStores;
     const char* wantError = "";
     bool wantSessionEnded = false;
-    std::string wantNotSaved;
+    std::string wantNotSaved = {};
   };
   const Case cases[] = {
       {"renewed and stored", {answer({{"access_token", fresh}, {"refresh_token", "rt-2"}, {"token_type", "Bearer"}})},

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace monitoring::e2e {
 
@@ -60,6 +62,16 @@ ProgramResult E2ETest::RunInstalledHost(const std::vector<std::string>& args) co
 std::string E2ETest::ReadConfigFile(const std::string& name) const {
   std::ifstream in(config_home_ / name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool E2ETest::RenewalInFlight() {
+  for (int i = 0; i < 600; ++i) {
+    for (const auto& request : sandbox_->Requests()) {
+      if (request["path"] == "/identity/token" && request["status"].is_null()) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 bool E2ETest::PluginAnswersMetadata() {

@@ -32,6 +32,9 @@ class E2ETest : public ::testing::Test {
   std::string ReadConfigFile(const std::string& name = "config.json") const;
   // Whether build/monitoring answers the metadata request yet.
   static bool PluginAnswersMetadata();
+  // Waits (up to 30 s) until the sandbox holds a token request it has not
+  // answered yet (one a delay fault holds back).
+  static bool RenewalInFlight();
 
   static inline std::unique_ptr<SandboxProcess> sandbox_;
   static inline std::filesystem::path suite_dir_;

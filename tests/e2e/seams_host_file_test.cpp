@@ -93,16 +93,6 @@ class SeamsHostFile : public E2ETest {
     }
     return false;
   }
-  // Waits until the sandbox holds a token request it has not answered yet.
-  bool RenewalInFlight() const {
-    for (int i = 0; i < 600; ++i) {
-      for (const auto& request : sandbox_->Requests()) {
-        if (request["path"] == "/identity/token" && request["status"].is_null()) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
   // Standard error as cat -v shows it, with this test's directory as $DIR
   // and the random part of a temporary file's name as XXXXXX.
   std::string Terminal(const std::string& err) const {

@@ -45,17 +45,6 @@ class SessionSafetyTest : public E2ETest {
   void WriteConfig(const std::string& text) const {
     std::ofstream(config_home_ / "config.json", std::ios::trunc | std::ios::binary) << text;
   }
-  // Waits until the sandbox has received a token request that it has not
-  // answered yet (it is held by a delay fault).
-  bool RenewalInFlight() const {
-    for (int i = 0; i < 600; ++i) {
-      for (const auto& request : sandbox_->Requests()) {
-        if (request["path"] == "/identity/token" && request["status"].is_null()) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
   std::vector<std::string> TemporaryFiles() const {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(config_home_)) {

@@ -11,18 +11,15 @@ std::string countText(std::size_t count) {
   return sdk::terminal::ColorizeWhen(sdk::terminal::ErrColorSwitch(), GroupDigits(count), sdk::terminal::kCyanBold);
 }
 
-std::string listingText(std::size_t count) {
-  return i18n::T("t_progress_listing_instances", {{"Count", countText(count)}});
-}
-
 }  // namespace
 
 bool ShowsLiveProgress(bool quiet, const std::string& output) {
   return !quiet && output != "json" && output != "tsv" && sdk::terminal::LiveLineWanted();
 }
 
-std::string GroupDigits(std::uint64_t count, std::string_view separator) {
+std::string GroupDigits(std::uint64_t count, std::string_view separator, unsigned minimumGrouping) {
   const std::string digits = std::to_string(count);
+  if (digits.size() < 3 + std::size_t{minimumGrouping}) return digits;
   std::string out;
   out.reserve(digits.size() + digits.size() / 3 * separator.size());
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -33,19 +30,28 @@ std::string GroupDigits(std::uint64_t count, std::string_view separator) {
 }
 
 std::string GroupDigits(std::uint64_t count) {
-  // Each catalogue names its locale's group separator.
+  // Each catalogue names its locale's group separator and how many digits
+  // must stand before the first one; a missing entry answers with its id.
   const std::string separator = i18n::T("t_digit_group_separator");
-  return GroupDigits(count, separator == "t_digit_group_separator" ? std::string_view(",") : separator);
+  const std::string minimum = i18n::T("t_digit_minimum_grouping");
+  const bool digit = minimum.size() == 1 && minimum[0] >= '1' && minimum[0] <= '9';
+  const unsigned minimumGrouping = digit ? static_cast<unsigned>(minimum[0] - '0') : 1;
+  return GroupDigits(count, separator == "t_digit_group_separator" ? std::string_view(",") : separator,
+                     minimumGrouping);
+}
+
+std::string ListingProgressText(std::size_t count) {
+  return i18n::T("t_progress_listing_instances", {{"Count", countText(count)}});
 }
 
 ListingProgress::ListingProgress(bool shown) {
-  if (shown) line_.emplace(listingText(0), sdk::terminal::LiveLine::Options{});
+  if (shown) line_.emplace(ListingProgressText(0), sdk::terminal::LiveLine::Options{});
 }
 
 void ListingProgress::Found(std::size_t total) {
   if (!line_ || total == total_) return;
   total_ = total;
-  line_->SetText(listingText(total));
+  line_->SetText(ListingProgressText(total));
 }
 
 WaitingSpinner::WaitingSpinner(bool shown, const std::string& text) {

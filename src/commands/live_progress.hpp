@@ -17,10 +17,15 @@ namespace monitoring::commands {
 // --quiet is not given and the output is not for machines (json, tsv).
 bool ShowsLiveProgress(bool quiet, const std::string& output);
 
-// The count with the locale's digit grouping ("20,000", "20.000", "20 000").
+// The count with the locale's digit grouping ("20,000", "20.000", "20 000";
+// Spanish leaves four digits whole: "8005", "18.005").
 std::string GroupDigits(std::uint64_t count);
-// The same with a given group separator (pure; for tests).
-std::string GroupDigits(std::uint64_t count, std::string_view separator);
+// The same with a given group separator (pure; for tests). The first group
+// is set apart only when at least `minimumGrouping` digits stand before it.
+std::string GroupDigits(std::uint64_t count, std::string_view separator, unsigned minimumGrouping = 1);
+
+// The text of the listing's progress line for `count` instances found.
+std::string ListingProgressText(std::size_t count);
 
 // "Listing service instances… N found", from the first page on.
 class ListingProgress {

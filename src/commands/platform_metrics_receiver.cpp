@@ -110,9 +110,12 @@ std::string receiversNowText(const std::vector<std::string>& names) {
   if (names.size() == 1) {
     return text::Format(i18n::T("t_output_receiver_now_one"), EntityNameColor(text::Visible(names.front())));
   }
+  // Each catalogue names its language's list separator (", ", "、").
+  std::string separator = i18n::T("t_list_separator");
+  if (separator == "t_list_separator") separator = ", ";
   std::string list;
   for (const auto& name : names) {
-    if (!list.empty()) list += ", ";
+    if (!list.empty()) list += separator;
     list += EntityNameColor(text::Visible(name));
   }
   return text::Format(i18n::T("t_output_receiver_now_several"), list);

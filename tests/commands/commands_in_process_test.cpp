@@ -6,12 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/fake_plugin_context.hpp"
 #include "api/platform.hpp"
 #include "commands/command_table.hpp"
 #include "i18n/catalogue.hpp"
+#include "i18n/i18n.hpp"
 #include "sdk/cli/app.hpp"
 #include "support/memory_transport.hpp"
 #include "support/memory_ui.hpp"
@@ -74,6 +76,7 @@ struct Case {
   std::string targetedRegion = "";  // what the session targets
   std::string targetedGroup = "";
   std::string query = "";  // when given: the query of the first search sent
+  const char* locale = "en_US";  // the plugin's catalogue the command speaks
 };
 
 class CommandsInProcess : public ::testing::Test {
@@ -84,6 +87,16 @@ class CommandsInProcess : public ::testing::Test {
 
   static void Run(const Case& c) {
     SCOPED_TRACE(c.name);
+    // Another locale speaks for this case only.
+    struct Speaking {
+      explicit Speaking(std::string_view locale) : other(locale != "en_US") {
+        if (other) i18n::SetT(*i18n::InitWithLocale(locale));
+      }
+      ~Speaking() {
+        if (other) i18n::SetT(*i18n::InitWithLocale("en_US"));
+      }
+      bool other;
+    } speaking(c.locale);
     auto transport = std::make_shared<MemoryTransport>(c.exchanges);
     testing::FakePluginContext session("Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln");
     session.region.Name = c.targetedRegion;
@@ -245,6 +258,27 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
         {"PATCH", kInstances + kDevGuid, 403, R"({"errors":[{"message":"not yours"}]})"},
         {"PATCH", kInstances + kProdGuid, 200, updated}},
        1, "", "FAILED\nnot yours\nprod receives the platform metrics again.\n\n", {search, patchProd, patchDev, patchProd}},
+      // An answer that is not the instance leaves the outcome unknown: the
+      // instances are read again and named, in the language's list form.
+      {"the outcome is unknown: the receivers now, in English",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
+        {"PATCH", kInstances + kDevGuid, 200, "[]"},
+        {"POST", kSearch, 200, page({item("dev", kDevGuid, true), item("prod", kProdGuid, true)})}},
+       1, "",
+       "FAILED\nUnexpected answer from \"controller.test\" (status 200, content type \"application/json\"): cannot "
+       "unmarshal array into a raw object\nThese instances now receive the platform metrics: dev, prod.\n\n",
+       {search, patchDev, search}},
+      {"the outcome is unknown: the receivers now, in Japanese",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
+        {"PATCH", kInstances + kDevGuid, 200, "[]"},
+        {"POST", kSearch, 200, page({item("dev", kDevGuid, true), item("prod", kProdGuid, true)})}},
+       1, "",
+       "FAILED\n\"controller.test\" からの予期しない応答です (状況 200、コンテンツ・タイプ \"application/json\"): "
+       "cannot unmarshal array into a raw object\n現在、次のインスタンスがプラットフォーム・メトリックを受信しています: "
+       "dev、prod。\n\n",
+       {search, patchDev, search}, "", "", "", "", "ja_JP"},
       {"no instance of that name",
        {"platform-metrics-receiver", "-n", "gone", "-r", "eu-de"},
        {{"POST", kSearch, 200, page({item("dev", kDevGuid)})}},

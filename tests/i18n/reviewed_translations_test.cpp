@@ -220,6 +220,29 @@ const ReviewedText kReviewedTexts[] = {
     {"zh_Hant", "t_output_receiver_restored", "%s 重新接收平台度量值。"},
     {"zh_Hant", "t_output_receiver_not_restored", "無法還原 %s：%s。%s 接收平台度量值。"},
     {"zh_Hant", "t_output_receiver_none", "無法還原 %s：%s。目前沒有實例接收平台度量值。"},
+    // The impersonal Italian register, idiomatic confirmations, the French
+    // infinitive of a flag's help, sentences that are not joined by a colon.
+    {"it_IT", "t_trace_file_foreign",
+     "il file appartiene a un altro utente; il file di log deve appartenere all'utente corrente"},
+    {"it_IT", "t_output_dry_run_nothing", "Non è stato modificato nulla: si trattava di un'esecuzione di prova."},
+    {"it_IT", "t_output_confirm_with_force", "Utilizzare %s per confermare senza che venga posta la domanda."},
+    {"es_ES", "t_output_confirm_with_force", "Utilice %s para confirmar sin que se le pregunte."},
+    {"fr_FR", "t_flag_dry_run", "Indiquer quelle instance recevrait les métriques de plateforme, sans rien modifier."},
+    {"fr_FR", "t_output_receiver_unknown",
+     "Impossible de savoir si la modification a été appliquée\u00a0; les instances n'ont pas pu être relues\u00a0: %s"},
+    {"fr_FR", "t_output_confirm_with_force", "Utilisez %s pour confirmer sans qu'une question soit posée."},
+    {"ja_JP", "t_output_dry_run_nothing", "ドライランのため、何も変更されませんでした。"},
+    {"ko_KR", "t_session_not_saved", "갱신된 세션을 저장할 수 없으므로 다음 명령에서 세션을 다시 갱신합니다: {{.Cause}}"},
+    {"ko_KR", "t_output_dry_run_nothing", "테스트 실행이므로 변경된 사항이 없습니다."},
+    {"pt_BR", "t_resource_group_not_found", "Não foi possível localizar o grupo de recursos %s."},
+    {"pt_BR", "t_output_confirm_with_force", "Use %s para confirmar sem que a pergunta seja feita."},
+    {"zh_Hans", "t_output_confirm_with_force", "使用 %s 可在不询问的情况下确认。"},
+    // The count after a label, so that the participle agrees with any count.
+    {"es_ES", "t_progress_listing_instances", "Listando las instancias de servicio… encontradas: {{.Count}}"},
+    {"fr_FR", "t_progress_listing_instances",
+     "Affichage de la liste des instances de service… trouvées\u00a0: {{.Count}}"},
+    {"it_IT", "t_progress_listing_instances", "Elenco delle istanze del servizio in corso… trovate: {{.Count}}"},
+    {"pt_BR", "t_progress_listing_instances", "Listando as instâncias de serviço… encontradas: {{.Count}}"},
 };
 
 TEST(ReviewedTranslations, EachCorrectedTextReadsAsReviewed) {
@@ -229,6 +252,31 @@ TEST(ReviewedTranslations, EachCorrectedTextReadsAsReviewed) {
     auto [it, fresh] = catalogues.try_emplace(r.locale);
     if (fresh) it->second = pluginCatalogue(r.locale);
     EXPECT_EQ(text(it->second, r.id), r.text);
+  }
+}
+
+// How each language writes numbers and lists: the digit group separator, how
+// many digits must stand before the first group (Spanish keeps "8005" whole)
+// and what joins the names of a list.
+TEST(ReviewedTranslations, EachCatalogueNamesItsNumberAndListPunctuation) {
+  struct Punctuation {
+    const char* locale;
+    const char* groupSeparator;
+    const char* minimumGrouping;
+    const char* listSeparator;
+  };
+  const Punctuation cases[] = {
+      {"en_US", ",", "1", ", "},      {"de_DE", ".", "1", ", "},      {"es_ES", ".", "2", ", "},
+      {"fr_FR", "\u202f", "1", ", "}, {"it_IT", ".", "1", ", "},      {"ja_JP", ",", "1", "、"},
+      {"ko_KR", ",", "1", ", "},      {"pt_BR", ".", "1", ", "},      {"zh_Hans", ",", "1", "、"},
+      {"zh_Hant", ",", "1", "、"},
+  };
+  for (const Punctuation& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const Catalogue plugin = pluginCatalogue(c.locale);
+    EXPECT_EQ(text(plugin, "t_digit_group_separator"), c.groupSeparator);
+    EXPECT_EQ(text(plugin, "t_digit_minimum_grouping"), c.minimumGrouping);
+    EXPECT_EQ(text(plugin, "t_list_separator"), c.listSeparator);
   }
 }
 

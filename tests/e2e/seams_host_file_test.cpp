@@ -100,7 +100,8 @@ class SeamsHostFile : public E2ETest {
     for (std::size_t at; (at = text.find(config_home_.string())) != std::string::npos;) {
       text.replace(at, config_home_.string().size(), "$DIR");
     }
-    return std::regex_replace(text, std::regex(R"(\.config\.json\.tmp-[A-Za-z0-9]{6})"), ".config.json.tmp-XXXXXX");
+    return std::regex_replace(text, std::regex(R"(\.config\.json\.tmp-[A-Za-z0-9]{6}(X{0,6}[A-Za-z0-9]{10})?)"),
+                              ".config.json.tmp-XXXXXX");
   }
   ProgramResult RunWrapped(const std::vector<std::string>& wrapper, const std::vector<std::string>& args) const {
     if (wrapper.empty()) return RunPlugin(args);
@@ -170,6 +171,94 @@ TEST_F(SeamsHostFile, AHostWriteDuringAStraceDelayedSaveStands) {
       {"retarget during the save", nullptr, slowFsync, {"target", "-r", "eu-de"}, 0, "dev-monitor", "",
        FileAfter::RenewedInEuDe},
   });
+}
+
+// The text strace wrote so far.
+std::string TraceSoFar(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Waits until the trace holds `marker` (strace writes a call's beginning
+// when the call is entered, its result when it returns).
+bool TraceShows(const fs::path& file, const std::regex& marker) {
+  for (int i = 0; i < 1000; ++i) {
+    if (std::regex_search(TraceSoFar(file), marker)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The swap window itself, made wide by strace: the plugin's first rename
+// (the swap of its renewed file with the host file) waits 1.5 s when it is
+// entered, after the file was checked, and 1.5 s when it returns. The host
+// writes in the first wait (so the check could not see it); the second wait
+// is the window between the swap and the swap back, in which the host
+// writes once more, in place (into the plugin's file, which then stands at
+// the path), or the plugin is killed (kill -9). The host's last write stands
+// every time: 0 rows undone.
+TEST_F(SeamsHostFile, TheHostsLastWriteInTheSwapWindowStands) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot attach here (ptrace not permitted)";
+  enum class InTheWindow { LogoutInPlace, Kill };
+  struct Case {
+    const char* name;
+    std::vector<std::string> hostBeforeTheSwap;
+    InTheWindow then;
+    int wantStatus;
+    std::string wantOut;
+    std::string wantErr;  // as cat -v shows it
+  };
+  const std::string logIn = "Log in to the Corvan Cloud CLI by running `corvancloud login`.\n";
+  const Case cases[] = {
+      {"retarget, then a logout in place", {"target", "-r", "eu-de"}, InTheWindow::LogoutInPlace, 4, logIn, ""},
+      {"logout, then kill -9; the next run", {"logout"}, InTheWindow::Kill, 4, logIn, ""},
+  };
+  const std::regex swapEntered(R"(renameat2\(.*RENAME_EXCHANGE)");
+  const std::regex swapDone(R"(renameat2\(.*RENAME_EXCHANGE\) = 0)");
+  int undone = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(config_home_);
+    fs::create_directories(config_home_);
+    const fs::path trace = suite_dir_ / "swap-window.trace";
+    fs::remove(trace);
+    LoginWithExpiringToken();
+    const std::vector<std::string> wrapper = {
+        "/usr/bin/strace", "-f", "-q", "-o", trace.string(), "-e", "trace=renameat2",
+        "-e", "inject=renameat2:delay_enter=1500000:delay_exit=1500000:when=1"};
+    const std::vector<std::string> command(std::begin(kListing), std::end(kListing));
+    auto plugin = std::async(std::launch::async, [&] { return RunWrapped(wrapper, command); });
+    ASSERT_TRUE(TraceShows(trace, swapEntered)) << "the save never began its swap: " << TraceSoFar(trace);
+    const ProgramResult host = RunHost(c.hostBeforeTheSwap);
+    ASSERT_EQ(host.status, 0) << host.err;
+    ASSERT_TRUE(TraceShows(trace, swapDone)) << TraceSoFar(trace);
+    if (c.then == InTheWindow::LogoutInPlace) {
+      // What stands at the path now is the plugin's own file.
+      nlohmann::json loggedOut = parse(ReadConfigFile());
+      ASSERT_TRUE(loggedOut.is_object());
+      loggedOut["IAMToken"] = "";
+      loggedOut["IAMRefreshToken"] = "";
+      WriteConfig(loggedOut.dump(2));
+    } else {
+      const std::string text = TraceSoFar(trace);
+      const pid_t pid = std::stoi(text);  // each line begins with the process id
+      ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    }
+    ProgramResult run = plugin.get();
+    if (c.then == InTheWindow::Kill) {
+      EXPECT_EQ(TemporaryFiles().size(), 1u) << "the killed save left the host's file under its temporary name";
+      run = RunPlugin(command);
+    }
+    EXPECT_EQ(run.status, c.wantStatus) << run.out << run.err;
+    EXPECT_EQ(CatV(run.out), c.wantOut);
+    EXPECT_EQ(Terminal(run.err), c.wantErr);
+    EXPECT_TRUE(TemporaryFiles().empty()) << "a temporary file holding tokens is left";
+    const nlohmann::json after = parse(ReadConfigFile());
+    ASSERT_TRUE(after.is_object());
+    if (after["IAMToken"] != "" || after["IAMRefreshToken"] != "") ++undone;
+  }
+  std::cout << "[ info     ] the host's write undone in " << undone << " of " << std::size(cases) << " rows\n";
+  EXPECT_EQ(undone, 0);
 }
 
 TEST_F(SeamsHostFile, EachSeamAsTheUserMeetsIt) {

@@ -1,5 +1,6 @@
-// The metadata answer and the help read nothing but the host files and open
-// no connection: the host asks for them often and may do so offline.
+// The metadata answer and the help read nothing but the host files (and list
+// their directories, for what an interrupted save left there) and open no
+// connection: the host asks for them often and may do so offline.
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -73,7 +74,11 @@ TEST(PluginFootprint, MetadataAndHelpReadOnlyTheHostFilesAndOpenNoConnection) {
     ASSERT_EQ(trace.status, 0) << trace.err;
     EXPECT_EQ(trace.sockets, 0);
     ASSERT_FALSE(trace.files.empty());  // the host file at least
-    for (const auto& file : trace.files) EXPECT_TRUE(file == hostFile || file == cfFile) << file;
+    for (const auto& file : trace.files) {
+      EXPECT_TRUE(file == hostFile || file == cfFile || file == home.Path().string() ||
+                  file == (home.Path() / ".cf").string())
+          << file;
+    }
   }
 }
 

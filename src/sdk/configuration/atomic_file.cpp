@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,16 +48,75 @@ Result<std::string> ResolveLinks(std::string path) {
 
 std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The temporary name of a save of target: ".<name>.tmp-" and six characters.
+// The temporary name of a save of target: ".<name>.tmp-", six random
+// characters and the digest of the bytes the save writes (older saves left
+// the six characters only).
 std::string TempPrefix(const std::string& target) { return "." + BaseOf(target) + ".tmp-"; }
+constexpr std::size_t kRandomPart = 6;
+constexpr std::size_t kDigestPart = 10;
+
+bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool IsOurLeftover(std::string_view entry, std::string_view prefix) {
-  if (!entry.starts_with(prefix) || entry.size() != prefix.size() + 6) return false;
-  for (char c : entry.substr(prefix.size())) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum) return false;
+  if (!entry.starts_with(prefix)) return false;
+  const std::string_view rest = entry.substr(prefix.size());
+  if (rest.size() != kRandomPart && rest.size() != kRandomPart + kDigestPart) return false;
+  return std::all_of(rest.begin(), rest.end(), IsAlnum);
+}
+
+// FNV-1a over the bytes, in base 62: only tells a save's own bytes from a
+// file another writer made, so it need not resist anyone who can write into
+// the directory (who could change the file itself).
+std::string DigestOf(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
   }
-  return true;
+  constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string out(kDigestPart, '0');
+  for (std::size_t i = 0; i < kDigestPart; ++i) {
+    out[i] = kDigits[hash % kDigits.size()];
+    hash /= kDigits.size();
+  }
+  return out;
+}
+
+bool NewerOrSame(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
+}
+
+FileVersion VersionOf(const struct stat& st) {
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+          static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+          static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+// Reads a whole regular file of at most `limit` bytes (opened at dirFd, not
+// following a final link, never waiting for a FIFO's writer).
+std::optional<std::string> ReadSmallFile(int dirFd, const char* name, std::size_t limit) {
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit) {
+    out.emplace();
+    out->reserve(static_cast<std::size_t>(st.st_size));
+    char buf[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || out->size() + static_cast<std::size_t>(n) > limit) {
+        out.reset();
+        break;
+      }
+      if (n == 0) break;
+      out->append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return out;
 }
 
 // A save killed between creating its temporary file and the rename leaves
@@ -85,19 +148,23 @@ class TempFile {
     if (fd_ >= 0) ::close(fd_);
     if (!name_.empty()) ::unlink(name_.c_str());
   }
-  Status Create(const std::string& target) {
-    std::string templ = DirOf(target) + "/" + TempPrefix(target) + "XXXXXX";
-    fd_ = ::mkstemp(templ.data());
+  // The file for `bytes`, named after their digest.
+  Status Create(const std::string& target, std::string_view bytes) {
+    const std::string digest = DigestOf(bytes);
+    std::string templ = DirOf(target) + "/" + TempPrefix(target) + "XXXXXX" + digest;
+    fd_ = ::mkstemps(templ.data(), static_cast<int>(digest.size()));
     if (fd_ < 0) return Fail(IoError("open", templ, errno));
     name_ = templ;
+    bytes_ = bytes;
     return {};
   }
-  Status Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+  Status Write() {
+    std::string_view rest = bytes_;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd_, rest.data(), rest.size());
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Fail(IoError("write", name_, errno));
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      rest.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
   }
@@ -106,8 +173,7 @@ class TempFile {
     if (::fsync(fd_) != 0) return Fail(IoError("sync", name_, errno));
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return Fail(IoError("stat", name_, errno));
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+    version_ = VersionOf(st);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(IoError("close", name_, errno));
@@ -127,10 +193,9 @@ class TempFile {
   // the file it displaced, which now sits under the temporary name where no
   // other writer looks, is judged: it is exactly what was replaced, so a
   // change the host made at any moment before the swap is seen. Only when it
-  // is not the file that was read is it swapped back; a second write by the
-  // host landing between the two swaps is the one change that can still be
-  // lost. Where the file system cannot swap, the check comes just before a
-  // plain rename, and the window left is that rename.
+  // is not the file that was read is it swapped back (PutBack). Where the
+  // file system cannot swap, the check comes just before a plain rename, and
+  // the window left is that rename.
   Result<bool> ReplaceIfCurrent(const std::string& target, const StillCurrent& stillCurrent) {
     auto before = stillCurrent(target);  // spares the swap when the change is already visible
     if (!before || !*before) return before;
@@ -162,24 +227,28 @@ class TempFile {
     return true;
   }
 
-  bool IsOurs(const std::string& path) const {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+  // Whether the file under our name is still exactly what this save wrote:
+  // the same file, size, modification time and bytes.
+  bool StillOurs() const {
+    auto match = CompareFile(name_, version_, bytes_);
+    return match && *match == FileMatch::Same;
   }
 
-  // Swaps the displaced file back into place. If target no longer holds our
-  // file, a newer write arrived between the swaps: swap once more, so that
-  // the newest file stays in place. Whatever remains under our name is
-  // removed by the destructor.
+  // Swaps the displaced file back into place. While our file stood at
+  // target, another writer may have replaced it (a rename) or written into
+  // it in place (open, truncate, write): either way, what comes back under
+  // our name is then newer than the file put back, so it is swapped once
+  // more and stays. Whatever remains under our name is removed by the
+  // destructor.
   void PutBack(const std::string& target) {
     if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) return;
-    if (!IsOurs(name_)) (void)::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+    if (!StillOurs()) (void)::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
   }
 
   int fd_ = -1;
   std::string name_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  std::string_view bytes_;  // the caller's, alive for the whole save
+  FileVersion version_;
 };
 
 void SyncDirectory(const std::string& dir) {
@@ -209,8 +278,8 @@ Result<bool> WriteFileAtomicIf(const std::string& path, std::string_view bytes, 
   }
   RemoveLeftovers(*target);
   TempFile temp;
-  if (auto s = temp.Create(*target); !s) return std::unexpected(s.error());
-  if (auto s = temp.Write(bytes); !s) return std::unexpected(s.error());
+  if (auto s = temp.Create(*target, bytes); !s) return std::unexpected(s.error());
+  if (auto s = temp.Write(); !s) return std::unexpected(s.error());
   if (auto s = temp.Finish(mode); !s) return std::unexpected(s.error());
   if (stillCurrent) {
     // Another writer that does not take our lock (the host) may have
@@ -220,6 +289,95 @@ Result<bool> WriteFileAtomicIf(const std::string& path, std::string_view bytes, 
   } else if (auto s = temp.RenameTo(*target); !s) {
     return std::unexpected(s.error());
   }
+  SyncDirectory(DirOf(*target));
+  return true;
+}
+
+Result<FileMatch> CompareFile(const std::string& path, const FileVersion& version, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileMatch::Missing;
+    if (errno == ENXIO || errno == ELOOP) return FileMatch::Different;  // something else stands there now
+    return Fail(IoError("open", path, errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return Fail(IoError("stat", path, err));
+  }
+  const FileVersion now = VersionOf(st);
+  if (!S_ISREG(st.st_mode) || now.device != version.device || now.inode != version.inode ||
+      now.size != version.size || now.modifiedSeconds != version.modifiedSeconds ||
+      now.modifiedNanoseconds != version.modifiedNanoseconds || static_cast<std::size_t>(now.size) != bytes.size()) {
+    ::close(fd);
+    return FileMatch::Different;
+  }
+  std::string_view expected = bytes;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return Fail(IoError("read", path, err));
+    }
+    const std::string_view piece(buf, static_cast<std::size_t>(n));
+    if (n == 0 || !expected.starts_with(piece)) {
+      ::close(fd);
+      return n == 0 && expected.empty() ? FileMatch::Same : FileMatch::Different;
+    }
+    expected.remove_prefix(piece.size());
+  }
+}
+
+bool HasTemporaryFiles(const std::string& path) {
+  auto target = ResolveLinks(path);
+  if (!target) return false;
+  const std::string prefix = TempPrefix(*target);
+  DIR* stream = ::opendir(DirOf(*target).c_str());
+  if (stream == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(stream)) {
+    if ((found = IsOurLeftover(entry->d_name, prefix))) break;
+  }
+  ::closedir(stream);
+  return found;
+}
+
+Result<bool> RestoreSwappedOutFile(const std::string& path, const std::function<bool(std::string_view)>& whole) {
+  auto target = ResolveLinks(path);
+  if (!target) return std::unexpected(target.error());
+  const std::string prefix = TempPrefix(*target);
+  struct stat current {};
+  const bool targetExists = ::stat(target->c_str(), &current) == 0;
+  DIR* stream = ::opendir(DirOf(*target).c_str());
+  if (stream == nullptr) return false;  // the load that follows reports a directory it cannot read
+  std::string newest;
+  struct stat newestStat {};
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    // Only names that carry a digest can tell whose content they hold.
+    if (!IsOurLeftover(name, prefix) || name.size() != prefix.size() + kRandomPart + kDigestPart) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    // Older than what stands at the path: the file a save replaced as it
+    // meant to (killed before removing it), or one that lost to a newer write.
+    if (targetExists && !NewerOrSame(st, current)) continue;
+    if (!newest.empty() && !NewerOrSame(st, newestStat)) continue;
+    const auto content = ReadSmallFile(::dirfd(stream), entry->d_name, static_cast<std::size_t>(16) << 20);
+    if (!content || !whole(*content)) continue;
+    // The save's own bytes: it was killed before its rename.
+    if (DigestOf(*content) == name.substr(prefix.size() + kRandomPart)) continue;
+    newest = entry->d_name;
+    newestStat = st;
+  }
+  ::closedir(stream);
+  if (newest.empty()) return false;
+  const std::string from = DirOf(*target) + "/" + newest;
+  if (::rename(from.c_str(), target->c_str()) != 0) return Fail(IoError("rename", *target, errno));
   SyncDirectory(DirOf(*target));
   return true;
 }

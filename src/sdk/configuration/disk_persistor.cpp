@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "base/errno_text.hpp"
 #include "sdk/configuration/atomic_file.hpp"
 #include "sdk/configuration/paths.hpp"
@@ -98,35 +100,13 @@ Result<FileSnapshot> ReadWholeFile(const std::string& path) {
 
 // Whether the file at path is still the one a reading saw: present or
 // missing alike, and when present the same device and inode, size,
-// modification time and content. The content is compared in pieces, so no
-// second copy of the file is held.
+// modification time and content.
 Result<bool> StillAsRead(const std::string& path, const FileSnapshot& seen) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return seen.missing;
-    if (errno == ENXIO) return false;  // something else stands there now
-    return Fail("open " + path + ": " + ErrnoText(errno), ErrorKind::Io);
-  }
-  if (seen.missing) return false;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Fail("stat " + path + ": " + ErrnoText(errno), ErrorKind::Io);
-  const FileSnapshot now = SnapshotOf(st);
-  if (!S_ISREG(st.st_mode) || now.device != seen.device || now.inode != seen.inode || now.size != seen.size ||
-      now.modifiedSeconds != seen.modifiedSeconds || now.modifiedNanoseconds != seen.modifiedNanoseconds ||
-      static_cast<std::size_t>(now.size) != seen.bytes.size()) {
-    return false;
-  }
-  std::string_view expected = seen.bytes;
-  char buf[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) return Fail("read " + path + ": " + ErrnoText(errno), ErrorKind::Io);
-    if (n == 0) return expected.empty();
-    const std::string_view piece(buf, static_cast<std::size_t>(n));
-    if (!expected.starts_with(piece)) return false;
-    expected.remove_prefix(piece.size());
-  }
+  const FileVersion version{seen.device, seen.inode, seen.size, seen.modifiedSeconds, seen.modifiedNanoseconds};
+  auto match = CompareFile(path, version, seen.bytes);
+  if (!match) return std::unexpected(match.error());
+  if (*match == FileMatch::Missing) return seen.missing;
+  return !seen.missing && *match == FileMatch::Same;
 }
 
 // The advisory lock of a file's writers: flock on "<path>.lock". Every writer
@@ -185,6 +165,21 @@ Result<FileSnapshot> ReadAndDecode(const std::string& path, const FreshRecord& r
   }
 }
 
+// A save killed in its swap window leaves the file it swapped out under its
+// temporary name; when that is another writer's newer file (a host that
+// logged out while the save ran), it goes back before anything is read.
+// Only under the writers' lock: a save of another run may be in its window
+// right now, and judges that file itself.
+// Best effort: a directory that refuses the rename still lets the file be
+// read, and the next run tries again.
+void RestoreSwappedOut(const std::string& path) {
+  if (!HasTemporaryFiles(path)) return;
+  WriterLock lock(path);
+  (void)RestoreSwappedOutFile(path, [](std::string_view bytes) {
+    return !bytes.empty() && bytes.front() == '{' && nlohmann::json::accept(bytes);
+  });
+}
+
 }  // namespace
 
 Result<bool> Persistor::Update(const FreshRecord& fresh, const Rewrite& rewrite) {
@@ -203,6 +198,7 @@ Result<LoadOutcome> DiskPersistor::Load(DataInterface& data) {
   if (auto s = MakeDirs(std::filesystem::path(path_).parent_path().string()); !s) {
     return std::unexpected(s.error());
   }
+  RestoreSwappedOut(path_);
   auto same = [&data]() -> DataInterface& { return data; };
   auto read = ReadAndDecode(path_, same);
   if (!read) return std::unexpected(read.error());

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -48,12 +49,19 @@ TEST(WriteFileAtomicIf, AChangeByAnotherWriterIsNeverLost) {
     const char* name;
     bool hostWritesBeforeTheFirstLook;
     bool hostWritesAfterTheFirstLook;
+    // After the swap, while the save judges the file it displaced: the host
+    // writes once more, in place (into the file that stands at the path,
+    // which is the save's own by then) or by replacing it.
+    enum { None, InPlace, Replacing } hostWritesInTheSwapWindow;
     bool wantReplaced;
+    const char* wantContent;
   };
   const Case cases[] = {
-      {"no other writer", false, false, true},
-      {"a change seen by the first look", true, false, false},
-      {"a change just after the first look", false, true, false},
+      {"no other writer", false, false, Case::None, true, "ours"},
+      {"a change seen by the first look", true, false, Case::None, false, "host"},
+      {"a change just after the first look", false, true, Case::None, false, "host"},
+      {"then a write in place in the swap window", false, true, Case::InPlace, false, "host again"},
+      {"then a replacing write in the swap window", false, true, Case::Replacing, false, "host again"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,16 +74,82 @@ TEST(WriteFileAtomicIf, AChangeByAnotherWriterIsNeverLost) {
     int looks = 0;
     auto stillCurrent = [&](const std::string& at) -> Result<bool> {
       const bool current = ReadFile(at) == "read";
-      if (++looks == 1 && c.hostWritesAfterTheFirstLook) {
+      ++looks;
+      if (looks == 1 && c.hostWritesAfterTheFirstLook) {
         if (auto s = WriteFileAtomic(path, "host", 0600); !s) return std::unexpected(s.error());
+      }
+      if (looks == 2 && c.hostWritesInTheSwapWindow == Case::InPlace) {
+        EXPECT_EQ(ReadFile(path), "ours") << "the swap put the save's file in place";
+        std::ofstream(path, std::ios::trunc | std::ios::binary) << "host again";
+      }
+      if (looks == 2 && c.hostWritesInTheSwapWindow == Case::Replacing) {
+        if (auto s = WriteFileAtomic(path, "host again", 0600); !s) return std::unexpected(s.error());
       }
       return current;
     };
     auto replaced = WriteFileAtomicIf(path, "ours", 0600, stillCurrent);
     ASSERT_TRUE(replaced.has_value()) << replaced.error().message;
     EXPECT_EQ(*replaced, c.wantReplaced);
-    EXPECT_EQ(ReadFile(path), c.wantReplaced ? "ours" : "host");
+    EXPECT_EQ(ReadFile(path), c.wantContent);
     EXPECT_EQ(EntriesIn(dir.path()), 1u) << "a temporary or displaced file is left";
+  }
+}
+
+// A save killed at one of its checks (as kill -9 would: no destructor, no
+// cleanup), then the next start looks at what was left. Only a newer file
+// of another writer that the swap had moved under the temporary name goes
+// back; the save's own bytes and older files stay where they are.
+TEST(RestoreSwappedOutFile, PutsBackOnlyAnotherWritersNewerFile) {
+  struct Case {
+    const char* name;
+    int killedAtLook;  // 1: before the swap; 2: right after it
+    bool hostWrites;   // the host replaces the file just after the first look
+    bool hostFileOld;  // the file the host wrote is dated back an hour
+    bool whole;        // what `whole` answers
+    bool wantRestored;
+    const char* wantContent;
+  };
+  const Case cases[] = {
+      {"killed in the swap window with the host's file swapped out", 2, true, false, true, true, "host"},
+      {"killed before the swap: its own bytes", 1, false, false, true, false, "read"},
+      {"killed after the swap of the file it read", 2, false, false, true, false, "ours"},
+      {"the swapped-out file is older than what stands", 2, true, true, true, false, "ours"},
+      {"the swapped-out file is not a whole document", 2, true, false, false, false, "ours"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "config.json";
+    WriteFile(path, "read");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int looks = 0;
+      auto stillCurrent = [&](const std::string& at) -> Result<bool> {
+        const bool current = ReadFile(at) == "read";
+        if (++looks == c.killedAtLook) ::_exit(0);
+        if (c.hostWrites) {
+          if (!WriteFileAtomic(path, "host", 0600)) ::_exit(3);
+          if (c.hostFileOld) {
+            const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+            std::filesystem::last_write_time(path, when);
+          }
+        }
+        return current;
+      };
+      (void)WriteFileAtomicIf(path, "ours", 0600, stillCurrent);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save was not stopped where the case says";
+    ASSERT_TRUE(HasTemporaryFiles(path));
+
+    auto restored = RestoreSwappedOutFile(path, [&](std::string_view) { return c.whole; });
+    ASSERT_TRUE(restored.has_value()) << restored.error().message;
+    EXPECT_EQ(*restored, c.wantRestored);
+    EXPECT_EQ(ReadFile(path), c.wantContent);
+    EXPECT_EQ(EntriesIn(dir.path()), c.wantRestored ? 1u : 2u);
   }
 }
 

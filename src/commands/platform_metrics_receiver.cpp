@@ -61,7 +61,8 @@ Instance instanceOf(const platformservices::globalsearchv2::ResultItem& item) {
 }
 
 // {"receiver": ..., "previous": ... or null, "changed": ..., "dry_run": ...},
-// the members in this order, indented as the listings are.
+// the members in this order, indented as the listings are; without the
+// line break after it, which the UI's Say adds.
 std::string outcomeJSON(const Outcome& outcome, bool dryRun) {
   std::string out;
   text::JSONTextWriter writer({.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true});
@@ -91,7 +92,6 @@ std::string outcomeJSON(const Outcome& outcome, bool dryRun) {
   writer.Key("dry_run");
   writer.Bool(dryRun);
   writer.EndObject();
-  out += '\n';
   return out;
 }
 
@@ -365,8 +365,9 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   if (!mode.json) return {};
   // Unless a "no" left another instance with the role, the target has it.
   if (!outcome.receiver || outcome.changed) outcome.receiver = targetInstance(result, instanceName);
-  ui.Writer() << outcomeJSON(outcome, mode.dryRun);
-  ui.Writer().flush();
+  // The outcome is a text shown to the user like the messages it stands for:
+  // written by the UI, through the same filter.
+  ui.Say(outcomeJSON(outcome, mode.dryRun));
   return {};
 }
 

@@ -68,6 +68,27 @@ std::string_view cutAt(std::string_view body, size_t limit) {
 
 std::string sizeText(size_t bytes) { return std::to_string(bytes) + " bytes"; }
 
+// The body with its secrets masked, as far as the trace shows it and a
+// little further. It is masked before it is cut: cut first, a secret that
+// straddles the cut would lose its end, no rule would know it any more, and
+// its first part would stay in clear. Only a window is masked, so that a
+// large page costs no copy of itself: the masked window reaches past the cut
+// by more than the longest held secret, so whatever stands in clear at the
+// window's end (a secret it cuts in two) lies behind the cut.
+std::string maskedBody(std::string_view body, bool form) {
+  const auto mask = [form](std::string_view part) {
+    return MaskSecrets(form ? MaskFormSecrets(part) : MaskJSONSecrets(part));
+  };
+  const size_t margin = kTraceBodyLimit + LongestHeldSecret();
+  for (size_t window = kTraceBodyLimit + margin;; window *= 2) {
+    const std::string_view part = cutAt(body, window);
+    std::string masked = mask(part);
+    // Masks shorten the text: a window full of them is widened until its
+    // masked form still reaches past the cut by the margin.
+    if (part.size() == body.size() || masked.size() >= kTraceBodyLimit + margin) return masked;
+  }
+}
+
 std::string withBody(std::string head, const http::HeaderMap& headers, std::string_view body) {
   if (body.empty()) return head;
   return head + "\n" + TraceBodyText(headers, body) + "\n";
@@ -85,12 +106,11 @@ TraceState& traceState() {
 }
 
 // Whatever reaches the trace, an exchange or a note of the retrying client,
-// passes here last: the exact secrets of the run are masked wherever they
-// stand, and what came from outside is made visible (a no-op for the parts
-// made visible already; line breaks stay, as they lay out the trace).
-std::string traceFilter(std::string_view message) {
-  return text::VisibleLines(MaskHeldSecrets(message, kMaskedValue));
-}
+// passes here last: the final filter of every text shown (the exact secrets
+// of the run and web tokens masked wherever they stand), and what came from
+// outside is made visible (a no-op for the parts made visible already; line
+// breaks stay, as they lay out the trace).
+std::string traceFilter(std::string_view message) { return text::VisibleLines(MaskSecrets(message)); }
 
 }  // namespace
 
@@ -104,12 +124,11 @@ std::string TraceBodyText(const http::HeaderMap& headers, std::string_view body)
     return "[binary body" + (contentType.empty() ? std::string() : " (" + text::Visible(contentType) + ")") + ", " +
            sizeText(body.size()) + "]";
   }
-  const std::string_view shown = cutAt(body, kTraceBodyLimit);
-  std::string text = text::ToLowerAscii(contentType).starts_with("application/x-www-form-urlencoded")
-                         ? MaskFormSecrets(shown)
-                         : MaskJSONSecrets(shown);
-  text = text::VisibleLines(MaskTokens(text));
-  if (shown.size() < body.size()) {
+  const std::string masked =
+      maskedBody(body, text::ToLowerAscii(contentType).starts_with("application/x-www-form-urlencoded"));
+  const std::string_view shown = cutAt(masked, kTraceBodyLimit);
+  std::string text = text::VisibleLines(shown);
+  if (shown.size() < masked.size()) {
     text += "\n[body cut after " + sizeText(shown.size()) + " of " + sizeText(body.size()) + "]";
   }
   return text;

@@ -1,7 +1,6 @@
 #include "core/secrets.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/held_secrets.hpp"
 #include "text/ascii.hpp"
@@ -35,14 +34,6 @@ size_t stringEnd(std::string_view text, size_t start) {
 size_t bareEnd(std::string_view text, size_t start) {
   size_t i = start;
   while (i < text.size() && !isSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
-  return i;
-}
-
-bool isBase64URL(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
-
-// The end of a run of base64url characters starting at i.
-size_t runEnd(std::string_view text, size_t i) {
-  while (i < text.size() && isBase64URL(text[i])) ++i;
   return i;
 }
 
@@ -168,31 +159,6 @@ std::string MaskURL(std::string_view url) {
     out.replace(query + 1, fragment - query - 1, masked);
   }
   return MaskTokens(out);
-}
-
-std::string MaskTokens(std::string_view text) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t found = text.find("eyJ", i);
-    if (found == std::string_view::npos) break;
-    size_t end = runEnd(text, found);
-    bool token = (found == 0 || !isBase64URL(text[found - 1])) && end < text.size() && text[end] == '.';
-    if (token) {
-      end = runEnd(text, end + 1);
-      token = end > 0 && text[end - 1] != '.' && end < text.size() && text[end] == '.';
-    }
-    if (token) {
-      end = runEnd(text, end + 1);
-      out.append(text.substr(i, found - i)).append(kMaskedValue);
-    } else {
-      end = found + 3;
-      out.append(text.substr(i, end - i));
-    }
-    i = end;
-  }
-  out.append(text.substr(std::min(i, text.size())));
-  return out;
 }
 
 }  // namespace monitoring::core

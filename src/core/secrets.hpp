@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace monitoring::core {
+// kMaskedValue, MaskTokens and the final filter of every text, MaskSecrets.
+#include "base/held_secrets.hpp"
 
-// What a secret value is replaced by.
-inline constexpr const char* kMaskedValue = "[REDACTED]";
+namespace monitoring::core {
 
 // Whether a JSON key, form field, query parameter or header names a secret:
 // apikey, api_key, passcode, password, anything ending in "token" or
@@ -28,11 +28,8 @@ std::string MaskAuthorizationValue(std::string_view value);
 std::string MaskJSONSecrets(std::string_view text);
 // The values of secret fields of a form-encoded text ("a=1&password=x").
 std::string MaskFormSecrets(std::string_view text);
-// The password of the user information and secret query parameters.
+// The password of the user information, secret query parameters and web
+// tokens.
 std::string MaskURL(std::string_view url);
-// Every JSON web token ("eyJ...", three dot-separated base64url pieces)
-// anywhere in the text: the last line of defence for tokens in places no
-// rule above knows (paths, error bodies, headers).
-std::string MaskTokens(std::string_view text);
 
 }  // namespace monitoring::core

@@ -49,8 +49,6 @@ TEST(Secrets, MaskOnlyTheSecretValues) {
        "https://h.example/v2/resource_groups?account_id=a"},
       {"web token in a path", MaskURL, "https://h.example/x/eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2ln/y",
        "https://h.example/x/[REDACTED]/y"},
-      {"web tokens anywhere in text", MaskTokens, "bad token eyJa.eyJb.sig-_1, and eyJnot a token",
-       "bad token [REDACTED], and eyJnot a token"},
       {"Authorization keeps its scheme", MaskAuthorizationValue, "Bearer eyJa.eyJb.c", "Bearer [REDACTED]"},
       {"Authorization without a scheme", MaskAuthorizationValue, "opaque", "[REDACTED]"},
   };
@@ -74,6 +72,44 @@ TEST(TraceBody, CutDescribedOrMadeVisible) {
   EXPECT_EQ(TraceBodyText(json, "{\"m\":\"\x1b]0;owned\x07\x1b[2J\"}\n"), "{\"m\":\"\\x1b]0;owned\\x07\\x1b[2J\"}\n");
   // Shown as tables show it: bidirectional overrides and carriage returns too.
   EXPECT_EQ(TraceBodyText(json, "{\"m\":\"\xe2\x80\xae" "exe.txt\"}\r\n"), "{\"m\":\"\\u202eexe.txt\"}\\r\n");
+}
+
+// A body is masked before it is cut: a secret that straddles the cut leaves
+// no first characters in clear, whatever shape it has and however many masks
+// come before it.
+TEST(TraceBody, ASecretAcrossTheCutLeavesNothingInClear) {
+  ForgetHeldSecrets();
+  const std::string held = "r-held-5f1e2d3c4b5a69788796a5b4c3d2e1f0";
+  HoldSecret(held);
+  const std::string token = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0." + std::string(40, 's');
+  const http::HeaderMap json{{"Content-Type", {"application/json"}}};
+  const std::string note = "\n[body cut after 65536 bytes of ";
+  for (const std::string& secret : {held, token}) {
+    for (std::size_t before : {std::size_t{1}, std::size_t{20}, secret.size() - 1}) {
+      SCOPED_TRACE(secret.substr(0, 8) + " with " + std::to_string(before) + " bytes before the cut");
+      const std::string head = "{\"m\":\"" + std::string(kTraceBodyLimit - 7 - before, 'x') + " ";
+      const std::string body = head + secret + " " + std::string(1000, 'y') + "\"}";
+      const std::string masked = head + kMaskedValue + " " + std::string(1000, 'y');
+      EXPECT_EQ(TraceBodyText(json, body),
+                masked.substr(0, kTraceBodyLimit) + note + std::to_string(body.size()) + " bytes]");
+    }
+  }
+  // Masks shorten the text: in a long run of web tokens the cut lies far
+  // into the body, behind a held secret that straddles the end of the first
+  // window masked.
+  std::string body = "[";
+  const auto addTokens = [&](std::size_t until) {
+    while (body.size() < until) body += "\"" + token + "\",";
+  };
+  addTokens(2 * kTraceBodyLimit + held.size() - 20);
+  body.resize(2 * kTraceBodyLimit + held.size() - 20);
+  body += " " + held + " ";
+  addTokens(10 * kTraceBodyLimit);
+  const std::string text = TraceBodyText(json, body);
+  EXPECT_NE(text.find(note), std::string::npos);
+  EXPECT_EQ(text.find(held.substr(0, 8)), std::string::npos);
+  EXPECT_EQ(text.find("eyJ"), std::string::npos);
+  ForgetHeldSecrets();
 }
 
 // Every exchange through the real transport with the trace on, against a

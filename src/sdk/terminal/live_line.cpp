@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "base/held_secrets.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
 #include "sdk/terminal/display_width.hpp"
@@ -138,7 +139,8 @@ std::string FitToColumns(std::string_view text, std::size_t columns) {
   return out;
 }
 
-LiveLine::LiveLine(std::string text, Options options) : options_(options), text_(std::move(text)) {
+// The line is a text shown like every other: it passes the same filter.
+LiveLine::LiveLine(std::string text, Options options) : options_(options), text_(MaskSecrets(text)) {
   visibleFd = options_.fd;
   ::sigaction(SIGINT, nullptr, &previousInt_);
   ::sigaction(SIGTERM, nullptr, &previousTerm_);
@@ -177,8 +179,9 @@ LiveLine::~LiveLine() {
 }
 
 void LiveLine::SetText(std::string text) {
+  std::string shown = MaskSecrets(text);
   std::lock_guard lock(mutex_);
-  text_ = std::move(text);
+  text_ = std::move(shown);
 }
 
 void LiveLine::run() {

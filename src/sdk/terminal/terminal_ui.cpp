@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "base/held_secrets.hpp"
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
@@ -13,12 +14,16 @@ namespace {
 std::string fill(std::string_view format, Values values) { return text::Sprintf(format, values); }
 
 // Say's rule: with values the format is filled, without them it is written
-// as it is (a lone "%" stays a "%").
+// as it is (a lone "%" stays a "%"). Every line the UI writes (messages,
+// warnings, "OK", the failure block) passes the final filter of shown texts
+// here: a service that repeats a token in its error text, or a redirect that
+// carries one in its Location, must not put it on the screen or into a log
+// of the run.
 void writeLine(std::ostream& stream, std::string_view format, Values values) {
   if (values.empty()) {
-    stream << format << '\n';
+    stream << MaskSecrets(format) << '\n';
   } else {
-    stream << fill(format, values) << '\n';
+    stream << MaskSecrets(fill(format, values)) << '\n';
   }
   stream.flush();
 }
@@ -59,8 +64,10 @@ std::unique_ptr<terminal::Table> terminalUI::Table(std::vector<std::string> head
   return NewTable(Out, std::move(headers));
 }
 
+// A question shows what it is about (a name, an error) and passes the same
+// filter as every other line.
 terminal::Prompt terminalUI::Prompt(std::string message, PromptOptions options) {
-  terminal::Prompt prompt = NewPrompt(std::move(message), std::move(options));
+  terminal::Prompt prompt = NewPrompt(MaskSecrets(message), std::move(options));
   prompt.Reader = &In;
   prompt.ReaderFd = inFd_;
   prompt.Writer = &Out;
@@ -70,7 +77,7 @@ terminal::Prompt terminalUI::Prompt(std::string message, PromptOptions options) 
 
 terminal::Prompt terminalUI::ChoicesPrompt(std::string message, std::vector<std::string> choices,
                                            PromptOptions options) {
-  terminal::Prompt prompt = NewChoicesPrompt(std::move(message), std::move(choices), std::move(options));
+  terminal::Prompt prompt = NewChoicesPrompt(MaskSecrets(message), std::move(choices), std::move(options));
   prompt.Reader = &In;
   prompt.ReaderFd = inFd_;
   prompt.Writer = &Out;

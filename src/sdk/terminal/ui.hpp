@@ -10,6 +10,12 @@
 //   ui.Failed("%s", error.message);      // "FAILED", the message, an empty line
 //   auto sure = ui.Confirm("Delete %s?", name);
 //
+// Every line these operations write, and the question of every prompt,
+// passes MaskSecrets (base/held_secrets.hpp) last: a secret of the run that a
+// service repeated in an error text never reaches the screen. Writer() and
+// ErrWriter() are the raw streams, for data (tables, listings) that is the
+// user's own and is written as it is.
+//
 // Build one over any streams with NewUI (tests capture output that way) or
 // over the process's streams with NewStdUI.
 

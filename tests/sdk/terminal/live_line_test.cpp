@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/held_secrets.hpp"
 #include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
 
@@ -128,6 +129,22 @@ TEST(LiveLine, RedrawsOnlyWhatChangedAndIsErasedAtTheEnd) {
     EXPECT_EQ(terminal.WaitFor("1,005"), "\rListing… 1,005 found\x1b[K");
   }
   EXPECT_EQ(terminal.Drain(), "\r\x1b[K");
+}
+
+// The line shows what a command waits for, which may name something a
+// service said: it passes the same filter as every other shown text.
+TEST(LiveLine, ItsTextMasksTheSecretsOfTheRun) {
+  ForgetHeldSecrets();
+  HoldSecret("r-refresh-5f1e2d3c");
+  Terminal terminal;
+  {
+    LiveLine line("Waiting for r-refresh-5f1e2d3c…", now(terminal.fd()));
+    EXPECT_EQ(terminal.WaitFor("…"), "\rWaiting for [REDACTED]…\x1b[K");
+    line.SetText("Still waiting for eyJh.eyJp.c2ln…");
+    EXPECT_EQ(terminal.WaitFor("…"), "\rStill waiting for [REDACTED]…\x1b[K");
+  }
+  terminal.Drain();
+  ForgetHeldSecrets();
 }
 
 TEST(LiveLine, ASpinnerTurns) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/held_secrets.hpp"
 #include "sdk/terminal/test_support.hpp"
 #include "sdk/terminal/ui.hpp"
 
@@ -62,6 +63,42 @@ TEST(UIOutput, MarkersAreColouredAndTranslated) {
   s.ui->Failed("boom");
   EXPECT_EQ(s.out.str(), "\x1b[32;1mOK-de\x1b[0m\n\x1b[35;1mcareful\x1b[0m\n");
   EXPECT_EQ(s.err.str(), "\x1b[31;1mFEHLGESCHLAGEN\x1b[0m\nboom\n\n");
+}
+
+// A service that repeats a secret of the run in its error text: every line
+// the UI writes masks it, and a question too; the raw writer is the user's
+// data and is left alone.
+TEST(UIOutput, EveryLineAndQuestionMasksTheSecretsOfTheRun) {
+  ForgetHeldSecrets();
+  HoldSecret("r-refresh-5f1e2d3c");
+  struct Case {
+    const char* name;
+    void (*run)(UI&);
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the failed block",
+       [](UI& ui) { ui.Failed("%s", "refresh token r-refresh-5f1e2d3c is not valid"); }, "",
+       "FAILED\nrefresh token [REDACTED] is not valid\n\n"},
+      {"a failed block without values", [](UI& ui) { ui.Failed("bad r-refresh-5f1e2d3c"); }, "",
+       "FAILED\nbad [REDACTED]\n\n"},
+      {"a message", [](UI& ui) { ui.Say("to %s", "https://x/?a=eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl"); },
+       "to https://x/?a=[REDACTED]\n", ""},
+      {"a warning", [](UI& ui) { ui.Warn("kept r-refresh-5f1e2d3c"); }, "kept [REDACTED]\n", ""},
+      {"a question", [](UI& ui) { (void)ui.Confirm("Replace r-refresh-5f1e2d3c?"); }, "Replace [REDACTED]?> \n", ""},
+      {"the raw writer", [](UI& ui) { ui.Writer() << "r-refresh-5f1e2d3c"; }, "r-refresh-5f1e2d3c", ""},
+  };
+  ScopedColors off(false);
+  ScopedCatalogue catalogue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Streams s;
+    c.run(*s.ui);
+    EXPECT_EQ(s.out.str(), c.out);
+    EXPECT_EQ(s.err.str(), c.err);
+  }
+  ForgetHeldSecrets();
 }
 
 TEST(UIOutput, ErrorOfTheConsoleImplementationWritesToTheErrorStream) {

@@ -26,7 +26,24 @@ bool pathMatches(const std::string& pattern, const std::string& path) {
   return pattern == path;
 }
 
+void replaceAll(std::string& text, std::string_view name, std::string_view value) {
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+    text.replace(at, name.size(), value);
+  }
+}
+
 }  // namespace
+
+void FillRequestEchoes(Fault& fault, std::string_view bearer, std::string_view body) {
+  for (std::string* text : {&fault.body, &fault.location}) {
+    replaceAll(*text, "{{request.bearer}}", bearer);
+    replaceAll(*text, "{{request.body}}", body);
+  }
+  for (auto& header : fault.headers) {
+    replaceAll(header.second, "{{request.bearer}}", bearer);
+    replaceAll(header.second, "{{request.body}}", body);
+  }
+}
 
 Result<Fault> ParseFault(const nlohmann::json& spec) {
   if (!spec.is_object()) return Fail("a fault is a JSON object");

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,6 +55,12 @@ struct Fault {
 // "interval_ms","size","location","items","apply"}, "headers" being an object of header names to texts;
 // a "body" that is not a string is sent as its compact JSON text.
 Result<Fault> ParseFault(const nlohmann::json& spec);
+
+// A fault that answers with the request's own secrets, as a careless
+// service does: "{{request.bearer}}" in the body, the Location or a header
+// value becomes the request's bearer token (without "Bearer "), and
+// "{{request.body}}" the request's body, as they arrived.
+void FillRequestEchoes(Fault& fault, std::string_view bearer, std::string_view body);
 
 class FaultInjector {
  public:

@@ -202,6 +202,11 @@ void Dispatch(const RouteContext& context, const httplib::Request& req, httplib:
   }
   std::int64_t seq = context.log.Record(describe(req));
   auto fault = context.faults.Take(req.method, HostName(req), req.path);
+  if (fault) {
+    const std::string authorization = req.get_header_value("Authorization");
+    const std::string bearer = authorization.starts_with("Bearer ") ? authorization.substr(7) : "";
+    FillRequestEchoes(*fault, bearer, req.body);
+  }
   if (fault && fault->apply) {
     route(context, req, res);
     if (fault->action != FaultAction::kDelay) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "e2e/commands_fixture.hpp"
@@ -44,6 +45,13 @@ class TraceAndSettings : public CommandsTest {
   // renews it first (and the token service is part of the trace).
   void ExpireSoon() {
     auto tokens = sandbox_->MintTokens({{"expires_in", 60}, {"refresh_expires_in", 3600}});
+    SetHostValue("IAMToken", "Bearer " + tokens["access_token"].get<std::string>());
+    SetHostValue("IAMRefreshToken", tokens["refresh_token"]);
+  }
+
+  // A session whose access token is good for an hour: the run renews nothing.
+  void FreshSession() {
+    auto tokens = sandbox_->MintTokens({{"expires_in", 3600}, {"refresh_expires_in", 3600}});
     SetHostValue("IAMToken", "Bearer " + tokens["access_token"].get<std::string>());
     SetHostValue("IAMRefreshToken", tokens["refresh_token"]);
   }
@@ -194,6 +202,155 @@ TEST_F(TraceAndSettings, EscapedKeyNamesAndEchoedSecretsAreMaskedToo) {
   for (const auto& secret : secrets) {
     ASSERT_GE(secret.size(), 8u);
     EXPECT_EQ(everything.find(secret), std::string::npos) << "found " << secret;
+  }
+}
+
+// Services that repeat what they were sent: a token service quoting the
+// refresh token, an answer echoing the request's body, a search or an update
+// quoting the bearer token, a redirect whose Location carries both tokens.
+// Each row is a reproduction (setup, command, exit status, both streams,
+// the session before and after); it then runs twice more with the trace on
+// (on standard error and in a file), and no secret of the run may appear in
+// any stream or in the trace file.
+TEST_F(TraceAndSettings, SecretsAServiceRepeatsAreMaskedInEveryStream) {
+  const std::filesystem::path file = config_home_ / "trace.log";
+  const std::string listing = "Listing service instances for us-south region and for Default resource group(s)...\n";
+  const std::string renewalFailed = "FAILED\nThe access token could not be renewed: ";
+  const std::string self = "127.0.0.1";
+  // What the session held when the row's setup was done.
+  std::string access;
+  std::string refresh;
+  struct Row {
+    const char* name;
+    bool renew;  // the access token expires soon: the run renews it first
+    std::vector<std::string> prepare;  // a command run before the faults are set, if any
+    // The faults, made once the session's tokens are known.
+    std::function<std::vector<nlohmann::json>()> faults;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    bool sessionKept;  // config.json after the run is what it was before
+  };
+  const auto tokenAnswer = [](int status, const std::string& message) {
+    return nlohmann::json{{"method", "POST"},
+                          {"path", "/identity/token"},
+                          {"status", status},
+                          {"body", nlohmann::json{{"errorCode", "QVNIM0109E"}, {"errorMessage", message}}.dump()}};
+  };
+  const auto searchAnswer = [](int status, const std::string& message) {
+    return nlohmann::json{{"method", "POST"},
+                          {"path", "/v3/resources/search"},
+                          {"status", status},
+                          {"body", nlohmann::json{{"errors", {{{"code", "bad_request"}, {"message", message}}}}}.dump()}};
+  };
+  const std::vector<Row> rows = {
+      {"a token service 400 repeating the refresh token", true, {},
+       [&] { return std::vector{tokenAnswer(400, "Provided refresh token " + refresh + " is not valid")}; },
+       {"service-instances"}, 1, "",
+       renewalFailed + "Remote server error. Status code: 400, error code: QVNIM0109E, message: Provided refresh "
+                       "token [REDACTED] is not valid\n\n",
+       true},
+      {"a token service answer echoing the request body", true, {},
+       [&] { return std::vector{tokenAnswer(500, "cannot serve {{request.body}}")}; },
+       {"service-instances"}, 1, "",
+       renewalFailed + "Remote server error. Status code: 500, error code: QVNIM0109E, message: cannot serve "
+                       "grant_type=refresh_token&refresh_token=[REDACTED]&response_type=cloud_iam\n\n",
+       true},
+      {"a token service redirecting with both tokens", true, {},
+       [&] {
+         return std::vector<nlohmann::json>{{{"method", "POST"},
+                                             {"path", "/identity/token"},
+                                             {"action", "redirect"},
+                                             {"location", "https://elsewhere.example/cb?r=" + refresh + "&a=" + access}}};
+       },
+       {"service-instances"}, 1, "",
+       renewalFailed + "the server " + self +
+           " answered 307 Temporary Redirect with a redirect to \"https://elsewhere.example/cb?r=[REDACTED]&a=[REDACTED]\"; "
+           "redirects are not followed\n\n",
+       true},
+      {"a search 400 quoting the bearer token", false, {},
+       [&] { return std::vector{searchAnswer(400, "the token {{request.bearer}} may not search")}; },
+       {"service-instances"}, 1, listing, "FAILED\nSomething went wrong. the token [REDACTED] may not search\n\n", true},
+      {"a search 400 quoting the renewed bearer token", true, {},
+       [&] { return std::vector{searchAnswer(400, "the token {{request.bearer}} may not search")}; },
+       {"service-instances"}, 1, listing, "FAILED\nSomething went wrong. the token [REDACTED] may not search\n\n",
+       false},
+      {"a search answer echoing the request body and the refresh token", false, {},
+       [&] { return std::vector{searchAnswer(400, "bad query {{request.body}} for " + refresh)}; },
+       {"service-instances"}, 1, listing, "FAILED\nSomething went wrong. 400 Bad Request\n\n", true},
+      {"a search redirecting with both tokens", false, {},
+       [&] {
+         return std::vector<nlohmann::json>{
+             {{"method", "POST"},
+              {"path", "/v3/resources/search"},
+              {"action", "redirect"},
+              {"location", "https://elsewhere.example/cb?a={{request.bearer}}&r=" + refresh}}};
+       },
+       {"service-instances"}, 1, listing,
+       "FAILED\nSomething went wrong. the server " + self +
+           " answered 307 Temporary Redirect with a redirect to \"https://elsewhere.example/cb?a=[REDACTED]&r=[REDACTED]\"; "
+           "redirects are not followed\n\n",
+       true},
+      {"an update 400 quoting the bearer token, JSON outcome asked for", false,
+       {"platform-metrics-receiver", "--name", "dev-monitor", "--force"},
+       [&] {
+         return std::vector<nlohmann::json>{
+             {{"method", "PATCH"},
+              {"path", "/v2/resource_instances/*"},
+              {"status", 400},
+              {"body", R"({"errors":[{"message":"refused for {{request.bearer}}"}]})"}}};
+       },
+       {"platform-metrics-receiver", "--name", "prod-monitor", "--force", "--output", "json"}, 1, "",
+       "FAILED\nrefused for [REDACTED]\n\n", true},
+      {"the alert API quoting the bearer token", false, {},
+       [&] {
+         return std::vector<nlohmann::json>{{{"method", "GET"},
+                                             {"path", "/api/alerts"},
+                                             {"status", 400},
+                                             {"body", R"({"error":"no alerts for {{request.bearer}}"})"}}};
+       },
+       {"alert", "list", "--name", "prod-monitor"}, 1, "", "FAILED\nno alerts for [REDACTED]\n\n", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> secrets = {kApiKey, kClientSecret};
+    std::string everything;
+    for (const std::string& trace : {std::string(), std::string("true"), file.string()}) {
+      SCOPED_TRACE("trace: " + trace);
+      ASSERT_TRUE(sandbox_->ClearFaults());
+      if (row.renew) {
+        ExpireSoon();
+      } else {
+        FreshSession();
+      }
+      if (!row.prepare.empty()) {
+        ASSERT_EQ(Run(row.prepare).status, 0);
+      }
+      const auto held = SessionTokens();
+      access = held[0];
+      refresh = held[2];
+      secrets.insert(secrets.end(), held.begin(), held.end());
+      for (const auto& fault : row.faults()) AddFault(fault);
+      std::filesystem::remove(file);
+      const std::string before = ReadConfigFile();
+      auto run = Run(row.args, {{"CORVANCLOUD_TRACE", trace}, {"MONITORING_IAM_CLIENT_SECRET", kClientSecret},
+                                {"CORVANCLOUD_API_KEY", kApiKey}});
+      const auto after = SessionTokens();
+      secrets.insert(secrets.end(), after.begin(), after.end());
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(run.status, row.status) << run.out << run.err;
+      everything += run.out + run.err + ReadFile(file);
+      if (!trace.empty()) continue;
+      EXPECT_EQ(run.out, row.out);
+      EXPECT_EQ(run.err, row.err);
+      EXPECT_EQ(ReadConfigFile() == before, row.sessionKept);
+    }
+    EXPECT_NE(everything.find("[REDACTED]"), std::string::npos) << everything;
+    for (const auto& secret : secrets) {
+      ASSERT_GE(secret.size(), 8u);
+      EXPECT_EQ(everything.find(secret), std::string::npos) << "found " << secret;
+    }
   }
 }
 

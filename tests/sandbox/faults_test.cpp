@@ -71,6 +71,30 @@ TEST_F(FaultsTest, AFaultAnswerCarriesTheHeadersAskedFor) {
       << "header values are texts";
 }
 
+// A fault can repeat the request's own secrets, as a careless service does.
+TEST_F(FaultsTest, AFaultAnswerCanRepeatTheRequestsBearerAndBody) {
+  ASSERT_EQ(Admin("POST", "faults",
+                  {{"faults",
+                    {{{"path", "/v2/resource_groups"},
+                      {"status", 400},
+                      {"headers", {{"X-Echo", "b={{request.bearer}}"}}},
+                      {"body", "bearer {{request.bearer}} and {{request.bearer}}, body [{{request.body}}]"}},
+                     {{"path", "/v3/resources/search"},
+                      {"action", "redirect"},
+                      {"location", "https://elsewhere.example/?t={{request.bearer}}&b={{request.body}}"}}}}})
+                ->status,
+            201);
+  auto res = groups();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_EQ(res->body, "bearer " + token_ + " and " + token_ + ", body []");
+  EXPECT_EQ(res->get_header_value("X-Echo"), "b=" + token_);
+  auto redirected = Client()->Post("/v3/resources/search", {{"Authorization", "Bearer " + token_}}, "q=1", "text/plain");
+  ASSERT_TRUE(redirected);
+  EXPECT_EQ(redirected->status, 307);
+  EXPECT_EQ(redirected->get_header_value("Location"), "https://elsewhere.example/?t=" + token_ + "&b=q=1");
+}
+
 TEST_F(FaultsTest, FaultsMatchMethodPathHostAndCount) {
   ASSERT_EQ(Admin("POST", "faults",
                   {{"faults",

@@ -1,5 +1,6 @@
 #include "sdk/terminal/console.hpp"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -29,5 +30,10 @@ void SetOutputs(std::ostream& out, std::ostream& err) {
 
 bool isTerminalFd(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
 bool isTerminal() { return isTerminalFd(STDOUT_FILENO); }
+
+void DiscardTypedAhead(int fd) {
+  // Best effort: a terminal that refuses only keeps what was typed.
+  if (isTerminalFd(fd)) (void)::tcflush(fd, TCIFLUSH);
+}
 
 }  // namespace monitoring::sdk::terminal

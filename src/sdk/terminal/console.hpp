@@ -17,5 +17,8 @@ void SetOutputs(std::ostream& out, std::ostream& err);
 bool isTerminal();
 // True when the file descriptor is open and refers to a terminal.
 bool isTerminalFd(int fd);
+// Drops what was typed on the terminal at fd and not read yet; nothing when
+// fd is not a terminal (piped answers are meant to be read).
+void DiscardTypedAhead(int fd);
 
 }  // namespace monitoring::sdk::terminal

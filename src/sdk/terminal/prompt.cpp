@@ -144,6 +144,9 @@ Result<std::string> Prompt::read(const std::string& question) {
   *Writer << question << PromptColor(">") << ' ';
   Writer->flush();
   const bool console = isTerminalFd(ReaderFd);
+  // Keys pressed while the command was still at work (a "y" typed during a
+  // search) were not an answer to a question nobody had seen yet.
+  if (console) DiscardTypedAhead(ReaderFd);
   Result<std::string> answer;
   if (options_.HideInput) {
     if (!console) {

@@ -1,5 +1,6 @@
 // Questions on a real terminal, typed into a pseudo-terminal as a user would.
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -32,6 +33,33 @@ TEST(ConsoleInput, AnswersAreNotEchoedTwiceOnATerminal) {
   ASSERT_TRUE(child.waitExit());
   // The terminal echoes the typed line once; the prompt adds nothing.
   EXPECT_EQ(child.transcript(), "Sure?> yes\r\nRESULT:yes\r\n");
+}
+
+// A "y" typed while the command was still at work, before the question
+// showed, does not answer it: only what is typed after the question counts.
+TEST(ConsoleInput, InputTypedBeforeTheQuestionDoesNotAnswerIt) {
+  PtyChild child([] {
+    SetColorSwitch(false);
+    std::cout << "searching" << std::endl;
+    // The work goes on until the keys typed meanwhile have arrived.
+    pollfd typed{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&typed, 1, 5000) != 1) return 3;
+    auto ui = NewUI(std::cin, std::cout, std::cerr, STDIN_FILENO);
+    bool answer = false;
+    auto prompt = ui->Prompt("Stop it?", {});
+    auto asked = prompt.Resolve(&answer);
+    std::cout << "RESULT:" << (!asked ? "failed" : answer ? "yes" : "no") << std::endl;
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.readUntil("searching\r\n"));
+  child.type("y\r");
+  ASSERT_TRUE(child.readUntil("Stop it? [y/N]> "));
+  child.type("n\r");
+  ASSERT_TRUE(child.readUntil("RESULT:"));
+  child.readUntil("\n");
+  ASSERT_TRUE(child.waitExit());
+  EXPECT_NE(child.transcript().find("RESULT:no"), std::string::npos) << child.transcript();
 }
 
 // A program built without the hidden reader never reads a password with

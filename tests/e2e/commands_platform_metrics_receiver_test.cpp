@@ -122,7 +122,8 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiverChoicesAndTheirUpdates) {
       {"a bad answer asks again", {"other"}, {"--name", "target"}, "maybe\nyes\n",
        askOther + "maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\n" + askOther + "yes\n" + kEnabled, "", 0,
        {{kOther, false}, {kTarget, true}}},
-      {"the answer cannot be read", {"other"}, {"--name", "target"}, "", askOther + "\n",
+      // Input at its end before the question: nobody can answer, nothing is asked.
+      {"the answer cannot be read", {"other"}, {"--name", "target"}, "", "",
        "FAILED\nCould not read from input: EOF\nUse --force to confirm without a question.\n\n", 1, {}},
       {"names compare exactly", {"other"}, {"--name", "Prod"}, "", "", notFound, 1, {}},
       {"another region is not searched", {}, {"--name", "other2"}, "", "",

@@ -338,9 +338,9 @@ TEST_F(TerminalAndPipes, AChangeYouCanLookAtBeforeYouMakeIt) {
        "OK\nPlatform Metrics already set for prod-monitor.\nNothing was changed: this was a dry run.\n", "", 0},
       {"nothing needed changing, as JSON", {"-n", "prod-monitor", "--output", "json"}, "", 0,
        document(prod, "null", false, false), "", 0},
-      {"no terminal to ask", {"-n", "dev-monitor"}, "", 1, question + "\n", unanswered, 0},
-      {"no terminal to ask, JSON: the question is not on standard output", {"-n", "dev-monitor", "--output", "json"},
-       "", 1, "", question + "\n" + unanswered, 0},
+      // Input that has ended before the question: it is not asked.
+      {"no terminal to ask", {"-n", "dev-monitor"}, "", 1, "", unanswered, 0},
+      {"no terminal to ask, JSON", {"-n", "dev-monitor", "--output", "json"}, "", 1, "", unanswered, 0},
       {"declined, as JSON", {"-n", "dev-monitor", "--output", "json"}, "n\n", 0, document(prod, "null", false, false),
        question + "n\n", 0},
       {"the change, as JSON", {"-n", "dev-monitor", "--force", "--output", "json"}, "", 0,

@@ -1,5 +1,6 @@
 #include "sdk/terminal/console.hpp"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +31,11 @@ void SetOutputs(std::ostream& out, std::ostream& err) {
 
 bool isTerminalFd(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
 bool isTerminal() { return isTerminalFd(STDOUT_FILENO); }
+
+bool ReadWouldNotWait(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && p.revents != 0;
+}
 
 void DiscardTypedAhead(int fd) {
   // Best effort: a terminal that refuses only keeps what was typed.

@@ -20,5 +20,8 @@ bool isTerminalFd(int fd);
 // Drops what was typed on the terminal at fd and not read yet; nothing when
 // fd is not a terminal (piped answers are meant to be read).
 void DiscardTypedAhead(int fd);
+// True when reading fd would not wait: something to read, its end, or a
+// descriptor that is not open.
+bool ReadWouldNotWait(int fd);
 
 }  // namespace monitoring::sdk::terminal

@@ -140,10 +140,24 @@ Status Prompt::resolveChoices(const Destination& destination) {
   }
 }
 
+namespace {
+
+// Whether a reader that is not a console is at its end already (/dev/null, a
+// closed pipe, a file read to its end), found out without waiting: a pipe
+// whose writer answers only once it has seen the question must still see it.
+bool endedAlready(std::istream& reader, int fd) {
+  if (fd >= 0 && !ReadWouldNotWait(fd)) return false;
+  return std::istream::traits_type::eq_int_type(reader.peek(), std::istream::traits_type::eof());
+}
+
+}  // namespace
+
 Result<std::string> Prompt::read(const std::string& question) {
+  const bool console = isTerminalFd(ReaderFd);
+  // A question nobody can answer is not asked: the failure comes alone.
+  if (!console && endedAlready(*Reader, ReaderFd)) return Fail(Reader->bad() ? "read error" : "EOF", ErrorKind::Io);
   *Writer << question << PromptColor(">") << ' ';
   Writer->flush();
-  const bool console = isTerminalFd(ReaderFd);
   // Keys pressed while the command was still at work (a "y" typed during a
   // search) were not an answer to a question nobody had seen yet.
   if (console) DiscardTypedAhead(ReaderFd);

@@ -156,11 +156,12 @@ Result<std::string> Prompt::read(const std::string& question) {
   const bool console = isTerminalFd(ReaderFd);
   // A question nobody can answer is not asked: the failure comes alone.
   if (!console && endedAlready(*Reader, ReaderFd)) return Fail(Reader->bad() ? "read error" : "EOF", ErrorKind::Io);
+  // Keys pressed while the command was still at work (a "y" typed during a
+  // search) are no answer to a question nobody has seen yet; what is typed
+  // once it shows is.
+  if (console) DiscardTypedAhead(ReaderFd);
   *Writer << question << PromptColor(">") << ' ';
   Writer->flush();
-  // Keys pressed while the command was still at work (a "y" typed during a
-  // search) were not an answer to a question nobody had seen yet.
-  if (console) DiscardTypedAhead(ReaderFd);
   Result<std::string> answer;
   if (options_.HideInput) {
     if (!console) {

@@ -86,14 +86,14 @@ TEST(UIOutput, EveryLineAndQuestionMasksTheSecretsOfTheRun) {
       {"a message", [](UI& ui) { ui.Say("to %s", "https://x/?a=eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl"); },
        "to https://x/?a=[REDACTED]\n", ""},
       {"a warning", [](UI& ui) { ui.Warn("kept r-refresh-5f1e2d3c"); }, "kept [REDACTED]\n", ""},
-      {"a question", [](UI& ui) { (void)ui.Confirm("Replace r-refresh-5f1e2d3c?"); }, "Replace [REDACTED]?> \n", ""},
+      {"a question", [](UI& ui) { (void)ui.Confirm("Replace r-refresh-5f1e2d3c?"); }, "Replace [REDACTED]?> n\n", ""},
       {"the raw writer", [](UI& ui) { ui.Writer() << "r-refresh-5f1e2d3c"; }, "r-refresh-5f1e2d3c", ""},
   };
   ScopedColors off(false);
   ScopedCatalogue catalogue;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Streams s;
+    Streams s("n\n");  // the answer to the question
     c.run(*s.ui);
     EXPECT_EQ(s.out.str(), c.out);
     EXPECT_EQ(s.err.str(), c.err);

@@ -6,6 +6,7 @@
 
 #include "api/queries.hpp"
 #include "api/search_items.hpp"
+#include "core/url.hpp"
 #include "http/unexpected_answer.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "text/go_format.hpp"
@@ -58,20 +59,59 @@ std::unexpected<Error> repeatedPageError() {
 
 namespace monitoring::api {
 
-Result<core::Reply<ScanResult>> GetServiceInstanceByName(Platform& platform, const std::string& name,
-                                                         const std::string& region) {
-  if (!IsValidRegionName(region)) return Fail(InvalidRegionError(region));
-  auto client = platform.GlobalSearch();
-  if (!client) return Fail(client.error());
-  auto options = gs::NewSearchOptions().SetQuery(BuildByNameQuery(name, region)).SetFields({"*"});
-  return (*client)->Search(&options);
+namespace {
+
+// Where the page after `nextURL` starts: its "start" parameter. Only that is
+// taken from the answer; the request itself is the listing's own, so a
+// next_url naming another host or path can never send the token elsewhere.
+Result<std::string> groupPageStart(const std::string& nextURL) {
+  auto parsed = core::ParseURL(nextURL);
+  if (parsed) {
+    const auto query = core::ParseQuery(parsed->rawQuery);
+    const auto start = query.find("start");
+    if (start != query.end() && start->second.size() == 1 && !start->second.front().empty()) {
+      return start->second.front();
+    }
+  }
+  return Fail(text::Format("the resource group listing cannot go on: its next_url %q names no page to start at",
+                           nextURL),
+              ErrorKind::Decode);
 }
+
+}  // namespace
 
 Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(Platform& platform) {
   auto client = platform.ResourceManager();
   if (!client) return Fail(client.error());
   auto options = rm::NewListResourceGroupsOptions();
-  return (*client)->ListResourceGroups(&options);
+  auto all = (*client)->ListResourceGroups(&options);
+  if (!all) return all;
+  // The pages after the first, bounded as the search pages are; a page
+  // named twice would list the same groups again.
+  std::unordered_set<std::string> seen;
+  int followed = 0;
+  while (all->result && all->result->NextURL && !all->result->NextURL->empty()) {
+    auto start = groupPageStart(*all->result->NextURL);
+    if (!start) return Fail(start.error());
+    if (followed++ == kMaxFollowPages) {
+      return Fail(text::Format("the resource group listing stopped after %d follow-up pages: the resource manager "
+                               "still announced more groups",
+                               kMaxFollowPages));
+    }
+    if (!seen.insert(*start).second) {
+      return Fail("the resource group listing repeated a page: the resource manager named an earlier page again");
+    }
+    options.SetStart(std::move(*start));
+    auto page = (*client)->ListResourceGroups(&options);
+    if (!page) return page;
+    if (!page->result) break;
+    auto& groups = all->result->Resources;
+    groups.insert(groups.end(), std::make_move_iterator(page->result->Resources.begin()),
+                  std::make_move_iterator(page->result->Resources.end()));
+    all->result->NextURL = std::move(page->result->NextURL);
+    all->response = std::move(page->response);
+  }
+  return all;
 }
 
 Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
@@ -251,12 +291,10 @@ bool hasNextPage(const models::PageMarks& page) {
 // reader first, when there is one; a page it declines (or every page, without
 // one) is decoded the generic way and its reply handed to `generic`.
 // `found`, when given, runs after each page with the number of items so far.
-Status walkPages(Platform& platform, const models::ListingOptions& options, models::SearchPageReader* reader,
+Status walkPages(Platform& platform, const std::string& query, models::SearchPageReader* reader,
                  const std::function<void(core::Reply<ScanResult>&)>& generic, const FoundSoFar& found = nullptr) {
-  if (auto checked = checkListingOptions(options); !checked) return checked;
   auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
-  const std::string query = BuildListingQuery(options);
   core::BodyReader read;
   if (reader) read = [reader](std::string& body) { return reader->Read(body); };
   std::optional<std::string> cursor;
@@ -284,11 +322,18 @@ Status walkPages(Platform& platform, const models::ListingOptions& options, mode
   }
 }
 
-}  // namespace
+// The listing's walk, after the check of its options.
+Status walkListing(Platform& platform, const models::ListingOptions& options, models::SearchPageReader* reader,
+                   const std::function<void(core::Reply<ScanResult>&)>& generic, const FoundSoFar& found = nullptr) {
+  if (auto checked = checkListingOptions(options); !checked) return checked;
+  return walkPages(platform, BuildListingQuery(options), reader, generic, found);
+}
 
-Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform, const models::ListingOptions& options) {
+// Every page of `query` as one result: the items in order, the paging
+// members and the response of the last page.
+Result<core::Reply<ScanResult>> collectPages(Platform& platform, const std::string& query) {
   core::Reply<ScanResult> all;
-  auto walked = walkPages(platform, options, nullptr, [&](core::Reply<ScanResult>& page) {
+  auto walked = walkPages(platform, query, nullptr, [&](core::Reply<ScanResult>& page) {
     if (!all.result) {
       all = std::move(page);
       return;
@@ -304,11 +349,24 @@ Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform, const
   return all;
 }
 
+}  // namespace
+
+Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform, const models::ListingOptions& options) {
+  if (auto checked = checkListingOptions(options); !checked) return Fail(checked.error());
+  return collectPages(platform, BuildListingQuery(options));
+}
+
+Result<core::Reply<ScanResult>> GetServiceInstanceByName(Platform& platform, const std::string& name,
+                                                         const std::string& region) {
+  if (!IsValidRegionName(region)) return Fail(InvalidRegionError(region));
+  return collectPages(platform, BuildByNameQuery(name, region));
+}
+
 Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
                                                                  const models::ListingOptions& options, bool wide,
                                                                  const FoundSoFar& found) {
   models::SearchPageReader reader(wide ? models::ListingForm::WideTable : models::ListingForm::Table, nullptr);
-  auto walked = walkPages(platform, options, &reader, [&](core::Reply<ScanResult>& page) {
+  auto walked = walkListing(platform, options, &reader, [&](core::Reply<ScanResult>& page) {
     for (const auto& item : page.result->Items) reader.Rows().push_back(ItemRow(item, wide));
   }, found);
   if (!walked) return Fail(walked.error());
@@ -317,7 +375,7 @@ Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platf
 
 Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options, models::ItemSink& items) {
   models::SearchPageReader reader(models::ListingForm::JSON, &items);
-  return walkPages(platform, options, &reader, [&](core::Reply<ScanResult>& reply) {
+  return walkListing(platform, options, &reader, [&](core::Reply<ScanResult>& reply) {
     for (const auto& item : reply.result->Items) HandOverItem(item, items.Item());
   });
 }

@@ -35,7 +35,10 @@ using platformservices::resourcemanagerv2::ResourceGroupList;
 Result<core::Reply<ScanResult>> GetAllServiceInstances(Platform& platform,
                                                        const models::ListingOptions& options);
 
-// The instances named exactly `name` in `region` (one page).
+// The instances the search finds for the name `name` in `region` (see
+// BuildByNameQuery), every page, walked as GetAllServiceInstances walks its
+// pages. A search service may match the name as a phrase, so hits with
+// other names can be among them: the caller picks.
 Result<core::Reply<ScanResult>> GetServiceInstanceByName(Platform& platform, const std::string& name,
                                                          const std::string& region);
 

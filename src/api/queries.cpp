@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "text/go_format.hpp"
+#include "text/url_escape.hpp"
 
 namespace monitoring::api {
 
@@ -35,10 +36,25 @@ std::string BuildByNameQuery(std::string_view name, std::string_view region) {
   }
   std::string query = "(service_name:ostrex-monitor AND region: ";
   query += region;
-  query += " AND name:\"";
-  query += quoted;
-  query += "\")";
+  if (!LooksLikeInstanceID(name)) {
+    query += " AND name:\"";
+    query += quoted;
+    query += "\")";
+    return query;
+  }
+  query += " AND (name:\"" + quoted + "\" OR doc.guid:\"" + quoted + "\" OR crn:\"" + quoted + "\"))";
   return query;
+}
+
+bool LooksLikeInstanceID(std::string_view text) {
+  if (text.starts_with("crn:")) return true;
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash != (text[i] == '-')) return false;
+    if (!dash && text::HexDigitValue(text[i]) < 0) return false;
+  }
+  return true;
 }
 
 bool IsValidRegionName(std::string_view region) {

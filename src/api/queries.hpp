@@ -16,8 +16,15 @@ std::string BuildListingQuery(const models::ListingOptions& options);
 
 // (service_name:ostrex-monitor AND region: REGION AND name:"NAME"). A backslash
 // or double quote inside the name is escaped with a backslash, so the name is
-// always one phrase and can never add terms of its own to the query.
+// always one phrase and can never add terms of its own to the query. A name
+// that may be an instance's GUID or CRN (LooksLikeInstanceID) also finds the
+// instance of that GUID or CRN:
+//   (service_name:ostrex-monitor AND region: REGION AND (name:"ID" OR doc.guid:"ID" OR crn:"ID"))
 std::string BuildByNameQuery(std::string_view name, std::string_view region);
+
+// Whether the text has the form of a GUID (8-4-4-4-12 hexadecimal digits) or
+// of a CRN ("crn:" and more).
+bool LooksLikeInstanceID(std::string_view text);
 
 // A region name is letters, digits, "-" and "_" only (the empty name is
 // allowed: it means "no region"). Anything else could change the host or the

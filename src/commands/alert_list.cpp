@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "api/monitoring_api.hpp"
-#include "api/search_items.hpp"
 #include "commands/alert_output.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/flags.hpp"
+#include "commands/instance_choice.hpp"
 #include "commands/live_progress.hpp"
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
@@ -72,8 +72,11 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
     return api::GetServiceInstanceByName(*commands.platform, name, region);
   }();
   if (!found) return ReportFailure(ui, found.error());
-  if (!found->result || found->result->Items.empty()) return ReportNoInstance(ui, name, region);
-  const models::JSONDoc doc = api::ItemDocument(found->result->Items.front());
+  static const api::ScanResult kNothing;
+  auto chosen = ChooseInstance(ui, context, *commands.platform, found->result ? *found->result : kNothing, name,
+                               region, showsProgress);
+  if (!chosen) return Fail(chosen.error());
+  const models::JSONDoc& doc = chosen->doc;
 
   if (ctx.IsSet("output") && output != "json" && output != "tsv" && !quiet) {
     ui.Say(i18n::T("t_output_alert_list_inprogress"), EntityNameColor(text::Visible(name)),

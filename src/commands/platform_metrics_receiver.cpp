@@ -9,6 +9,7 @@
 #include "api/search_items.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/flags.hpp"
+#include "commands/instance_choice.hpp"
 #include "commands/live_progress.hpp"
 #include "commands/targeting.hpp"
 #include "commands/usage.hpp"
@@ -22,7 +23,6 @@ namespace monitoring::commands {
 
 using api::ItemDocument;
 using api::ItemProperty;
-using api::ItemTextProperty;
 using platformservices::globalsearchv2::ScanResult;
 using sdk::terminal::EntityNameColor;
 
@@ -215,28 +215,6 @@ class ReceiverSwitch {
   bool targetEnabled_ = false;
 };
 
-// The target as the JSON outcome names it (the same item findTarget takes).
-std::optional<Instance> targetInstance(const ScanResult& result, const std::string& instanceName) {
-  std::optional<Instance> target;
-  for (const auto& item : result.Items) {
-    const std::string* name = ItemTextProperty(item, "name");
-    if (name && *name == instanceName) target = instanceOf(item);
-  }
-  return target;
-}
-
-// The instance to make the receiver; the last match wins.
-std::optional<Target> findTarget(const ScanResult& result, const std::string& instanceName) {
-  std::optional<Target> target;
-  for (const auto& item : result.Items) {
-    const std::string* name = ItemTextProperty(item, "name");
-    if (!name || *name != instanceName) continue;
-    models::JSONDoc doc = ItemDocument(item);
-    target = Target{doc.GUID, doc.Name};
-  }
-  return target;
-}
-
 // The confirmation could not be read (no terminal, input at its end): the
 // reason, and how to confirm without a question.
 Status reportUnanswered(sdk::terminal::UI& ui, const Error& error) {
@@ -249,20 +227,21 @@ Status reportUnanswered(sdk::terminal::UI& ui, const Error& error) {
 // Takes the role from every current receiver but the target. One answer
 // serves the whole run and is the default of the next question. A preview
 // asks nothing and changes nothing: it says what a run would do.
-Status handOver(sdk::terminal::UI& ui, const ScanResult& result, const std::string& instanceName,
+Status handOver(sdk::terminal::UI& ui, const ScanResult& result, const InstanceCandidate& target,
                 ReceiverSwitch& receiver, const RunMode& mode, Outcome& outcome) {
   const bool texts = !mode.json;
   bool receiverSeen = false;
   bool targetReceives = false;
   bool declined = false;
   bool answer = false;
-  std::vector<std::string> wouldStop;
+  std::vector<Instance> wouldStop;
   for (const auto& item : result.Items) {
     const models::JSONDoc doc = ItemDocument(item);
     if (!doc.Parameters.DefaultReceiver) continue;
     receiverSeen = true;
     const std::string current = ItemProperty(item, "name");
-    if (current == instanceName) {
+    // Another instance of the same name is another receiver.
+    if (&item == target.item) {
       targetReceives = true;
       if (texts) {
         ui.Ok();
@@ -272,7 +251,7 @@ Status handOver(sdk::terminal::UI& ui, const ScanResult& result, const std::stri
     }
     if (mode.dryRun) {
       if (!outcome.previous) outcome.previous = instanceOf(item);
-      wouldStop.push_back(current);
+      wouldStop.push_back(instanceOf(item));
       continue;
     }
     if (!mode.force) {
@@ -293,8 +272,15 @@ Status handOver(sdk::terminal::UI& ui, const ScanResult& result, const std::stri
   }
   if (mode.dryRun) {
     if (texts) {
-      if (!targetReceives) ui.Say(i18n::T("t_output_dry_run_receiver"), EntityNameColor(text::Visible(instanceName)));
-      for (const auto& name : wouldStop) ui.Say(i18n::T("t_output_dry_run_previous"), EntityNameColor(text::Visible(name)));
+      // With the GUID: the name alone may stand for several instances.
+      if (!targetReceives) {
+        ui.Say(i18n::T("t_output_dry_run_receiver"), EntityNameColor(text::Visible(target.name)),
+               text::Visible(target.doc.GUID));
+      }
+      for (const auto& stopping : wouldStop) {
+        ui.Say(i18n::T("t_output_dry_run_previous"), EntityNameColor(text::Visible(stopping.name)),
+               text::Visible(stopping.guid));
+      }
       ui.Say(i18n::T("t_output_dry_run_nothing"));
     }
     return {};
@@ -355,16 +341,17 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   static const ScanResult kEmpty;
   const ScanResult& result = found->result ? *found->result : kEmpty;
 
-  auto target = findTarget(result, instanceName);
-  if (!target) return ReportNoInstance(ui, instanceName, region);
+  auto chosen = ChooseInstance(ui, context, *commands.platform, result, instanceName, region,
+                               ShowsLiveProgress(false, mode.json ? "json" : ""));
+  if (!chosen) return Fail(chosen.error());
   ReceiverSwitch receiver(
-      ui, *commands.platform, *target, [&] { return api::GetAllServiceInstances(*commands.platform, options); },
-      !mode.json);
+      ui, *commands.platform, Target{chosen->doc.GUID, chosen->doc.Name},
+      [&] { return api::GetAllServiceInstances(*commands.platform, options); }, !mode.json);
   Outcome outcome;
-  if (auto done = handOver(ui, result, instanceName, receiver, mode, outcome); !done) return done;
+  if (auto done = handOver(ui, result, *chosen, receiver, mode, outcome); !done) return done;
   if (!mode.json) return {};
   // Unless a "no" left another instance with the role, the target has it.
-  if (!outcome.receiver || outcome.changed) outcome.receiver = targetInstance(result, instanceName);
+  if (!outcome.receiver || outcome.changed) outcome.receiver = instanceOf(*chosen->item);
   // The outcome is a text shown to the user like the messages it stands for:
   // written by the UI, through the same filter.
   ui.Say(outcomeJSON(outcome, mode.dryRun));

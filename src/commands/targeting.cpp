@@ -2,6 +2,7 @@
 
 #include "api/monitoring_api.hpp"
 #include "sdk/configuration/records.hpp"
+#include "text/go_format.hpp"
 #include "text/unicode_case.hpp"
 
 namespace monitoring::commands {
@@ -30,18 +31,40 @@ std::string GetTargetResourceGroup(sdk::plugin::PluginContext& context, const sd
   return target(ctx, "all-resource-groups", "g", context.CurrentResourceGroup().Name);
 }
 
+Result<std::string> FindResourceGroupID(const platformservices::resourcemanagerv2::ResourceGroupList& groups,
+                                        const std::string& name) {
+  const platformservices::resourcemanagerv2::ResourceGroup* found = nullptr;
+  for (const auto& candidate : groups.Resources) {
+    if (candidate.Name && *candidate.Name == name) {
+      found = &candidate;
+      break;
+    }
+  }
+  if (!found) {
+    for (const auto& candidate : groups.Resources) {
+      if (candidate.Name && text::EqualFoldUnicode(*candidate.Name, name)) {
+        found = &candidate;
+        break;
+      }
+    }
+  }
+  if (!found) return Fail("resource group " + name + " not found", ErrorKind::NotFound, ResourceGroupNotFound{name});
+  if (!found->ID || found->ID->empty()) {
+    return Fail(text::Format("the resource manager listed the resource group %q without an ID",
+                             *found->Name),
+                ErrorKind::Decode);
+  }
+  return *found->ID;
+}
+
 Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, api::Platform& platform,
                                              const sdk::cli::Context& ctx) {
   const std::string group = GetTargetResourceGroup(context, ctx);
   if (group == "all") return std::string("*");
   auto groups = api::GetAllResourceGroups(platform);
   if (!groups) return Fail(groups.error());
-  if (groups->result) {
-    for (const auto& candidate : groups->result->Resources) {
-      if (candidate.Name && text::EqualFoldUnicode(*candidate.Name, group)) return candidate.ID.value_or("");
-    }
-  }
-  return Fail("resource group " + group + " not found", ErrorKind::NotFound, ResourceGroupNotFound{group});
+  static const platformservices::resourcemanagerv2::ResourceGroupList kNone;
+  return FindResourceGroupID(groups->result ? *groups->result : kNone, group);
 }
 
 const ResourceGroupNotFound* AsResourceGroupNotFound(const Error& error) {

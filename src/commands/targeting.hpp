@@ -26,9 +26,17 @@ struct ResourceGroupNotFound {
 };
 const ResourceGroupNotFound* AsResourceGroupNotFound(const Error& error);
 
-// "*" for "all" (no service asked); otherwise the identifier of the first
-// account group whose name matches ignoring case. No matching group is a
-// ResourceGroupNotFound error; a failed group listing is returned as the error.
+// The identifier of the group called `name`: the first group whose name is
+// exactly `name`, else the first whose name matches ignoring case, so that
+// "Default" and "default" side by side are both reachable. No such group is
+// a ResourceGroupNotFound error; the group found without an identifier is an
+// error too (searching with an empty identifier would find nothing and look
+// like an empty group).
+Result<std::string> FindResourceGroupID(const platformservices::resourcemanagerv2::ResourceGroupList& groups,
+                                        const std::string& name);
+
+// "*" for "all" (no service asked); otherwise FindResourceGroupID over the
+// account's groups. A failed group listing is returned as the error.
 Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, api::Platform& platform,
                                              const sdk::cli::Context& ctx);
 

@@ -43,6 +43,29 @@ TEST(ByNameQuery, ANameCannotCloseItsPhraseAndAddTerms) {
   EXPECT_EQ(BuildByNameQuery(R"(a\)", "eu-de"), R"((service_name:ostrex-monitor AND region: eu-de AND name:"a\\"))");
 }
 
+TEST(ByNameQuery, ANameThatMayBeAnIdentifierAlsoFindsItsInstance) {
+  EXPECT_EQ(BuildByNameQuery("2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61", "us-south"),
+            "(service_name:ostrex-monitor AND region: us-south AND (name:\"2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61\" OR "
+            "doc.guid:\"2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61\" OR crn:\"2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61\"))");
+  // The quoting holds in every term.
+  EXPECT_EQ(BuildByNameQuery(R"(crn:v1:x" OR name:*)", "eu-de"),
+            R"((service_name:ostrex-monitor AND region: eu-de AND (name:"crn:v1:x\" OR name:*" OR )"
+            R"(doc.guid:"crn:v1:x\" OR name:*" OR crn:"crn:v1:x\" OR name:*")))");
+}
+
+TEST(InstanceID, GUIDsAndCRNsOnly) {
+  for (const char* id : {"2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61", "AAAAAAAA-0000-4000-8000-00000000000F", "crn:v1:x",
+                         "crn:"}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(LooksLikeInstanceID(id));
+  }
+  for (const char* name : {"dev-monitor", "", "2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b6", "2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b6g",
+                           "2e8b4d6f3a5c-4f7e-9b1d-6c8e0a2f4b61-", "CRN:v1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(LooksLikeInstanceID(name));
+  }
+}
+
 TEST(RegionName, OnlyHostSafeCharactersPass) {
   for (const char* ok : {"", "us-south", "eu_gb", "JP-tok1"}) {
     SCOPED_TRACE(ok);

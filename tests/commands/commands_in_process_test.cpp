@@ -31,10 +31,14 @@ constexpr const char* kInstances = "https://controller.test/v2/resource_instance
 constexpr const char* kAlerts = "https://eu-de.alerts.test/api/alerts";
 
 // A search item of a monitoring instance as the search service returns it.
-std::string item(const std::string& name, const std::string& guid, bool receiver = false) {
+// With a group, its document names that resource group.
+std::string item(const std::string& name, const std::string& guid, bool receiver = false,
+                 const std::string& group = "") {
+  const std::string inGroup = group.empty() ? "" : R"(,"resource_group_id":")" + group + "\"";
   return R"({"crn":"crn:v1:corvan:public:ostrex-monitor:eu-de:a/acct:)" + guid + R"(::","name":")" + name +
          R"(","region":"eu-de","service_name":"ostrex-monitor","resource_id":"ostrex-monitor","doc":{"name":")" + name +
-         R"(","guid":")" + guid + R"(","state":"active","parameters":{"default_receiver":)" + (receiver ? "true" : "false") + "}}}";
+         R"(","guid":")" + guid + R"(","state":"active","parameters":{"default_receiver":)" + (receiver ? "true" : "false") +
+         "}" + inGroup + "}}";
 }
 
 // The same item as the JSON listing prints it: an element of the indented
@@ -145,6 +149,14 @@ class CommandsInProcess : public ::testing::Test {
 
 const std::string kDevGuid = "2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61";
 const std::string kProdGuid = "7f3a9c2e-1b4d-4e8f-a6c0-2d5b8e1f4a70";
+// Default (g1) and production (g2), and what refusing two instances named
+// dev, one in each, prints.
+const char* const kTwoGroups = R"({"resources":[{"id":"g1","name":"Default"},{"id":"g2","name":"production"}]})";
+const std::string kTwoDevs =
+    "FAILED\nMore than one instance is named dev. Choose one by giving its GUID or CRN to --name:\n"
+    "Name   GUID                                   Resource Group   Region   \n"
+    "dev    " + kProdGuid + "   Default          eu-de   \n"
+    "dev    " + kDevGuid + "   production       eu-de   \n\n";
 
 TEST_F(CommandsInProcess, ServiceInstances) {
   const std::string search = std::string("POST ") + kSearch;
@@ -178,6 +190,39 @@ TEST_F(CommandsInProcess, ServiceInstances) {
         {"POST", kSearch, 200, twoInstances}},
        0, table, "", {std::string("GET ") + kGroups, search}, "", "", "",
        "service_name:ostrex-monitor AND region:eu-de AND doc.resource_group_id:g2"},
+      {"an exact group name wins over one that matches ignoring case",
+       {"service-instances", "-r", "eu-de", "-g", "Default", "--quiet"},
+       {{"GET", kGroups, 200, R"({"resources":[{"id":"g1","name":"DEFAULT"},{"id":"g2","name":"Default"}]})"},
+        {"POST", kSearch, 200, twoInstances}},
+       0, table, "", {std::string("GET ") + kGroups, search}, "", "", "",
+       "service_name:ostrex-monitor AND region:eu-de AND doc.resource_group_id:g2"},
+      {"the group listing's next page is followed",
+       {"service-instances", "-r", "eu-de", "-g", "default", "--quiet"},
+       {{"GET", kGroups + std::string("?start=p+2"), 200, R"({"resources":[{"id":"g2","name":"Default"}]})"},
+        {"GET", kGroups, 200,
+         R"({"resources":[{"id":"g1","name":"prod"}],"next_url":"/v2/resource_groups?limit=1&start=p+2"})"},
+        {"POST", kSearch, 200, twoInstances}},
+       0, table, "", {std::string("GET ") + kGroups, std::string("GET ") + kGroups + "?start=p+2", search}, "", "",
+       "", "service_name:ostrex-monitor AND region:eu-de AND doc.resource_group_id:g2"},
+      {"a group listing that names its own page again stops",
+       {"service-instances", "-r", "eu-de", "-g", "default", "--quiet"},
+       {{"GET", kGroups, 200, R"({"resources":[],"next_url":"/v2/resource_groups?start=again"})", "application/json",
+         true}},
+       1, "", "FAILED\nSomething went wrong. the resource group listing repeated a page: the resource manager named an "
+       "earlier page again\n\n",
+       {std::string("GET ") + kGroups, std::string("GET ") + kGroups + "?start=again"}},
+      {"a next page without a start is not followed on a guess",
+       {"service-instances", "-r", "eu-de", "-g", "default", "--quiet"},
+       {{"GET", kGroups, 200, R"({"resources":[],"next_url":"/v2/resource_groups?offset=5"})"}},
+       1, "", "FAILED\nSomething went wrong. the resource group listing cannot go on: its next_url "
+       "\"/v2/resource_groups?offset=5\" names no page to start at\n\n",
+       {std::string("GET ") + kGroups}},
+      {"the group found without an ID is an error, not an empty group",
+       {"service-instances", "-r", "eu-de", "-g", "Default", "--quiet"},
+       {{"GET", kGroups, 200, R"({"resources":[{"name":"Default"},{"id":"g2","name":"default"}]})"}},
+       1, "", "FAILED\nSomething went wrong. the resource manager listed the resource group \"Default\" without an "
+       "ID\n\n",
+       {std::string("GET ") + kGroups}},
       {"unknown group fails before the search",
        {"service-instances", "-r", "eu-de", "-g", "nope"},
        {{"GET", kGroups, 200, R"({"resources":[{"id":"g1","name":"prod"}]})"}},
@@ -284,6 +329,32 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
        {{"POST", kSearch, 200, page({item("dev", kDevGuid)})}},
        1, "", "FAILED\nNo instance found with name gone for targeted region eu-de. Use corvancloud monitoring "
        "service-instances to get list of instance names\n\n", {search}},
+      {"a name in two groups: the targeted group's instance",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kProdGuid, true, "g1"), item("dev", kDevGuid, false, "g2")})},
+        {"GET", kGroups, 200, kTwoGroups},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"PATCH", kInstances + kDevGuid, 200, updated}},
+       // The namesake in the other group is another receiver: asked about like any other.
+       0, "You already have dev configured to receive platform metrics. Do you confirm to stop it? [y/N]> y\n"
+       "OK\nPlatform Metrics for instance dev has been enabled.\n", "",
+       {search, std::string("GET ") + kGroups, patchProd, patchDev}, "y\n", "", "PRODUCTION"},
+      {"a name in two groups, none targeted: refused with the candidates",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kProdGuid, true, "g1"), item("dev", kDevGuid, false, "g2")})},
+        {"GET", kGroups, 200, kTwoGroups}},
+       1, "", kTwoDevs, {search, std::string("GET ") + kGroups}},
+      {"a GUID in --name chooses one of them",
+       {"platform-metrics-receiver", "-n", kDevGuid, "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kProdGuid, false, "g1"), item("dev", kDevGuid, false, "g2")})},
+        {"PATCH", kInstances + kDevGuid, 200, updated}},
+       0, "OK\nPlatform Metrics for instance dev has been enabled.\n", "", {search, patchDev}},
+      {"a group listing that fails while telling them apart",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kProdGuid, true, "g1"), item("dev", kDevGuid, false, "g2")})},
+        {"GET", kGroups, 403, R"({"errors":[{"message":"no groups for you"}]})"}},
+       1, "", "FAILED\nSomething went wrong. no groups for you\n\n", {search, std::string("GET ") + kGroups}, "", "",
+       "Default"},
       {"without --name it is a usage error", {"platform-metrics-receiver", "-r", "eu-de"}, {}, 2,
        "Incorrect usage. Check the command syntax and retry your request.\nNAME:\n   platform-metrics-receiver - ",
        "required flag not given: --name\n", {}},
@@ -352,6 +423,32 @@ TEST_F(CommandsInProcess, AlertList) {
        {"alert", "list", "-n", "prod", "-r", "eu/de"}, {},
        1, "Malformed URL:  parse \"https://eu/de.alerts.test\": invalid character \"/\" in host name\n",
        "FAILED\nparse \"https://eu/de.alerts.test\": invalid character \"/\" in host name\n\n", {}},
+      {"a phrase match is not the instance",
+       {"alert", "list", "-n", "prod", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("prod-old", kDevGuid)})}},
+       1, "", "FAILED\nNo instance found with name prod for targeted region eu-de. Use corvancloud monitoring "
+       "service-instances to get list of instance names\n\n", {search}},
+      {"the exact name among phrase matches, on the second page",
+       {"alert", "list", "-n", "prod", "-r", "eu-de", "-s", "info", "--quiet"},
+       {{"POST", kSearch, 200, page({item("prod-old", kDevGuid)}, R"(,"limit":1,"search_cursor":"c1")")},
+        {"POST", kSearch, 200, page({item("prod", kProdGuid)}, R"(,"limit":1000)")},
+        {"GET", kAlerts, 200, answer}},
+       0, "Enabled   Severity   Name      Condition   \nTrue      INFO       Restart   restarts > 0   \n", "",
+       {search, search + "?limit=1000", alerts}},
+      {"the same name in two groups, the host targeting one by its name",
+       {"alert", "list", "-n", "prod", "-r", "eu-de", "-s", "info", "--quiet"},
+       {{"POST", kSearch, 200, page({item("prod", kDevGuid, false, "g1"), item("prod", kProdGuid, false, "g2")})},
+        {"GET", kGroups, 200, kTwoGroups},
+        {"GET", kAlerts, 200, answer}},
+       0, "Enabled   Severity   Name      Condition   \nTrue      INFO       Restart   restarts > 0   \n", "",
+       {search, std::string("GET ") + kGroups, alerts}, "", "", "Production"},
+      {"a GUID in --name is also looked for as a GUID and a CRN",
+       {"alert", "list", "-n", kProdGuid, "-r", "eu-de", "-s", "info", "--quiet"},
+       {{"POST", kSearch, 200, found}, {"GET", kAlerts, 200, answer}},
+       0, "Enabled   Severity   Name      Condition   \nTrue      INFO       Restart   restarts > 0   \n", "",
+       {search, alerts}, "", "", "",
+       "(service_name:ostrex-monitor AND region: eu-de AND (name:\\\"" + kProdGuid + "\\\" OR doc.guid:\\\"" +
+           kProdGuid + "\\\" OR crn:\\\"" + kProdGuid + "\\\"))"},
       {"an enabled state nobody knows is a usage error",
        {"alert", "list", "-n", "prod", "-e", "maybe"}, {}, 2,
        "Incorrect usage. Check the command syntax and retry your request.\nNAME:\n   list - ",

@@ -135,16 +135,6 @@ TEST_F(AlertListCommand, FindsTheInstanceByNameAndAsksItsRegionsAlertApi) {
   EXPECT_TRUE(calls[0]["query"].empty());
 }
 
-TEST_F(AlertListCommand, TheFirstOfTwoInstancesWithTheSameNameIsListed) {
-  AddFault(SearchAnswer({{"twin", "us-south", kProdGuid}, {"twin", "us-south", kDevGuid}}));
-  auto run = List({"--name", "twin"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, std::string("OK\n") + kAllAlerts);
-  auto calls = Recorded("GET", "/api/alerts");
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0]["headers"].value("corvaninstanceid", ""), kProdGuid);
-}
-
 TEST_F(AlertListCommand, MissingOrInvalidValuesAreUsageErrors) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "required flag not given: --name"},

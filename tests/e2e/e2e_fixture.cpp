@@ -8,6 +8,26 @@
 
 namespace monitoring::e2e {
 
+std::string CatV(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c >= 0x80) {
+      out += "M-";
+      c &= 0x7F;
+    }
+    if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+      out += static_cast<char>(c);
+    } else if (c == 0x7F) {
+      out += "^?";
+    } else {
+      out += '^';
+      out += static_cast<char>(c + '@');
+    }
+  }
+  return out;
+}
+
 void E2ETest::SetUpTestSuite() {
   suite_dir_ = std::filesystem::temp_directory_path() / ("monitoring-e2e-" + std::to_string(getpid()));
   std::filesystem::create_directories(suite_dir_);

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "support/run_program.hpp"
 #include "e2e/sandbox_process.hpp"
@@ -14,6 +16,11 @@ namespace monitoring::e2e {
 
 using test_support::ProgramResult;
 using test_support::RunProgram;
+
+// The bytes as `cat -v` shows them: control bytes as ^X, DEL as ^?, bytes
+// above 127 as M- followed by the byte without its top bit; line feeds and
+// tabs as they are.
+std::string CatV(std::string_view bytes);
 
 class E2ETest : public ::testing::Test {
  protected:

@@ -31,25 +31,6 @@ namespace fs = std::filesystem;
 
 nlohmann::json parse(const std::string& text) { return nlohmann::json::parse(text, nullptr, false); }
 
-// The bytes as `cat -v` shows them: control bytes as ^X, DEL as ^?, bytes
-// above 127 as M- and the rest.
-std::string CatV(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 128) {
-      out += "M-";
-      c -= 128;
-    }
-    if (c == '\n' || c == '\t' || (c >= 32 && c < 127)) out += static_cast<char>(c);
-    else if (c == 127) out += "^?";
-    else {
-      out += '^';
-      out += static_cast<char>(c + 64);
-    }
-  }
-  return out;
-}
-
 const char* const kListing[] = {"service-instances", "--output", "json"};
 
 struct Row;

@@ -23,29 +23,6 @@ constexpr const char* kEu = "c5d7f9b1-6e8a-4b2d-9f4c-1a3b5d7f9c43";
 constexpr const char* kSearch = "/v3/resources/search";
 constexpr const char* kUpdate = "/v2/resource_instances/";
 
-// The bytes as `cat -v` shows them: controls as ^X, DEL as ^?, bytes above
-// 0x7F as M- followed by the byte without its top bit.
-std::string CatV(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 0x80) {
-      out += "M-";
-      c &= 0x7F;
-    }
-    if (c == '\n' || c == '\t') {
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      out += '^';
-      out += static_cast<char>(c + '@');
-    } else if (c == 0x7F) {
-      out += "^?";
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 nlohmann::json Instance(const std::string& name, const std::string& guid, const std::string& region, bool receiver) {
   return {{"guid", guid},       {"name", name},          {"region", region},
           {"account_id", kAccount}, {"resource_group_id", kGroup}, {"parameters", {{"default_receiver", receiver}}}};

@@ -329,7 +329,8 @@ TEST_F(TerminalAndPipes, AChangeYouCanLookAtBeforeYouMakeIt) {
     std::size_t updates;
   } cases[] = {
       {"preview", {"-n", "dev-monitor", "--dry-run"}, "", 0,
-       "dev-monitor would receive the platform metrics.\nprod-monitor would stop receiving the platform metrics.\n"
+       "dev-monitor (2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61) would receive the platform metrics.\n"
+       "prod-monitor (7f3a9c2e-1b4d-4e8f-a6c0-2d5b8e1f4a70) would stop receiving the platform metrics.\n"
        "Nothing was changed: this was a dry run.\n",
        "", 0},
       {"preview as JSON", {"-n", "dev-monitor", "--dry-run", "--output", "JSON"}, "", 0,

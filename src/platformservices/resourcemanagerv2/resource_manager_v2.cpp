@@ -28,6 +28,7 @@ Status UnmarshalResourceGroupList(const core::RawObject& raw, std::shared_ptr<Re
   if (auto s = core::UnmarshalModel(raw, "resources", r->Resources, core::DecoderOf(&UnmarshalResourceGroup)); !s) {
     return s;
   }
+  if (auto s = core::UnmarshalPrimitive(raw, "next_url", r->NextURL); !s) return s;
   slot = std::move(r);
   return {};
 }
@@ -43,6 +44,7 @@ Result<core::Reply<ResourceGroupList>> ResourceManagerV2::ListResourceGroupsWith
       .OptionHeaders(options->Headers)
       .QueryParam("account_id", options->AccountID)
       .QueryParam("date", options->Date)
+      .QueryParam("start", options->Start)
       .RequireMember("resources")  // without it the listing is another document, not an empty one
       .Invoke(&UnmarshalResourceGroupList);
 }

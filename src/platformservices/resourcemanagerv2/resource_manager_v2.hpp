@@ -24,10 +24,14 @@ struct ResourceManagerV2Options {
 struct ListResourceGroupsOptions {
   std::optional<std::string> AccountID;
   std::optional<std::string> Date;
+  // Where a listing of several pages goes on: the "start" of the previous
+  // page's "next_url".
+  std::optional<std::string> Start;
   std::map<std::string, std::string> Headers;
 
   ListResourceGroupsOptions& SetAccountID(std::string v) { AccountID = std::move(v); return *this; }
   ListResourceGroupsOptions& SetDate(std::string v) { Date = std::move(v); return *this; }
+  ListResourceGroupsOptions& SetStart(std::string v) { Start = std::move(v); return *this; }
   ListResourceGroupsOptions& SetHeaders(std::map<std::string, std::string> v) { Headers = std::move(v); return *this; }
 };
 inline ListResourceGroupsOptions NewListResourceGroupsOptions() { return {}; }
@@ -52,6 +56,8 @@ struct ResourceGroup {
 struct ResourceGroupList {
   static constexpr const char* kQualifiedName = "resourcemanagerv2.ResourceGroupList";
   std::vector<ResourceGroup> Resources;
+  // The URL of the next page, when the account has more groups than one page holds.
+  std::optional<std::string> NextURL;
 };
 
 Status UnmarshalResourceGroup(const core::RawObject& raw, std::shared_ptr<ResourceGroup>& slot);

@@ -90,8 +90,7 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   // restarted answer starts it afresh.
   const std::string waitingText = i18n::T(
       "t_progress_waiting_alert_api",
-      {{"Region", sdk::terminal::ColorizeWhen(sdk::terminal::ErrColorSwitch(), text::Visible(region),
-                                              sdk::terminal::kCyanBold)}});
+      {{"Region", EntityNameColor(text::Visible(region), sdk::terminal::Stream::Err)}});
   const AlertSource source = [&](const models::AlertVisitor& add, const std::function<void()>& restart) {
     WaitingSpinner waiting(showsProgress, waitingText);
     return api::GetAllAlerts(

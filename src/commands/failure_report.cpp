@@ -36,9 +36,11 @@ std::unexpected<Error> ReportListingFailure(sdk::terminal::UI& ui, Error error) 
 
 std::unexpected<Error> ReportNoInstance(sdk::terminal::UI& ui, const std::string& name, const std::string& region) {
   // Both names are what the user typed: shown, never obeyed by the terminal.
-  ui.Failed(i18n::T("t_output_no_instance_found"), sdk::terminal::EntityNameColor(text::Visible(name)),
-            sdk::terminal::EntityNameColor(text::Visible(region)),
-            sdk::terminal::CommandColor("corvancloud monitoring service-instances"));
+  // The block goes to standard error: its colours are that stream's.
+  using sdk::terminal::Stream;
+  ui.Failed(i18n::T("t_output_no_instance_found"), sdk::terminal::EntityNameColor(text::Visible(name), Stream::Err),
+            sdk::terminal::EntityNameColor(text::Visible(region), Stream::Err),
+            sdk::terminal::CommandColor("corvancloud monitoring service-instances", Stream::Err));
   return Fail("no instance named " + name, ErrorKind::NotFound);
 }
 

@@ -24,7 +24,10 @@ const FlagNames& Names() {
   static const FlagNames names{
       AppendShortName("region", "r"),     AppendShortName("g", ""),      AppendShortName("all-resource-groups", "arg"),
       AppendShortName("quiet", ""),       AppendShortName("output", ""), AppendShortName("name", "n"),
-      AppendShortName("force", ""),       AppendShortName("severity", "s"), AppendShortName("enabled", "e"),
+      // --yes and -y, as other tools that ask before they change something
+      // name the answer given in advance.
+      AppendShortName(AppendShortName("force", "yes"), "y"),
+      AppendShortName("severity", "s"),   AppendShortName("enabled", "e"),
   };
   return names;
 }

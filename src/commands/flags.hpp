@@ -19,7 +19,7 @@ struct FlagNames {
   std::string QuietFlagName;              // quiet
   std::string OutputFlagName;             // output
   std::string InstanceNameFlagName;       // name,n
-  std::string ForceFlagName;              // force
+  std::string ForceFlagName;              // force,yes,y
   std::string SeverityFlagName;           // severity,s
   std::string EnabledFlagName;            // enabled,e
 };

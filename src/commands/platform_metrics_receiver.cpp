@@ -25,6 +25,7 @@ using api::ItemDocument;
 using api::ItemProperty;
 using platformservices::globalsearchv2::ScanResult;
 using sdk::terminal::EntityNameColor;
+using sdk::terminal::Stream;
 
 namespace {
 
@@ -104,19 +105,20 @@ std::vector<std::string> receiversIn(const ScanResult& result) {
   return names;
 }
 
+// A name in a failure report, which goes to standard error.
+std::string reportedName(const std::string& name) { return EntityNameColor(text::Visible(name), Stream::Err); }
+
 // What the instances read again say: which of them receive the metrics now.
 std::string receiversNowText(const std::vector<std::string>& names) {
   if (names.empty()) return i18n::T("t_output_receiver_now_none");
-  if (names.size() == 1) {
-    return text::Format(i18n::T("t_output_receiver_now_one"), EntityNameColor(text::Visible(names.front())));
-  }
+  if (names.size() == 1) return text::Format(i18n::T("t_output_receiver_now_one"), reportedName(names.front()));
   // Each catalogue names its language's list separator (", ", "、").
   std::string separator = i18n::T("t_list_separator");
   if (separator == "t_list_separator") separator = ", ";
   std::string list;
   for (const auto& name : names) {
     if (!list.empty()) list += separator;
-    list += EntityNameColor(text::Visible(name));
+    list += reportedName(name);
   }
   return text::Format(i18n::T("t_output_receiver_now_several"), list);
 }
@@ -145,20 +147,20 @@ class ReceiverSwitch {
       std::string report = FailureText(on.error()) + "\n";
       auto restored = update(doc.GUID, true);
       if (restored) {
-        report += text::Format(i18n::T("t_output_receiver_restored"), EntityNameColor(text::Visible(current)));
+        report += text::Format(i18n::T("t_output_receiver_restored"), reportedName(current));
       } else if (api::UpdateOutcomeUnknown(restored.error())) {
         report += FailureText(restored.error()) + "\n" + readBackText();
       } else if (targetEnabled_) {
         // An earlier switch of this run made the target a receiver; it still is.
-        report += text::Format(i18n::T("t_output_receiver_not_restored"), EntityNameColor(text::Visible(current)),
-                               FailureText(restored.error()), EntityNameColor(text::Visible(target_.name)));
+        report += text::Format(i18n::T("t_output_receiver_not_restored"), reportedName(current),
+                               FailureText(restored.error()), reportedName(target_.name));
       } else {
-        report += text::Format(i18n::T("t_output_receiver_none"), EntityNameColor(text::Visible(current)),
+        report += text::Format(i18n::T("t_output_receiver_none"), reportedName(current),
                                FailureText(restored.error()));
       }
       return failed(report, on.error());
     }
-    return announce();
+    return announce(&current);
   }
 
   Status Enable() {
@@ -196,11 +198,15 @@ class ReceiverSwitch {
     return receiversNowText(receiversIn(found->result ? *found->result : kEmpty));
   }
 
-  Status announce() {
+  // "OK", the instance that receives the platform metrics now and, after a
+  // switch, the one that stopped: a forced switch asks nothing, so this is
+  // where the user learns which instance lost the role.
+  Status announce(const std::string* stopped = nullptr) {
     targetEnabled_ = true;
     if (!texts_) return {};
     ui_.Ok();
     ui_.Say(i18n::T("t_output_platform_metrics_enabled"), EntityNameColor(text::Visible(target_.name)));
+    if (stopped) ui_.Say(i18n::T("t_output_platform_metrics_stopped"), EntityNameColor(text::Visible(*stopped)));
     return {};
   }
 
@@ -220,7 +226,8 @@ class ReceiverSwitch {
 Status reportUnanswered(sdk::terminal::UI& ui, const Error& error) {
   return ReportFailure(ui,
                        FailureText(error) + "\n" +
-                           text::Format(i18n::T("t_output_confirm_with_force"), sdk::terminal::CommandColor("--force")),
+                           text::Format(i18n::T("t_output_confirm_with_force"),
+                                        sdk::terminal::CommandColor("--force", Stream::Err)),
                        error);
 }
 
@@ -255,11 +262,16 @@ Status handOver(sdk::terminal::UI& ui, const ScanResult& result, const InstanceC
       continue;
     }
     if (!mode.force) {
+      // Standard output carries the JSON document and nothing else: the
+      // question then goes to standard error, in that stream's colours.
+      const Stream asked = mode.json ? Stream::Err : Stream::Out;
       // The name is the platform's text: the question shows it, the terminal never obeys it.
-      auto prompt =
-          ui.Prompt(text::Format(i18n::T("t_output_prompt_message"), EntityNameColor(text::Visible(current))), {});
-      // Standard output carries the JSON document and nothing else.
-      if (mode.json) prompt.Writer = &ui.ErrWriter();
+      auto prompt = ui.Prompt(
+          text::Format(i18n::T("t_output_prompt_message"), EntityNameColor(text::Visible(current), asked)), {});
+      if (mode.json) {
+        prompt.Writer = &ui.ErrWriter();
+        prompt.WriterStream = Stream::Err;
+      }
       if (auto asked = prompt.Resolve(&answer); !asked) return reportUnanswered(ui, asked.error());
       if (!answer) {
         declined = true;

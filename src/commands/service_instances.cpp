@@ -243,7 +243,8 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
   if (!groupID) {
     if (const auto* unknown = AsResourceGroupNotFound(groupID.error())) {
       // The name is what the user typed or the host targets: shown, never obeyed.
-      ui.Failed(i18n::T("t_resource_group_not_found"), EntityNameColor(text::Visible(unknown->name)));
+      ui.Failed(i18n::T("t_resource_group_not_found"),
+                EntityNameColor(text::Visible(unknown->name), sdk::terminal::Stream::Err));
       return Fail(groupID.error());
     }
     return ReportListingFailure(ui, groupID.error());

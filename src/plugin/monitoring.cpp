@@ -89,7 +89,7 @@ Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) 
   // Only a refusal spends the stored login; a service that could not be
   // reached or answered nonsense leaves it as good as it was.
   if (sdk::authentication::IsRefusal(renewed.error())) {
-    ui.Failed(i18n::T("t_invalid_refresh_token"), CommandColor("corvancloud login"));
+    ui.Failed(i18n::T("t_invalid_refresh_token"), CommandColor("corvancloud login", sdk::terminal::Stream::Err));
     return Fail(renewed.error().message, ErrorKind::Authentication, LoginRequired{});
   }
   ui.Failed("%s", i18n::T("t_token_renewal_failed", {{"Cause", renewalCause(renewed.error())}}));

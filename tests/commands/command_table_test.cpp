@@ -120,7 +120,7 @@ TEST_F(CommandTableTest, FlagListsHoldNamesKindsAndTextsInOrder) {
        {{"name,n", FlagKind::String,
          "Name of the resource which will be configured to receive platform metrics based on conditions."},
         {"region,r", FlagKind::String, region},
-        {"force", FlagKind::Bool, "Force action."},
+        {"force,yes,y", FlagKind::Bool, "Force action."},
         {"dry-run", FlagKind::Bool, "Show which instance would receive the platform metrics, without changing anything."},
         {"output", FlagKind::String, "Specify output format, JSON."}}},
       {"alert list",
@@ -218,7 +218,7 @@ TEST_F(CommandTableTest, MetadataCommandsCarryFlagsButNoSubcommands) {
   EXPECT_EQ(hasValue, (std::vector<bool>{true, false, true, false, false, true}));
   EXPECT_EQ((*commands[0].Flags)[0],
             (sdk::plugin::Flag{"region,r", "Name of region, such as 'us-south' or 'eu-gb'.", true, false}));
-  EXPECT_EQ((*commands[1].Flags)[2], (sdk::plugin::Flag{"force", "Force action.", false, false}));
+  EXPECT_EQ((*commands[1].Flags)[2], (sdk::plugin::Flag{"force,yes,y", "Force action.", false, false}));
 
   const auto& alert = commands[2];
   EXPECT_EQ(alert.Namespace, "monitoring");

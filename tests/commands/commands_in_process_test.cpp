@@ -15,6 +15,7 @@
 #include "i18n/catalogue.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/cli/app.hpp"
+#include "sdk/terminal/colors.hpp"
 #include "support/memory_transport.hpp"
 #include "support/memory_ui.hpp"
 
@@ -81,6 +82,29 @@ struct Case {
   std::string targetedGroup = "";
   std::string query = "";  // when given: the query of the first search sent
   const char* locale = "en_US";  // the plugin's catalogue the command speaks
+  // The colour decisions of standard output and standard error for the run.
+  bool outColours = false;
+  bool errColours = false;
+};
+
+// Puts the process's colour decisions back after a case changed them.
+class ScopedStreamColours {
+ public:
+  ScopedStreamColours(bool out, bool err)
+      : out_(sdk::terminal::ColorSwitch()), err_(sdk::terminal::ErrColorSwitch()) {
+    sdk::terminal::SetColorSwitch(out);
+    sdk::terminal::SetErrColorSwitch(err);
+  }
+  ~ScopedStreamColours() {
+    sdk::terminal::SetColorSwitch(out_);
+    sdk::terminal::SetErrColorSwitch(err_);
+  }
+  ScopedStreamColours(const ScopedStreamColours&) = delete;
+  ScopedStreamColours& operator=(const ScopedStreamColours&) = delete;
+
+ private:
+  bool out_;
+  bool err_;
 };
 
 class CommandsInProcess : public ::testing::Test {
@@ -112,6 +136,7 @@ class CommandsInProcess : public ::testing::Test {
     settings.AlertsDomain = "alerts.test";
     api::Platform platform(settings, session, transport);
     MemoryUI io(c.input);
+    ScopedStreamColours colours(c.outColours, c.errColours);
 
     sdk::cli::App app;
     app.Name = "corvancloud monitoring";
@@ -266,6 +291,8 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
   const std::string patchDev = std::string("PATCH ") + kInstances + kDevGuid;
   const std::string patchProd = std::string("PATCH ") + kInstances + kProdGuid;
   const std::string updated = R"({"id":"x"})";
+  const std::string switched =
+      "OK\nPlatform Metrics for instance dev has been enabled.\nprod no longer receives the platform metrics.\n";
   const Case cases[] = {
       {"no receiver yet: the instance is enabled",
        {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
@@ -276,12 +303,36 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
        {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
        {{"POST", kSearch, 200, page({item("dev", kDevGuid, true)})}},
        0, "OK\nPlatform Metrics already set for dev.\n", "", {search}},
-      {"forced: the other receiver is turned off first",
+      {"forced: the other receiver is turned off first and named",
        {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
        {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
         {"PATCH", kInstances + kProdGuid, 200, updated},
         {"PATCH", kInstances + kDevGuid, 200, updated}},
-       0, "OK\nPlatform Metrics for instance dev has been enabled.\n", "", {search, patchProd, patchDev}},
+       0, switched, "", {search, patchProd, patchDev}},
+      {"--yes is --force",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--yes"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"PATCH", kInstances + kDevGuid, 200, updated}},
+       0, switched, "", {search, patchProd, patchDev}},
+      {"-y is --force",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "-y"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"PATCH", kInstances + kDevGuid, 200, updated}},
+       0, switched, "", {search, patchProd, patchDev}},
+      {"confirmed at the prompt: the instance that stopped is named too",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"PATCH", kInstances + kDevGuid, 200, updated}},
+       0, "You already have prod configured to receive platform metrics. Do you confirm to stop it? [y/N]> y\n" +
+              switched,
+       "", {search, patchProd, patchDev}, "y\n"},
+      {"--force with its alias is two forms of one flag",
+       {"platform-metrics-receiver", "-n", "dev", "--force", "-y"}, {}, 2,
+       "Incorrect usage. Check the command syntax and retry your request.\nNAME:\n   platform-metrics-receiver - ",
+       "Cannot use two forms of the same flag: y force\n", {}},
       {"declined at the prompt: nothing changes",
        {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
        {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})}},
@@ -360,6 +411,53 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
        "required flag not given: --name\n", {}},
   };
   for (const auto& c : cases) Run(c);
+}
+
+// A text takes the colour decision of the stream it is written to, whatever
+// the other stream's is: a file behind one of them never gets escape codes.
+TEST_F(CommandsInProcess, EachTextTakesTheColoursOfItsOwnStream) {
+  const std::string search = std::string("POST ") + kSearch;
+  const std::vector<Exchange> twoReceivers = {
+      {"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})}};
+  const std::string declined = "{\n  \"receiver\": {\n    \"name\": \"prod\",\n    \"guid\": \"" + kProdGuid +
+                               "\",\n    \"region\": \"eu-de\"\n  },\n  \"previous\": null,\n  \"changed\": false,\n"
+                               "  \"dry_run\": false\n}\n";
+  const std::string question = "You already have prod configured to receive platform metrics. Do you confirm to stop it?";
+  const std::string colouredQuestion =
+      "You already have \x1b[36;1mprod\x1b[0m configured to receive platform metrics. Do you confirm to stop it? "
+      "[y/N]\x1b[36;1m>\x1b[0m ";
+  const std::string noInstance = "No instance found with name gone for targeted region eu-de. Use corvancloud "
+                                 "monitoring service-instances to get list of instance names\n\n";
+  const std::vector<std::string> receiverJSON = {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--output", "json"};
+  Case cases[] = {
+      {"the JSON run's question on a plain standard error", receiverJSON, twoReceivers, 0, declined,
+       question + " [y/N]> n\n", {search}, "n\n"},
+      {"the JSON run's question on a coloured standard error", receiverJSON, twoReceivers, 0, declined,
+       colouredQuestion + "n\n", {search}, "n\n"},
+      {"an unread answer on a coloured standard error", receiverJSON, twoReceivers, 1, "",
+       colouredQuestion + "\n\x1b[31;1mFAILED\x1b[0m\nCould not read from input: EOF\nUse \x1b[33;1m--force\x1b[0m to "
+       "confirm without a question.\n\n",
+       {search}},
+      {"the question on a coloured standard output", {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       twoReceivers, 0, colouredQuestion + "n\nNothing was changed.\n", "", {search}, "n\n"},
+      {"a failure on a coloured standard error", {"platform-metrics-receiver", "-n", "gone", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})}}, 1, "",
+       "\x1b[31;1mFAILED\x1b[0m\nNo instance found with name \x1b[36;1mgone\x1b[0m for targeted region "
+       "\x1b[36;1meu-de\x1b[0m. Use \x1b[33;1mcorvancloud monitoring service-instances\x1b[0m to get list of instance "
+       "names\n\n",
+       {search}},
+      {"a failure on a plain standard error", {"platform-metrics-receiver", "-n", "gone", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})}}, 1, "", "FAILED\n" + noInstance, {search}},
+  };
+  // Which stream shows colours in each case, in order.
+  const std::pair<bool, bool> colours[] = {{true, false}, {false, true}, {false, true},
+                                           {true, false}, {false, true}, {true, false}};
+  static_assert(std::size(colours) == std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    cases[i].outColours = colours[i].first;
+    cases[i].errColours = colours[i].second;
+    Run(cases[i]);
+  }
 }
 
 TEST_F(CommandsInProcess, AlertList) {

@@ -35,7 +35,7 @@ const std::string kMetadata =
     R"("Usage":"corvancloud monitoring platform-metrics-receiver --name NAME [--region REGION] [--force] [--dry-run] [--output FORMAT]",)"
     R"("Flags":[{"Name":"name,n","Description":"Name of the resource which will be configured to receive platform metrics based on conditions.","HasValue":true,"Hidden":false},)"
     R"({"Name":"region,r","Description":"Name of region, such as 'us-south' or 'eu-gb'.","HasValue":true,"Hidden":false},)"
-    R"({"Name":"force","Description":"Force action.","HasValue":false,"Hidden":false},)"
+    R"({"Name":"force,yes,y","Description":"Force action.","HasValue":false,"Hidden":false},)"
     R"({"Name":"dry-run","Description":"Show which instance would receive the platform metrics, without changing anything.","HasValue":false,"Hidden":false},)"
     R"({"Name":"output","Description":"Specify output format, JSON.","HasValue":true,"Hidden":false}],)"
     R"("Hidden":false,"Stage":""},)"
@@ -72,7 +72,7 @@ const std::string kPlatformHelp =
     "   --name value, -n value    Name of the resource which will be configured to receive platform metrics based "
     "on conditions.\n"
     "   --region value, -r value  Name of region, such as 'us-south' or 'eu-gb'.\n"
-    "   --force                   Force action.\n"
+    "   --force, --yes, -y        Force action.\n"
     "   --dry-run                 Show which instance would receive the platform metrics, without changing anything.\n"
     "   --output value            Specify output format, JSON.\n"
     "\n";

@@ -88,6 +88,8 @@ void SetColorSwitch(bool on) {
 bool ErrColorSwitch() { return initialisedState().errColorSwitch; }
 void SetErrColorSwitch(bool on) { initialisedState().errColorSwitch = on; }
 
+bool ColorSwitchOf(Stream stream) { return stream == Stream::Err ? ErrColorSwitch() : ColorSwitch(); }
+
 std::string Colorize(std::string_view message, Color color) { return ColorizeWhen(ColorSwitch(), message, color); }
 
 std::string ColorizeWhen(bool on, std::string_view message, Color color) {
@@ -108,5 +110,18 @@ std::string EntityNameColor(std::string_view message) { return Colorize(message,
 std::string PromptColor(std::string_view message) { return Colorize(message, kCyanBold); }
 std::string TableContentHeaderColor(std::string_view message) { return Colorize(message, kCyanBold); }
 std::string WarningColor(std::string_view message) { return Colorize(message, kMagentaBold); }
+
+std::string CommandColor(std::string_view message, Stream stream) {
+  return ColorizeWhen(ColorSwitchOf(stream), message, kYellowBold);
+}
+std::string FailureColor(std::string_view message, Stream stream) {
+  return ColorizeWhen(ColorSwitchOf(stream), message, kRedBold);
+}
+std::string EntityNameColor(std::string_view message, Stream stream) {
+  return ColorizeWhen(ColorSwitchOf(stream), message, kCyanBold);
+}
+std::string PromptColor(std::string_view message, Stream stream) {
+  return ColorizeWhen(ColorSwitchOf(stream), message, kCyanBold);
+}
 
 }  // namespace monitoring::sdk::terminal

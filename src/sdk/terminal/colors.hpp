@@ -65,6 +65,14 @@ std::string ColorizeWhen(bool on, std::string_view message, Color color);
 // Removes every colour sequence ESC "[" [d[d][;d[d]]] ("m" | "|" | "K").
 std::string Decolorize(std::string_view message);
 
+// The two standard streams. Each has its own colour decision, and a text
+// takes the decision of the stream it is written to: a question or a failure
+// on standard error is coloured when standard error shows colours, whatever
+// standard output does.
+enum class Stream { Out, Err };
+// ColorSwitch() for Out, ErrColorSwitch() for Err.
+bool ColorSwitchOf(Stream stream);
+
 std::string HeaderColor(std::string_view message);
 std::string CommandColor(std::string_view message);
 std::string FailureColor(std::string_view message);
@@ -73,5 +81,11 @@ std::string EntityNameColor(std::string_view message);
 std::string PromptColor(std::string_view message);
 std::string TableContentHeaderColor(std::string_view message);
 std::string WarningColor(std::string_view message);
+
+// The same colours for a text bound for `stream`.
+std::string CommandColor(std::string_view message, Stream stream);
+std::string FailureColor(std::string_view message, Stream stream);
+std::string EntityNameColor(std::string_view message, Stream stream);
+std::string PromptColor(std::string_view message, Stream stream);
 
 }  // namespace monitoring::sdk::terminal

@@ -160,7 +160,7 @@ Result<std::string> Prompt::read(const std::string& question) {
   // search) are no answer to a question nobody has seen yet; what is typed
   // once it shows is.
   if (console) DiscardTypedAhead(ReaderFd);
-  *Writer << question << PromptColor(">") << ' ';
+  *Writer << question << PromptColor(">", WriterStream) << ' ';
   Writer->flush();
   Result<std::string> answer;
   if (options_.HideInput) {
@@ -175,15 +175,21 @@ Result<std::string> Prompt::read(const std::string& question) {
     *Writer << '\n';
   } else {
     answer = readLine(*Reader);
-    // A transcript of piped input shows the answers after their questions.
-    if (!console) *Writer << (answer ? *answer : std::string()) << '\n';
+    if (!console) {
+      // A transcript of piped input shows the answers after their questions.
+      *Writer << (answer ? *answer : std::string()) << '\n';
+    } else if (!answer) {
+      // Ctrl-D typed no line break: whatever comes next (the failure) starts
+      // on a line of its own, not behind the question.
+      *Writer << '\n';
+    }
   }
   Writer->flush();
   return answer;
 }
 
 void Prompt::writeHint(std::string_view hint) {
-  *Writer << FailureColor(hint) << '\n';
+  *Writer << FailureColor(hint, WriterStream) << '\n';
 }
 
 }  // namespace monitoring::sdk::terminal

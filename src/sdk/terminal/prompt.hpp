@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "sdk/terminal/colors.hpp"
 
 namespace monitoring::sdk::terminal {
 
@@ -67,6 +68,9 @@ class Prompt {
   int ReaderFd;
   // Where the question, hints and echoed answers go; standard output by default.
   std::ostream* Writer;
+  // Which standard stream Writer is: the marker and the hints take its
+  // colour decision (a question moved to standard error takes that one's).
+  Stream WriterStream = Stream::Out;
   // How hidden input is read from a console; none: such a question fails
   // rather than show what is typed.
   HiddenReader ReadHidden = nullptr;

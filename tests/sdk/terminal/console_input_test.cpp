@@ -62,6 +62,25 @@ TEST(ConsoleInput, InputTypedBeforeTheQuestionDoesNotAnswerIt) {
   EXPECT_NE(child.transcript().find("RESULT:no"), std::string::npos) << child.transcript();
 }
 
+// Ctrl-D at the question ends the input without a line break: the failure
+// that follows starts on a line of its own, not behind the question.
+TEST(ConsoleInput, EndOfInputAtTheQuestionEndsItsLine) {
+  PtyChild child([] {
+    SetColorSwitch(false);
+    auto ui = NewUI(std::cin, std::cout, std::cerr, STDIN_FILENO);
+    bool answer = false;
+    auto asked = ui->Prompt("Stop it?", {}).Resolve(&answer);
+    if (!asked) ui->Failed("%s", asked.error().message);
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.readUntil("Stop it? [y/N]> "));
+  child.type("\x04");
+  ASSERT_TRUE(child.readUntil("EOF\r\n\r\n"));
+  ASSERT_TRUE(child.waitExit());
+  EXPECT_EQ(child.transcript(), "Stop it? [y/N]> \r\nFAILED\r\nCould not read from input: EOF\r\n\r\n");
+}
+
 // A program built without the hidden reader never reads a password with
 // echo on: the question fails at once and nothing typed is taken.
 TEST(ConsoleInput, APasswordQuestionWithoutTheHiddenReaderFails) {

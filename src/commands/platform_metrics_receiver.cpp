@@ -160,7 +160,7 @@ class ReceiverSwitch {
       }
       return failed(report, on.error());
     }
-    return announce(&current);
+    return announce(Instance{current, doc.GUID, ""});
   }
 
   Status Enable() {
@@ -200,13 +200,17 @@ class ReceiverSwitch {
 
   // "OK", the instance that receives the platform metrics now and, after a
   // switch, the one that stopped: a forced switch asks nothing, so this is
-  // where the user learns which instance lost the role.
-  Status announce(const std::string* stopped = nullptr) {
+  // where the user learns which instance lost the role. That one is named
+  // with its GUID: the name alone may stand for several instances.
+  Status announce(const std::optional<Instance>& stopped = std::nullopt) {
     targetEnabled_ = true;
     if (!texts_) return {};
     ui_.Ok();
     ui_.Say(i18n::T("t_output_platform_metrics_enabled"), EntityNameColor(text::Visible(target_.name)));
-    if (stopped) ui_.Say(i18n::T("t_output_platform_metrics_stopped"), EntityNameColor(text::Visible(*stopped)));
+    if (stopped) {
+      ui_.Say(i18n::T("t_output_platform_metrics_stopped"), EntityNameColor(text::Visible(stopped->name)),
+              text::Visible(stopped->guid));
+    }
     return {};
   }
 

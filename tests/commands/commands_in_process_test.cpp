@@ -292,7 +292,8 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
   const std::string patchProd = std::string("PATCH ") + kInstances + kProdGuid;
   const std::string updated = R"({"id":"x"})";
   const std::string switched =
-      "OK\nPlatform Metrics for instance dev has been enabled.\nprod no longer receives the platform metrics.\n";
+      "OK\nPlatform Metrics for instance dev has been enabled.\nprod (" + kProdGuid +
+      ") no longer receives the platform metrics.\n";
   const Case cases[] = {
       {"no receiver yet: the instance is enabled",
        {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
@@ -388,7 +389,9 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
         {"PATCH", kInstances + kDevGuid, 200, updated}},
        // The namesake in the other group is another receiver: asked about like any other.
        0, "You already have dev configured to receive platform metrics. Do you confirm to stop it? [y/N]> y\n"
-       "OK\nPlatform Metrics for instance dev has been enabled.\n", "",
+       "OK\nPlatform Metrics for instance dev has been enabled.\ndev (" + kProdGuid +
+           ") no longer receives the platform metrics.\n",
+       "",
        {search, std::string("GET ") + kGroups, patchProd, patchDev}, "y\n", "", "PRODUCTION"},
       {"a name in two groups, none targeted: refused with the candidates",
        {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
@@ -435,8 +438,8 @@ TEST_F(CommandsInProcess, EachTextTakesTheColoursOfItsOwnStream) {
       {"the JSON run's question on a coloured standard error", receiverJSON, twoReceivers, 0, declined,
        colouredQuestion + "n\n", {search}, "n\n"},
       {"an unread answer on a coloured standard error", receiverJSON, twoReceivers, 1, "",
-       colouredQuestion + "\n\x1b[31;1mFAILED\x1b[0m\nCould not read from input: EOF\nUse \x1b[33;1m--force\x1b[0m to "
-       "confirm without a question.\n\n",
+       "\x1b[31;1mFAILED\x1b[0m\nCould not read from input: EOF\nUse \x1b[33;1m--force\x1b[0m to confirm without a "
+       "question.\n\n",
        {search}},
       {"the question on a coloured standard output", {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
        twoReceivers, 0, colouredQuestion + "n\nNothing was changed.\n", "", {search}, "n\n"},

@@ -17,9 +17,9 @@ constexpr const char* kOther2 = "33333333-3333-4333-8333-333333333333";
 constexpr const char* kAll = "44444444-4444-4444-8444-444444444444";
 constexpr const char* kPrompt = "configured to receive platform metrics. Do you confirm to stop it?";
 constexpr const char* kEnabled = "OK\nPlatform Metrics for instance target has been enabled.\n";
-// After a switch: the instance that lost the role is named.
-std::string switchedFrom(const std::string& previous) {
-  return kEnabled + previous + " no longer receives the platform metrics.\n";
+// After a switch: the instance that lost the role is named, with its GUID.
+std::string switchedFrom(const std::string& previous, const std::string& guid) {
+  return kEnabled + previous + " (" + guid + ") no longer receives the platform metrics.\n";
 }
 
 struct Update {
@@ -119,12 +119,12 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiverChoicesAndTheirUpdates) {
        "", 0, {}},
       {"another receiver, just Enter", {"other"}, {"--name", "target"}, "\n", askOther + "\n" + kNothingChanged, "",
        0, {}},
-      {"another receiver, answer yes", {"other"}, {"-n", "target"}, "y\n", askOther + "y\n" + switchedFrom("other"), "", 0,
+      {"another receiver, answer yes", {"other"}, {"-n", "target"}, "y\n", askOther + "y\n" + switchedFrom("other", kOther), "", 0,
        {{kOther, false}, {kTarget, true}}},
-      {"another receiver, forced", {"other"}, {"--name", "target", "--force"}, "", switchedFrom("other"), "", 0,
+      {"another receiver, forced", {"other"}, {"--name", "target", "--force"}, "", switchedFrom("other", kOther), "", 0,
        {{kOther, false}, {kTarget, true}}},
       {"a bad answer asks again", {"other"}, {"--name", "target"}, "maybe\nyes\n",
-       askOther + "maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\n" + askOther + "yes\n" + switchedFrom("other"), "", 0,
+       askOther + "maybe\nPlease enter 'y', 'n', 'yes' or 'no'.\n" + askOther + "yes\n" + switchedFrom("other", kOther), "", 0,
        {{kOther, false}, {kTarget, true}}},
       // Input at its end before the question: nobody can answer, nothing is asked.
       {"the answer cannot be read", {"other"}, {"--name", "target"}, "", "",
@@ -189,15 +189,15 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiversInTwoRegionsAreAskedAboutInTurn)
   auto run = Monitoring({"platform-metrics-receiver", "--name", "target"}, "y\n\n");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, std::string("You already have other ") + kPrompt + " [y/N]> y\n" + switchedFrom("other") +
-                         "You already have other2 " + kPrompt + " [Y/n]> \n" + switchedFrom("other2"));
+  EXPECT_EQ(run.out, std::string("You already have other ") + kPrompt + " [y/N]> y\n" + switchedFrom("other", kOther) +
+                         "You already have other2 " + kPrompt + " [Y/n]> \n" + switchedFrom("other2", kOther2));
   EXPECT_EQ(SearchQueries(), std::vector<std::string>{"service_name:ostrex-monitor AND region:*"});
   EXPECT_EQ(Updates(), (std::vector<Update>{{kOther, false}, {kTarget, true}, {kOther2, false}, {kTarget, true}}));
 
   // A later no keeps the second receiver.
   StartPlatform(platform({"other", "other2"}), {"-r", ""});
   run = Monitoring({"platform-metrics-receiver", "--name", "target"}, "y\nn\n");
-  EXPECT_EQ(run.out, std::string("You already have other ") + kPrompt + " [y/N]> y\n" + switchedFrom("other") +
+  EXPECT_EQ(run.out, std::string("You already have other ") + kPrompt + " [y/N]> y\n" + switchedFrom("other", kOther) +
                          "You already have other2 " + kPrompt + " [Y/n]> n\n");
   EXPECT_EQ(Updates(), (std::vector<Update>{{kOther, false}, {kTarget, true}}));
 }

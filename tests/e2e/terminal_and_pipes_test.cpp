@@ -347,8 +347,8 @@ TEST_F(TerminalAndPipes, AChangeYouCanLookAtBeforeYouMakeIt) {
       {"the change, as JSON", {"-n", "dev-monitor", "--force", "--output", "json"}, "", 0,
        document(dev, prod, true, false), "", 2},
       {"back again, as text", {"-n", "prod-monitor", "--force"}, "", 0,
-       "OK\nPlatform Metrics for instance prod-monitor has been enabled.\ndev-monitor no longer receives the platform "
-       "metrics.\n",
+       "OK\nPlatform Metrics for instance prod-monitor has been enabled.\ndev-monitor (2e8b4d6f-3a5c-4f7e-9b1d-6c8e0a2f4b61) no "
+       "longer receives the platform metrics.\n",
        "", 2},
       {"another output is a usage error", {"-n", "dev-monitor", "--output", "wide"}, "", 2, kUsageError,
        "invalid value \"wide\" for flag --output: use json\n", 0},

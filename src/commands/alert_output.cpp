@@ -205,11 +205,11 @@ void AlertListJSON::Print(sdk::terminal::UI& ui) {
 
 void AlertListTSV::Add(const models::Alert& alert) {
   text_.append(alert.Enabled ? "True\t" : "False\t");
-  text_.append(text::Visible(std::string_view(alert.SeverityLabel)));
+  text::AppendTSVField(text_, alert.SeverityLabel);
   text_.push_back('\t');
-  text_.append(text::Visible(std::string_view(alert.NAME)));
+  text::AppendTSVField(text_, alert.NAME);
   text_.push_back('\t');
-  text_.append(text::Visible(std::string_view(alert.Condition)));
+  text::AppendTSVField(text_, alert.Condition);
   text_.push_back('\n');
 }
 

@@ -112,8 +112,9 @@ Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const mo
 
 // One line per instance with the wide table's columns, one tab between
 // them, nothing else: the form for cut, awk and while-read loops. A value is
-// written as the table shows it, made visible, so a tab or line break inside
-// it can never add a column or a line.
+// written as the table shows it, made visible with its backslashes doubled
+// (text::AppendTSVField), so a tab or line break inside it can never add a
+// column or a line, and every escape reads back as what it stands for.
 Status printTSVListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options) {
   auto rows = api::ListServiceInstanceRows(platform, options, /*wide=*/true);
   if (!rows) return ReportListingFailure(ui, rows.error());
@@ -123,7 +124,7 @@ Status printTSVListing(sdk::terminal::UI& ui, api::Platform& platform, const mod
     line.clear();
     for (const std::string* cell : {&row.ID, &row.GUID, &row.ResourceID, &row.Name, &row.Region, &row.State,
                                     &row.ServiceName}) {
-      line += text::Visible(std::string_view(*cell));
+      text::AppendTSVField(line, *cell);
       line += '\t';
     }
     // The fixed English word, as in the table.

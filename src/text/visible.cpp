@@ -31,16 +31,22 @@ void AppendRuneEscape(std::string& out, char32_t r) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
 }
 
-bool isActiveByte(unsigned char c, bool keepLineFeeds) {
-  return (c < 0x20 && !(keepLineFeeds && c == '\n')) || c == 0x7F;
+// What a form of the text keeps besides the printable characters.
+struct Form {
+  bool keepLineFeeds = false;
+  bool escapeBackslash = false;  // "\\", so that every escape can be undone
+};
+
+bool isActiveByte(unsigned char c, Form form) {
+  return (c < 0x20 && !(form.keepLineFeeds && c == '\n')) || c == 0x7F || (form.escapeBackslash && c == '\\');
 }
 
-bool needsVisible(std::string_view text, bool keepLineFeeds) {
+bool needsVisible(std::string_view text, Form form) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (isActiveByte(c, keepLineFeeds)) return true;
+      if (isActiveByte(c, form)) return true;
       ++i;
       continue;
     }
@@ -51,14 +57,16 @@ bool needsVisible(std::string_view text, bool keepLineFeeds) {
   return false;
 }
 
-std::string makeVisible(std::string_view text, bool keepLineFeeds) {
+std::string makeVisible(std::string_view text, Form form) {
   std::string out;
   out.reserve(text.size() + 16);
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (isActiveByte(c, keepLineFeeds)) {
+      if (c == '\\' && form.escapeBackslash) {
+        out += "\\\\";
+      } else if (isActiveByte(c, form)) {
         AppendControl(out, c);
       } else {
         out += static_cast<char>(c);
@@ -81,21 +89,31 @@ std::string makeVisible(std::string_view text, bool keepLineFeeds) {
 
 }  // namespace
 
-bool NeedsVisible(std::string_view text) { return needsVisible(text, false); }
+bool NeedsVisible(std::string_view text) { return needsVisible(text, {}); }
 
 std::string Visible(std::string&& text) {
-  if (!needsVisible(text, false)) return std::move(text);
-  return makeVisible(text, false);
+  if (!needsVisible(text, {})) return std::move(text);
+  return makeVisible(text, {});
 }
 
 std::string Visible(std::string_view text) {
-  if (!needsVisible(text, false)) return std::string(text);
-  return makeVisible(text, false);
+  if (!needsVisible(text, {})) return std::string(text);
+  return makeVisible(text, {});
 }
 
 std::string VisibleLines(std::string_view text) {
-  if (!needsVisible(text, true)) return std::string(text);
-  return makeVisible(text, true);
+  constexpr Form kLines{.keepLineFeeds = true};
+  if (!needsVisible(text, kLines)) return std::string(text);
+  return makeVisible(text, kLines);
+}
+
+void AppendTSVField(std::string& out, std::string_view text) {
+  constexpr Form kField{.escapeBackslash = true};
+  if (!needsVisible(text, kField)) {
+    out.append(text);
+    return;
+  }
+  out += makeVisible(text, kField);
 }
 
 }  // namespace monitoring::text

@@ -31,6 +31,11 @@ inline std::string Visible(const char* text) { return Visible(std::string_view(t
 // Whether Visible would change the text.
 bool NeedsVisible(std::string_view text);
 
+// A field of tab-separated output: Visible, and a backslash written as "\\",
+// so that a reader can undo every escape (a name holding the two characters
+// \t reads back as those, never as a tab). Appended to `out`.
+void AppendTSVField(std::string& out, std::string_view text);
+
 // The same for a text of several lines, such as a body in the HTTP trace:
 // every line feed stays a line break, everything else is made visible as
 // Visible does (a carriage return too, so no line can overwrite another).

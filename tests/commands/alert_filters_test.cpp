@@ -104,8 +104,10 @@ TEST(PrintAlertListTSV, OneVisibleLinePerAlertAndNothingOnFailure) {
   std::istringstream in;
   std::ostringstream out, err;
   auto ui = sdk::terminal::NewUI(in, out, err);
-  ASSERT_TRUE(PrintAlertListTSV(*ui, sourceOf({{"m", "a\tb", true, "high", "c"}}, /*falseStart=*/true)));
-  EXPECT_EQ(out.str(), "True\thigh\ta\\tb\tc\n");
+  // A real tab and the two characters \t stay apart.
+  ASSERT_TRUE(PrintAlertListTSV(*ui, sourceOf({{"m", "a\tb", true, "high", "c"}, {"m", "a\\tb", false, "low", "C:\\"}},
+                                             /*falseStart=*/true)));
+  EXPECT_EQ(out.str(), "True\thigh\ta\\tb\tc\nFalse\tlow\ta\\\\tb\tC:\\\\\n");
   out.str("");
   EXPECT_FALSE(PrintAlertListTSV(*ui, sourceOf({kAlerts.front()}, false, "broken")));
   EXPECT_EQ(out.str(), "");

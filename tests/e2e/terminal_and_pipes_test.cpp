@@ -179,7 +179,7 @@ TEST_F(TerminalAndPipes, TabSeparatedOutputHasOneLinePerRowAndOneTabPerColumn) {
        {{"limit", 5},
         {"items",
          {{{"crn", "crn:a"},
-           {"name", "tab\there\nnew line\x1b[2J"},
+           {"name", "tab\there\nnew line\x1b[2J C:\\temp"},
            {"region", "us-south"},
            {"doc", {{"state", "active"}, {"parameters", {{"default_receiver", true}}}}}}}}}}};
   struct Case {
@@ -193,8 +193,8 @@ TEST_F(TerminalAndPipes, TabSeparatedOutputHasOneLinePerRowAndOneTabPerColumn) {
        instances},
       {"nothing found is no line at all", {"service-instances", "-r", "jp-tok", "-g", "production", "--output", "tsv"},
        {}, ""},
-      {"controls inside a value are escapes", {"service-instances", "--output", "tsv"}, {awkwardPage},
-       "\t\t<nil>\ttab\\there\\nnew line\\x1b[2J\tus-south\tactive\t<nil>\tEnabled\n"},
+      {"controls inside a value are escapes, a backslash is doubled", {"service-instances", "--output", "tsv"},
+       {awkwardPage}, "\t\t<nil>\ttab\\there\\nnew line\\x1b[2J C:\\\\temp\tus-south\tactive\t<nil>\tEnabled\n"},
       {"alerts", {"alert", "list", "-n", "prod-monitor", "--output", "tsv"}, {}, alerts},
       {"filtered alerts", {"alert", "list", "-n", "prod-monitor", "--output", "tsv", "--severity", "low"}, {},
        "False\tLOW\tDisk <10% free\tmin(fs.free.percent) < 10\n"},

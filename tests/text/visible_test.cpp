@@ -36,6 +36,55 @@ TEST(Visible, TurnsEveryActiveCharacterIntoAPrintableEscape) {
   }
 }
 
+// What a reader of tab-separated output does: every escape back to its character.
+std::string undoTSV(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      out += field[i];
+      continue;
+    }
+    const char c = field[++i];
+    if (c == 't') out += '\t';
+    else if (c == 'n') out += '\n';
+    else if (c == 'r') out += '\r';
+    else if (c == '\\') out += '\\';
+    else if (c == 'x') {
+      out += static_cast<char>(std::stoi(std::string(field.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += '\\';
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(AppendTSVField, EscapesBackslashesSoThatEveryFieldReadsBack) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain text unchanged", "dev-monitor", "dev-monitor"},
+      {"a real tab", "a\tb", "a\\tb"},
+      {"a backslash and a t", "a\\tb", "a\\\\tb"},
+      {"a backslash before a real tab", "a\\\tb", "a\\\\\\tb"},
+      {"a trailing backslash", "C:\\", "C:\\\\"},
+      {"an escape sequence written out", "\\x1b[2J", "\\\\x1b[2J"},
+      {"a real escape", "\x1b[2J", "\\x1b[2J"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "x\t";
+    AppendTSVField(out, c.in);
+    EXPECT_EQ(out, "x\t" + c.want);
+    EXPECT_EQ(undoTSV(c.want), c.in);
+  }
+}
+
 TEST(VisibleLines, KeepsLineFeedsAndMakesEverythingElseVisible) {
   struct Case {
     const char* name;

@@ -139,6 +139,7 @@ bool UpdateOutcomeUnknown(const Error& error) {
         case http::FailureCause::UntrustedAuthority:
         case http::FailureCause::Redirected:
         case http::FailureCause::HeaderRefused:
+        case http::FailureCause::PlainHTTPRefused:
           return false;
         default:
           return true;

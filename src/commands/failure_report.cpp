@@ -1,5 +1,6 @@
 #include "commands/failure_report.hpp"
 
+#include "http/plain_http.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
@@ -9,6 +10,9 @@
 namespace monitoring::commands {
 
 std::string FailureText(const Error& error) {
+  if (const auto* refused = http::AsPlainHTTPRefusal(error)) {
+    return i18n::T("t_plain_http_refused", {{"Address", refused->address}});
+  }
   const auto* answer = http::AsUnexpectedAnswer(error);
   if (!answer) return error.message;
   // Host and content type come from outside: quoted, so that nothing in them

@@ -9,9 +9,10 @@
 
 namespace monitoring::commands {
 
-// The error's own text, except for an answer that could not be read: that
+// The error's own text, except for an answer that could not be read (that
 // report comes from the catalogue and names the host, the status and the
-// content type of the answer.
+// content type of the answer) and for a request refused because it would
+// have gone out over plain http:// (the catalogue's text names the address).
 std::string FailureText(const Error& error);
 
 // Prints the failure block with `text` and answers `error`.

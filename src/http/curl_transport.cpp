@@ -12,6 +12,7 @@
 #include "base/memory_advice.hpp"
 #include "http/curl_share.hpp"
 #include "http/exchange_observer.hpp"
+#include "http/plain_http.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::http {
@@ -357,6 +358,7 @@ Error RequestTimedOut(const std::string& url, std::chrono::milliseconds limit) {
 
 FailureCause CauseOf(const Error& error) {
   if (const auto* cause = std::any_cast<FailureCause>(&error.payload)) return *cause;
+  if (AsPlainHTTPRefusal(error)) return FailureCause::PlainHTTPRefused;
   return FailureCause::Other;
 }
 
@@ -380,6 +382,7 @@ Result<Response> CurlTransport::Send(const Context& context, const Request& requ
 Result<Response> CurlTransport::sendOnce(const Context& context, const Request& request) {
   if (context.Cancelled()) return Fail("context canceled", ErrorKind::Canceled);
   if (context.Expired()) return Fail("context deadline exceeded", ErrorKind::Timeout);
+  if (auto refused = RefusePlainHTTP(request.url)) return Fail(std::move(*refused));
   if (auto checked = CheckHeaders(request.headers); !checked) return Fail(checked.error());
   if (!detail::SharedCache()) return Fail("the HTTP library could not be initialised", ErrorKind::Network);
   EasyHandle easy(curl_easy_init());

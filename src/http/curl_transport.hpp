@@ -32,7 +32,8 @@ std::size_t MaxResponseBytesSetting(const char* value);
 // Redirects are never followed: a 3xx answer is a failure (cause Redirected)
 // naming the status and the Location. A header name or value holding a
 // control character is refused before anything is sent (kind Validation,
-// cause HeaderRefused).
+// cause HeaderRefused), and so is a plain http:// URL of another computer
+// (plain_http.hpp).
 struct TransportOptions {
   bool insecureSkipVerify = false;              // DisableSSLVerification
   // Whole request; zero means kDefaultOverallTimeout.

@@ -84,6 +84,7 @@ enum class FailureCause {
   Redirected,           // the answer was a redirect, which is never followed
   ResponseTooLarge,     // the body passed the size limit and the transfer was stopped
   HeaderRefused,        // a header held a control character and nothing was sent
+  PlainHTTPRefused,     // plain http:// to another computer; nothing was sent (plain_http.hpp)
 };
 // The cause carried by a transport Error; Other when it carries none.
 FailureCause CauseOf(const Error& error);

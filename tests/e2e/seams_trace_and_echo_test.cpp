@@ -231,6 +231,76 @@ TEST_F(SeamsTraceAndEcho, EchoedValuesAndTheTraceFileShowWhatTheyHoldWithoutObey
   }
 }
 
+// Plain http:// would carry the refresh token and the bearer token in
+// clear, wherever the address came from: the IAM_ENDPOINT variable, the
+// host's IAMEndpoint, a base URL setting. A proxy on loopback stands in for
+// the network between: it would see every request that went out, and sees
+// none. Loopback itself stays allowed.
+TEST_F(SeamsTraceAndEcho, CredentialsNeverGoOutOverPlainHTTPToAnotherComputer) {
+  const std::string loopbackBody = R"({"errors":[{"message":"answered on loopback"}]})";
+  const std::string loopbackAnswer = "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     std::to_string(loopbackBody.size()) + "\r\nConnection: close\r\n\r\n" + loopbackBody;
+  const std::string listing = "Listing service instances for us-south region and for Default resource group(s)...\n";
+  const auto refused = [](const std::string& address) {
+    return "the request to " + address +
+           " was not sent: credentials go only over https:// (plain http:// only to this computer)";
+  };
+  struct Row {
+    const char* name;
+    bool renew;                                // the session's access token expires soon
+    std::map<std::string, std::string> hostValues;  // set in config.json first
+    std::map<std::string, std::string> env;   // "{proxy}" stands for the loopback proxy's URL
+    std::vector<std::string> prepare;         // run first, without the row's environment
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    int proxied;  // requests the loopback server saw
+  };
+  const std::vector<Row> rows = {
+      {"IAM_ENDPOINT over plain http", true, {}, {{"IAM_ENDPOINT", "http://iam.example.com"}}, {},
+       {"service-instances"}, 1, "",
+       "FAILED\nThe access token could not be renewed: " + refused("http://iam.example.com") + "\n\n", 0},
+      {"the host's IAMEndpoint over plain http", true, {{"IAMEndpoint", "http://iam.example.com:8080"}},
+       {{"IAM_ENDPOINT", ""}}, {}, {"service-instances"}, 1, "",
+       "FAILED\nThe access token could not be renewed: " + refused("http://iam.example.com:8080") + "\n\n", 0},
+      {"a global search URL over plain http", false, {}, {{"MONITORING_GLOBAL_SEARCH_URL", "http://search.example.com"}},
+       {}, {"service-instances"}, 1, listing,
+       "FAILED\nSomething went wrong. " + refused("http://search.example.com") + "\n\n", 0},
+      {"a resource controller URL over plain http", false, {},
+       {{"MONITORING_RESOURCE_CONTROLLER_URL", "http://rc.example.com"}},
+       {"platform-metrics-receiver", "--name", "dev-monitor", "--force"},
+       {"platform-metrics-receiver", "--name", "prod-monitor", "--force"}, 1, "",
+       "FAILED\n" + refused("http://rc.example.com") + "\n\n", 0},
+      {"plain http on loopback still goes out", false, {}, {{"MONITORING_GLOBAL_SEARCH_URL", "{proxy}"}}, {},
+       {"service-instances"}, 1, listing, "FAILED\nSomething went wrong. answered on loopback\n\n", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RawAnswerServer proxy(loopbackAnswer);
+    auto tokens = sandbox_->MintTokens({{"expires_in", row.renew ? 60 : 3600}, {"refresh_expires_in", 3600}});
+    SetHostValue("IAMToken", "Bearer " + tokens["access_token"].get<std::string>());
+    SetHostValue("IAMRefreshToken", tokens["refresh_token"]);
+    for (const auto& [key, value] : row.hostValues) SetHostValue(key, value);
+    if (!row.prepare.empty()) {
+      ASSERT_EQ(Run(row.prepare, {}).status, 0);
+    }
+    std::map<std::string, std::string> env = {{"http_proxy", proxy.Url()}, {"https_proxy", ""}, {"HTTPS_PROXY", ""},
+                                              {"all_proxy", ""},           {"ALL_PROXY", ""},   {"no_proxy", ""},
+                                              {"NO_PROXY", ""}};
+    for (const auto& [name, value] : row.env) env[name] = value == "{proxy}" ? proxy.Url() : value;
+    const std::string before = ReadFile(config_home_ / "config.json");
+    auto run = Run(row.args, env);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, row.status) << run.out << run.err;
+    EXPECT_EQ(CatV(run.out), row.out);
+    EXPECT_EQ(CatV(run.err), row.err);
+    EXPECT_EQ(proxy.Requests(), row.proxied);
+    // A refused renewal spends nothing: the stored login is as it was.
+    EXPECT_EQ(ReadFile(config_home_ / "config.json"), before);
+  }
+}
+
 TEST_F(SeamsTraceAndEcho, AFileOfAnotherUserIsNotTracedTo) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
   const fs::path file = config_home_ / "foreign.log";

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "http/plain_http.hpp"
 #include "support/loopback_server.hpp"
 
 namespace monitoring::http {
@@ -376,6 +377,67 @@ TEST_F(CurlTransportTest, HeaderWithAControlCharacterIsRefusedBeforeSending) {
   }
   std::lock_guard lock(seen.mu);
   EXPECT_TRUE(seen.method.empty()) << "a request went out";
+}
+
+// Plain http:// carries every credential in clear: only a request that
+// stays on this computer may use it. The host is judged as libcurl reads the
+// URL, so user information, fragments and look-alike names do not pass.
+TEST(PlainHTTP, OnlyLoopbackMayGoUnencrypted) {
+  struct Case {
+    const char* url;
+    std::string refusedAddress;  // empty: allowed
+  } cases[] = {
+      {"https://iam.example.com/identity/token", ""},
+      {"http://127.0.0.1:8080/x", ""},
+      {"http://127.45.6.7/x", ""},
+      {"http://[::1]:9/x", ""},
+      {"http://localhost:9/x", ""},
+      {"http://LocalHost/x", ""},
+      {"http://us-south.localhost:9/api/alerts", ""},
+      {"http://iam.example.com/identity/token", "http://iam.example.com"},
+      {"HTTP://Iam.Example.com:8080/x", "http://Iam.Example.com:8080"},
+      {"iam.example.com/identity/token", "http://iam.example.com"},
+      {"http://user:pw@iam.example.com/x", "http://iam.example.com"},
+      {"http://127.0.0.1@iam.example.com/x", "http://iam.example.com"},
+      {"http://iam.example.com#@127.0.0.1/x", "http://iam.example.com"},
+      {"http://127.0.0.1.example.com/x", "http://127.0.0.1.example.com"},
+      {"http://localhost.example.com/x", "http://localhost.example.com"},
+      {"http://notlocalhost/x", "http://notlocalhost"},
+      {"http://128.0.0.1/x", "http://128.0.0.1"},
+      {"http://[::2]/x", "http://[::2]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto refused = RefusePlainHTTP(c.url);
+    ASSERT_EQ(refused.has_value(), !c.refusedAddress.empty());
+    if (!refused) continue;
+    EXPECT_EQ(refused->message, "the request to " + c.refusedAddress +
+                                    " was not sent: credentials go only over https:// (plain http:// only to this "
+                                    "computer)");
+    EXPECT_EQ(refused->kind, ErrorKind::Validation);
+    ASSERT_NE(AsPlainHTTPRefusal(*refused), nullptr);
+    EXPECT_EQ(AsPlainHTTPRefusal(*refused)->address, c.refusedAddress);
+    EXPECT_EQ(CauseOf(*refused), FailureCause::PlainHTTPRefused);
+  }
+}
+
+// Through a proxy on loopback, a request to another computer's http:// URL
+// would reach the proxy with its bearer token: it never leaves.
+TEST(PlainHTTP, TheTransportSendsNothingOverPlainHTTPToAnotherComputer) {
+  monitoring::testing::RecordingServer proxy;
+  monitoring::testing::ScopedEnv via("http_proxy", proxy.Url().c_str());
+  monitoring::testing::ScopedEnv none("no_proxy", nullptr);
+  monitoring::testing::ScopedEnv noneUpper("NO_PROXY", nullptr);
+  Request request{"POST", "http://iam.example.com/identity/token", {}, std::string("refresh_token=r-1")};
+  HeaderSet(request.headers, "Authorization", "Bearer secret-token");
+  auto response = CurlTransport().Send(Context::Background(), request);
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(CauseOf(response.error()), FailureCause::PlainHTTPRefused);
+  EXPECT_TRUE(proxy.Requests().empty()) << proxy.Requests().front().target;
+  // Loopback itself still goes out.
+  request.url = proxy.Url("/loopback");
+  ASSERT_TRUE(CurlTransport().Send(Context::Background(), request).has_value());
+  EXPECT_EQ(proxy.Requests().size(), 1u);
 }
 
 TEST(CurlTransportLimits, ServerThatNeverAnswersTimesOutAfterTheLimit) {

@@ -20,6 +20,7 @@ bool IsPermanentTransportFailure(const Error& failure) {
     case http::FailureCause::Redirected:
     case http::FailureCause::ResponseTooLarge:
     case http::FailureCause::HeaderRefused:
+    case http::FailureCause::PlainHTTPRefused:
       return true;
     default:
       return failure.kind == ErrorKind::Certificate;

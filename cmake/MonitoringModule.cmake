@@ -65,6 +65,13 @@ function(monitoring_module)
   string(REPLACE "/" "_" suffix ${rel})
   set(target monitoring_${suffix})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # A concept the systems do differently has x_posix.cpp beside x_windows.cpp:
+  # the target system's file is built.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
   list(APPEND sources ${M_EXTRA_SOURCES})
 
   # The module's own include directory: one link, <path>, to its folder.

@@ -4,6 +4,7 @@
 
 #include "core/retry.hpp"
 #include "http/curl_transport.hpp"
+#include "os/environment.hpp"
 #include "platformservices/common/endpoints.hpp"
 #include "sdk/session/expiry.hpp"
 
@@ -51,7 +52,7 @@ Result<std::shared_ptr<Client>> makeClient(Result<std::shared_ptr<Client>> (*mak
 
 }  // namespace
 
-const char* ProcessEnvironment(const char* name) { return std::getenv(name); }
+const char* ProcessEnvironment(const char* name) { return os::Getenv(name); }
 
 PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv) {
   PlatformSettings settings = fromEnvironment(getenv);

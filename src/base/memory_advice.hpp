@@ -12,17 +12,10 @@
 // one fault at a time as before.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#include <unistd.h>
-#endif
+#include "os/memory.hpp"
 
 namespace monitoring {
 
@@ -32,28 +25,8 @@ inline constexpr std::size_t kLargeBufferBytes = std::size_t{256} << 10;
 // Makes the bytes [used, capacity) of the block at data ready for writing,
 // when they are many.
 inline void PrepareLargeRoom(void* data, std::size_t used, std::size_t capacity) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   if (capacity < used || capacity - used < kLargeBufferBytes) return;
-  constexpr std::uintptr_t kPage = 4096;
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + used + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = (begin + capacity) & ~(kPage - 1);
-  if (last <= first) return;
-#if defined(MADV_HUGEPAGE)
-  // Only whole huge pages inside the room: memory around it (the
-  // allocator's own, another block's) keeps the system's choice.
-  const std::uintptr_t hugeFirst = (first + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t hugeLast = last & ~(kHugePage - 1);
-  if (hugeLast > hugeFirst) (void)madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
-#endif
-  // A refusal (an old kernel) leaves the memory as it was.
-  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)data;
-  (void)used;
-  (void)capacity;
-#endif
+  os::PrepareMemory(static_cast<char*>(data) + used, capacity - used);
 }
 
 // The same for the reserved but unwritten room of a text.
@@ -74,28 +47,6 @@ void PrepareLargeBuffer(std::vector<T>& values) {
 // memory stays with the process until it ends (a command's life), so the
 // region is never given back and taken again in small pages. Only hints: with
 // another allocator or where the system refuses, nothing changes.
-inline void PreferHugePagesForHeap() {
-#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr int kRegionBytes = 64 << 20;
-  // Blocks below this size come from the heap (the largest the allocator
-  // takes); fixed thresholds also stop it from tuning them as blocks come
-  // and go.
-  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1 || mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1) return;
-  // The next growth of the heap takes the whole region; a block taken and
-  // given back makes it grow now. The pad is then set back so that later
-  // growth (past the region) takes only what it needs.
-  if (mallopt(M_TOP_PAD, kRegionBytes) != 1) return;
-  const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  void* volatile block = malloc(std::size_t{1} << 20);
-  free(block);
-  const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  (void)mallopt(M_TOP_PAD, 128 << 10);
-  constexpr std::uintptr_t kPage = 4096;
-  const std::uintptr_t first = (before + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = after & ~(kPage - 1);
-  if (before == static_cast<std::uintptr_t>(-1) || last <= first) return;
-  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
+inline void PreferHugePagesForHeap() { os::PreferHugePagesForHeap(); }
 
 }  // namespace monitoring

@@ -4,13 +4,16 @@
 #include <ctime>
 #include <iostream>
 
+#include "os/clock.hpp"
+
 namespace monitoring::core {
 namespace {
 
 std::string LocalTimestamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  long offset = 0;
+  if (!os::LocalTime(now, local, offset)) local = std::tm{};
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M:%S ", &local);
   return buffer;

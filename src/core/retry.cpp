@@ -7,6 +7,7 @@
 #include "core/logger.hpp"
 #include "core/secrets.hpp"
 #include "http/curl_transport.hpp"
+#include "os/clock.hpp"
 #include "text/go_format.hpp"
 #include "text/visible.hpp"
 
@@ -21,8 +22,8 @@ std::optional<std::chrono::system_clock::time_point> parseHTTPDateImpl(const std
                                              "%a %b %e %H:%M:%S %Y"};
   for (const char* layout : kLayouts) {
     std::tm tm{};
-    const char* end = strptime(value.c_str(), layout, &tm);
-    if (end && *end == '\0') return std::chrono::system_clock::from_time_t(timegm(&tm));
+    const char* end = os::ParseTime(value.c_str(), layout, tm);
+    if (end && *end == '\0') return std::chrono::system_clock::from_time_t(os::FromUTC(tm));
   }
   return std::nullopt;
 }

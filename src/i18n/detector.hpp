@@ -19,7 +19,8 @@ class Detector {
 // cut again in front of the first "-" or "_".
 std::string LanguageOfLocaleName(std::string_view name);
 
-// Linux: the first of LC_ALL, LC_MESSAGES, LANG that is set and non-empty
+// Windows: the user's default locale name, else the system's (os/locale.hpp).
+// Elsewhere: the first of LC_ALL, LC_MESSAGES, LANG that is set and non-empty
 // decides, as POSIX orders them; when it is "C" or "POSIX" there is no user
 // locale (so LC_ALL=C means English whatever LANG says). The codeset and
 // modifier ("de_DE.UTF-8@euro") are not part of the locale name and are

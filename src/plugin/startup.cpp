@@ -1,12 +1,13 @@
 #include "plugin/startup.hpp"
 
-#include <csignal>
 #include <memory>
 
 #include "api/platform.hpp"
 #include "base/memory_advice.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/detector.hpp"
+#include "os/console.hpp"
+#include "os/signals.hpp"
 #include "sdk/i18n/locale_choice.hpp"
 #include "sdk/plugin/context.hpp"
 #include "sdk/plugin/runtime.hpp"
@@ -32,14 +33,16 @@ std::shared_ptr<sdk::configuration::ReadWriter> InitProcess(const std::vector<st
   // First, while the heap is still small: a listing's memory is its largest
   // cost after the transfer itself (see memory_advice.hpp).
   PreferHugePagesForHeap();
-  // Under a file size limit (ulimit -f) a write past it would kill the
-  // process with SIGXFSZ in the middle of a save, leaving the temporary file
-  // that holds the tokens behind. Ignored, the write fails with EFBIG and the
-  // save cleans up and reports like any other failed write.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // A signal that would kill a save halfway becomes a failing write (see
+  // os/signals.hpp); on Windows, Ctrl-C and a closing console leave the
+  // console as it was found.
+  os::PrepareSignals();
   sdk::i18n::InitForStartup();
   auto host = openHostConfiguration(args);
   i18n::InitForStartup(host->Locale(), i18n::SystemLocaleDetector(api::ProcessEnvironment));
+  // Colour sequences show on a Windows console too (virtual-terminal
+  // processing, or the console's own attributes).
+  os::PrepareConsoleOutput();
   sdk::terminal::InitColorSupport();
   // Every write to standard output is checked from the first one on.
   sdk::terminal::UseCheckedStandardOutput();

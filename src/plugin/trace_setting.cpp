@@ -1,9 +1,5 @@
 #include "plugin/trace_setting.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -11,6 +7,7 @@
 
 #include "core/http_trace.hpp"
 #include "i18n/i18n.hpp"
+#include "os/files.hpp"
 #include "sdk/i18n/i18n.hpp"
 #include "text/ascii.hpp"
 #include "text/visible.hpp"
@@ -18,62 +15,42 @@
 namespace monitoring::plugin {
 namespace {
 
-// Writes to a file descriptor it owns: the trace keeps writing to the very
-// file that was opened and checked, never to whatever a path names later.
-class FileDescriptorBuffer final : public std::streambuf {
+// Writes to a file it holds open: the trace keeps writing to the very file
+// that was opened and checked, never to whatever a path names later.
+class OpenFileBuffer final : public std::streambuf {
  public:
-  explicit FileDescriptorBuffer(int fd) : fd_(fd) {}
-  ~FileDescriptorBuffer() override {
-    sync();
-    ::close(fd_);
-  }
-  FileDescriptorBuffer(const FileDescriptorBuffer&) = delete;
-  FileDescriptorBuffer& operator=(const FileDescriptorBuffer&) = delete;
+  explicit OpenFileBuffer(os::File file) : file_(std::move(file)) {}
 
  protected:
   std::streamsize xsputn(const char* data, std::streamsize size) override {
-    return writeAll(data, static_cast<std::size_t>(size)) ? size : 0;
+    return file_.WriteAll(std::string_view(data, static_cast<std::size_t>(size))) ? size : 0;
   }
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     const char byte = traits_type::to_char_type(c);
-    return writeAll(&byte, 1) ? c : traits_type::eof();
+    return file_.WriteAll(std::string_view(&byte, 1)) ? c : traits_type::eof();
   }
   int sync() override { return 0; }  // nothing is held back: each write goes straight to the file
 
  private:
-  bool writeAll(const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t written = ::write(fd_, data, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return true;
-  }
-  int fd_;
+  os::File file_;
 };
 
-class FileDescriptorStream final : public std::ostream {
+class OpenFileStream final : public std::ostream {
  public:
-  explicit FileDescriptorStream(int fd) : std::ostream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
+  explicit OpenFileStream(os::File file) : std::ostream(nullptr), buffer_(std::move(file)) { rdbuf(&buffer_); }
 
  private:
-  FileDescriptorBuffer buffer_;
+  OpenFileBuffer buffer_;
 };
 
-// Why an open that refused the path refused it: a symbolic link (O_NOFOLLOW)
-// or a FIFO or socket without a reader (O_NONBLOCK) gets a plainer word, in
-// the user's language, than the system's.
+// Why an open that refused the path refused it: a symbolic link (not
+// followed) or a FIFO or socket without a reader (not waited for) gets a
+// plainer word, in the user's language, than the system's.
 std::string openFailure(const std::string& path, int err) {
-  struct stat info {};
-  if (err == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    return i18n::T("t_trace_file_symlink");
-  }
-  if (err == ENXIO && ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return i18n::T("t_trace_file_not_regular");
-  }
+  const auto info = os::LinkStatus(path);
+  if (err == ELOOP && info && info->type == os::FileType::Link) return i18n::T("t_trace_file_symlink");
+  if (err == ENXIO && info && info->type != os::FileType::Regular) return i18n::T("t_trace_file_not_regular");
   return std::strerror(err);
 }
 
@@ -84,22 +61,19 @@ std::string openFailure(const std::string& path, int err) {
 // first request, and anything but a regular file of the user's own is
 // refused. Answers the failure's text.
 std::string openTraceFile(const std::string& path, std::shared_ptr<std::ostream>& out) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return "open " + path + ": " + openFailure(path, errno);
-  struct stat info {};
+  auto file = os::OpenForAppending(path, 0600);
+  if (!file) return "open " + path + ": " + openFailure(path, file.error());
+  const auto info = file->Info();
   std::string refusal;
-  if (::fstat(fd, &info) != 0) {
-    refusal = std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
+  if (!info) {
+    refusal = std::strerror(info.error());
+  } else if (info->type != os::FileType::Regular) {
     refusal = i18n::T("t_trace_file_not_regular");
-  } else if (info.st_uid != ::geteuid()) {
+  } else if (!info->ownedByUser) {
     refusal = i18n::T("t_trace_file_foreign");
   }
-  if (!refusal.empty()) {
-    ::close(fd);
-    return "open " + path + ": " + refusal;
-  }
-  out = std::make_shared<FileDescriptorStream>(fd);
+  if (!refusal.empty()) return "open " + path + ": " + refusal;
+  out = std::make_shared<OpenFileStream>(std::move(*file));
   return "";
 }
 

@@ -55,3 +55,8 @@ expect_failure "plugin links the SDK surface" "the plugin links the SDK surface:
 fresh_copy
 printf '#include "sdk_surface/core/external_config.hpp"\n' >>"$work/tree/src/main.cpp"
 expect_failure "plugin includes the SDK surface" "the plugin includes the SDK surface: main.cpp includes sdk_surface/core/external_config.hpp"
+
+# Operating-system headers belong to src/os/ alone.
+fresh_copy
+printf '#include <unistd.h>\n' >>"$work/tree/src/text/visible.cpp"
+expect_failure "system header outside os" "only os/ includes system headers: text/visible.cpp includes <unistd.h>"

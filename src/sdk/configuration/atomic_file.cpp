@@ -1,10 +1,5 @@
 #include "sdk/configuration/atomic_file.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "base/errno_text.hpp"
+#include "os/files.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
@@ -34,14 +30,12 @@ std::string DirOf(const std::string& path) {
 // (which may not exist yet).
 Result<std::string> ResolveLinks(std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
-    std::vector<char> buf(4096);
-    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINVAL || errno == ENOENT) return path;  // not a link, or nothing there yet
-      return Fail(IoError("readlink", path, errno));
+    auto target = os::ReadLink(path);
+    if (!target) {
+      if (target.error() == EINVAL || target.error() == ENOENT) return path;  // not a link, or nothing there yet
+      return Fail(IoError("readlink", path, target.error()));
     }
-    std::string target(buf.data(), static_cast<std::size_t>(n));
-    path = target.starts_with('/') ? target : DirOf(path) + "/" + target;
+    path = target->starts_with('/') ? *target : DirOf(path) + "/" + *target;
   }
   return Fail(IoError("open", path, ELOOP));
 }
@@ -82,41 +76,51 @@ std::string DigestOf(std::string_view bytes) {
   return out;
 }
 
-bool NewerOrSame(const struct stat& a, const struct stat& b) {
-  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
-  return a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec;
+bool NewerOrSame(const os::FileInfo& a, const os::FileInfo& b) {
+  if (a.modifiedSeconds != b.modifiedSeconds) return a.modifiedSeconds > b.modifiedSeconds;
+  return a.modifiedNanoseconds >= b.modifiedNanoseconds;
 }
 
-FileVersion VersionOf(const struct stat& st) {
-  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-          static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-          static_cast<long long>(st.st_mtim.tv_nsec)};
+FileVersion VersionOf(const os::FileInfo& info) {
+  return {info.device, info.inode, info.size, info.modifiedSeconds, info.modifiedNanoseconds};
 }
 
-// Reads a whole regular file of at most `limit` bytes (opened at dirFd, not
-// following a final link, never waiting for a FIFO's writer).
-std::optional<std::string> ReadSmallFile(int dirFd, const char* name, std::size_t limit) {
-  const int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit) {
-    out.emplace();
-    out->reserve(static_cast<std::size_t>(st.st_size));
-    char buf[16384];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || out->size() + static_cast<std::size_t>(n) > limit) {
-        out.reset();
-        break;
-      }
-      if (n == 0) break;
-      out->append(buf, static_cast<std::size_t>(n));
-    }
+// Reads a whole regular file of at most `limit` bytes (not following a final
+// link, never waiting for a FIFO's writer).
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) {
+  auto file = os::OpenForReading(path, os::Links::Refuse);
+  if (!file) return std::nullopt;
+  auto info = file->Info();
+  if (!info || info->type != os::FileType::Regular || static_cast<std::uint64_t>(info->size) > limit) {
+    return std::nullopt;
   }
-  ::close(fd);
-  return out;
+  std::string out;
+  out.reserve(static_cast<std::size_t>(info->size));
+  char buf[16384];
+  for (;;) {
+    auto n = file->Read(buf, sizeof buf);
+    if (!n || out.size() + *n > limit) return std::nullopt;
+    if (*n == 0) return out;
+    out.append(buf, *n);
+  }
+}
+
+// The names in dir that are temporary files of target's saves.
+std::vector<std::string> OurLeftovers(const std::string& dir, std::string_view prefix) {
+  std::vector<std::string> found;
+  auto entries = os::DirectoryEntries(dir);
+  if (!entries) return found;  // best effort: the save or the load reports real trouble
+  for (std::string& entry : *entries) {
+    if (IsOurLeftover(entry, prefix)) found.push_back(std::move(entry));
+  }
+  return found;
+}
+
+// A regular file of this user's at path (a link is not followed).
+std::optional<os::FileInfo> OwnRegularFile(const std::string& path) {
+  auto info = os::LinkStatus(path);
+  if (!info || info->type != os::FileType::Regular || !info->ownedByUser) return std::nullopt;
+  return *info;
 }
 
 // A save killed between creating its temporary file and the rename leaves
@@ -126,61 +130,49 @@ std::optional<std::string> ReadSmallFile(int dirFd, const char* name, std::size_
 // keeps its file. Files of any other name are never touched.
 void RemoveLeftovers(const std::string& target) {
   const std::string dir = DirOf(target);
-  const std::string prefix = TempPrefix(target);
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return;  // best effort: the save itself reports real trouble
   const auto now = std::chrono::system_clock::now();
-  while (const dirent* entry = ::readdir(stream)) {
-    if (!IsOurLeftover(entry->d_name, prefix)) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+  for (const std::string& entry : OurLeftovers(dir, TempPrefix(target))) {
+    const std::string leftover = dir + "/" + entry;
+    const auto info = OwnRegularFile(leftover);
+    if (!info) continue;
+    const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(info->modifiedSeconds));
     if (now - modified < std::chrono::minutes(1)) continue;
-    (void)::unlinkat(::dirfd(stream), entry->d_name, 0);  // best effort, as above
+    (void)os::Remove(leftover);  // best effort, as above
   }
-  ::closedir(stream);
 }
 
 class TempFile {
  public:
   ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!name_.empty()) ::unlink(name_.c_str());
+    file_ = os::File();
+    if (!name_.empty()) (void)os::Remove(name_);
   }
   // The file for `bytes`, named after their digest.
   Status Create(const std::string& target, std::string_view bytes) {
     const std::string digest = DigestOf(bytes);
     std::string templ = DirOf(target) + "/" + TempPrefix(target) + "XXXXXX" + digest;
-    fd_ = ::mkstemps(templ.data(), static_cast<int>(digest.size()));
-    if (fd_ < 0) return Fail(IoError("open", templ, errno));
+    auto file = os::CreateTemporary(templ, digest.size());
+    if (!file) return Fail(IoError("open", templ, file.error()));
+    file_ = std::move(*file);
     name_ = templ;
     bytes_ = bytes;
     return {};
   }
   Status Write() {
-    std::string_view rest = bytes_;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(fd_, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fail(IoError("write", name_, errno));
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (auto written = file_.WriteAll(bytes_); !written) return Fail(IoError("write", name_, written.error()));
     return {};
   }
   Status Finish(unsigned mode) {
-    if (::fchmod(fd_, mode) != 0) return Fail(IoError("chmod", name_, errno));
-    if (::fsync(fd_) != 0) return Fail(IoError("sync", name_, errno));
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return Fail(IoError("stat", name_, errno));
-    version_ = VersionOf(st);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return Fail(IoError("close", name_, errno));
+    if (auto s = file_.SetMode(mode); !s) return Fail(IoError("chmod", name_, s.error()));
+    if (auto s = file_.Sync(); !s) return Fail(IoError("sync", name_, s.error()));
+    auto info = file_.Info();
+    if (!info) return Fail(IoError("stat", name_, info.error()));
+    version_ = VersionOf(*info);
+    if (auto s = file_.Close(); !s) return Fail(IoError("close", name_, s.error()));
     return {};
   }
   Status RenameTo(const std::string& target) {
-    if (::rename(name_.c_str(), target.c_str()) != 0) return Fail(IoError("rename", target, errno));
+    if (auto s = os::Rename(name_, target); !s) return Fail(IoError("rename", target, s.error()));
     name_.clear();
     return {};
   }
@@ -194,16 +186,15 @@ class TempFile {
   // other writer looks, is judged: it is exactly what was replaced, so a
   // change the host made at any moment before the swap is seen. Only when it
   // is not the file that was read is it swapped back (PutBack). Where the
-  // file system cannot swap, the check comes just before a plain rename, and
-  // the window left is that rename.
+  // system or the file system cannot swap (Windows, macOS), the check comes
+  // just before a plain rename, and the window left is that rename.
   Result<bool> ReplaceIfCurrent(const std::string& target, const StillCurrent& stillCurrent) {
     auto before = stillCurrent(target);  // spares the swap when the change is already visible
     if (!before || !*before) return before;
-    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      if (errno == ENOENT) return CreateIfMissing(target);
-      if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return Fail(IoError("rename", target, errno));
-      }
+    if (auto swapped = os::Exchange(name_, target); !swapped) {
+      if (swapped.error() == ENOENT) return CreateIfMissing(target);
+      if (!CannotSwap(swapped.error())) return Fail(IoError("rename", target, swapped.error()));
+      if (!os::LinkStatus(target)) return CreateIfMissing(target);
       if (auto s = RenameTo(target); !s) return std::unexpected(s.error());
       return true;
     }
@@ -219,13 +210,19 @@ class TempFile {
   // The file was missing when it was read, and still is: create it, unless
   // another writer created it meanwhile.
   Result<bool> CreateIfMissing(const std::string& target) {
-    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) return false;
-      return Fail(IoError("rename", target, errno));
+    if (auto moved = os::RenameNoReplace(name_, target); !moved) {
+      if (moved.error() == EEXIST) return false;
+      if (!CannotSwap(moved.error())) return Fail(IoError("rename", target, moved.error()));
+      // No rename that refuses to replace: the window is this one rename.
+      if (auto s = RenameTo(target); !s) return std::unexpected(s.error());
+      return true;
     }
     name_.clear();
     return true;
   }
+
+  // The errors of a system or file system that has no such rename.
+  static bool CannotSwap(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
   // Whether the file under our name is still exactly what this save wrote:
   // the same file, size, modification time and bytes.
@@ -241,23 +238,15 @@ class TempFile {
   // more and stays. Whatever remains under our name is removed by the
   // destructor.
   void PutBack(const std::string& target) {
-    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) return;
-    if (!StillOurs()) (void)::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+    if (!os::Exchange(name_, target)) return;
+    if (!StillOurs()) (void)os::Exchange(name_, target);
   }
 
-  int fd_ = -1;
+  os::File file_;
   std::string name_;
   std::string_view bytes_;  // the caller's, alive for the whole save
   FileVersion version_;
 };
-
-void SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  // Best effort: the rename is already visible; this only makes it durable.
-  (void)::fsync(fd);
-  ::close(fd);
-}
 
 }  // namespace
 
@@ -271,10 +260,9 @@ Result<bool> WriteFileAtomicIf(const std::string& path, std::string_view bytes, 
                                const StillCurrent& stillCurrent) {
   auto target = ResolveLinks(path);
   if (!target) return std::unexpected(target.error());
-  struct stat st {};
-  if (::stat(target->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return std::unexpected(IoError("open", path, EISDIR));
-    mode = st.st_mode & 07777;
+  if (auto info = os::Status(*target)) {
+    if (info->type == os::FileType::Directory) return std::unexpected(IoError("open", path, EISDIR));
+    mode = info->mode;
   }
   RemoveLeftovers(*target);
   TempFile temp;
@@ -289,44 +277,33 @@ Result<bool> WriteFileAtomicIf(const std::string& path, std::string_view bytes, 
   } else if (auto s = temp.RenameTo(*target); !s) {
     return std::unexpected(s.error());
   }
-  SyncDirectory(DirOf(*target));
+  os::SyncDirectory(DirOf(*target));
   return true;
 }
 
 Result<FileMatch> CompareFile(const std::string& path, const FileVersion& version, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return FileMatch::Missing;
-    if (errno == ENXIO || errno == ELOOP) return FileMatch::Different;  // something else stands there now
-    return Fail(IoError("open", path, errno));
+  auto file = os::OpenForReading(path, os::Links::Refuse);
+  if (!file) {
+    if (file.error() == ENOENT) return FileMatch::Missing;
+    if (file.error() == ENXIO || file.error() == ELOOP) return FileMatch::Different;  // something else stands there now
+    return Fail(IoError("open", path, file.error()));
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return Fail(IoError("stat", path, err));
-  }
-  const FileVersion now = VersionOf(st);
-  if (!S_ISREG(st.st_mode) || now.device != version.device || now.inode != version.inode ||
+  auto info = file->Info();
+  if (!info) return Fail(IoError("stat", path, info.error()));
+  const FileVersion now = VersionOf(*info);
+  if (info->type != os::FileType::Regular || now.device != version.device || now.inode != version.inode ||
       now.size != version.size || now.modifiedSeconds != version.modifiedSeconds ||
       now.modifiedNanoseconds != version.modifiedNanoseconds || static_cast<std::size_t>(now.size) != bytes.size()) {
-    ::close(fd);
     return FileMatch::Different;
   }
   std::string_view expected = bytes;
   char buf[16384];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return Fail(IoError("read", path, err));
-    }
-    const std::string_view piece(buf, static_cast<std::size_t>(n));
-    if (n == 0 || !expected.starts_with(piece)) {
-      ::close(fd);
-      return n == 0 && expected.empty() ? FileMatch::Same : FileMatch::Different;
+    auto n = file->Read(buf, sizeof buf);
+    if (!n) return Fail(IoError("read", path, n.error()));
+    const std::string_view piece(buf, *n);
+    if (*n == 0 || !expected.starts_with(piece)) {
+      return *n == 0 && expected.empty() ? FileMatch::Same : FileMatch::Different;
     }
     expected.remove_prefix(piece.size());
   }
@@ -335,50 +312,38 @@ Result<FileMatch> CompareFile(const std::string& path, const FileVersion& versio
 bool HasTemporaryFiles(const std::string& path) {
   auto target = ResolveLinks(path);
   if (!target) return false;
-  const std::string prefix = TempPrefix(*target);
-  DIR* stream = ::opendir(DirOf(*target).c_str());
-  if (stream == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(stream)) {
-    if ((found = IsOurLeftover(entry->d_name, prefix))) break;
-  }
-  ::closedir(stream);
-  return found;
+  return !OurLeftovers(DirOf(*target), TempPrefix(*target)).empty();
 }
 
 Result<bool> RestoreSwappedOutFile(const std::string& path, const std::function<bool(std::string_view)>& whole) {
   auto target = ResolveLinks(path);
   if (!target) return std::unexpected(target.error());
+  const std::string dir = DirOf(*target);
   const std::string prefix = TempPrefix(*target);
-  struct stat current {};
-  const bool targetExists = ::stat(target->c_str(), &current) == 0;
-  DIR* stream = ::opendir(DirOf(*target).c_str());
-  if (stream == nullptr) return false;  // the load that follows reports a directory it cannot read
+  const auto current = os::Status(*target);
   std::string newest;
-  struct stat newestStat {};
-  while (const dirent* entry = ::readdir(stream)) {
-    const std::string_view name = entry->d_name;
+  os::FileInfo newestInfo;
+  for (const std::string& name : OurLeftovers(dir, prefix)) {
     // Only names that carry a digest can tell whose content they hold.
-    if (!IsOurLeftover(name, prefix) || name.size() != prefix.size() + kRandomPart + kDigestPart) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(stream), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (name.size() != prefix.size() + kRandomPart + kDigestPart) continue;
+    const std::string candidate = dir + "/" + name;
+    const auto info = OwnRegularFile(candidate);
+    if (!info) continue;
     // Older than what stands at the path: the file a save replaced as it
     // meant to (killed before removing it), or one that lost to a newer write.
-    if (targetExists && !NewerOrSame(st, current)) continue;
-    if (!newest.empty() && !NewerOrSame(st, newestStat)) continue;
-    const auto content = ReadSmallFile(::dirfd(stream), entry->d_name, static_cast<std::size_t>(16) << 20);
+    if (current && !NewerOrSame(*info, *current)) continue;
+    if (!newest.empty() && !NewerOrSame(*info, newestInfo)) continue;
+    const auto content = ReadSmallFile(candidate, static_cast<std::size_t>(16) << 20);
     if (!content || !whole(*content)) continue;
     // The save's own bytes: it was killed before its rename.
-    if (DigestOf(*content) == name.substr(prefix.size() + kRandomPart)) continue;
-    newest = entry->d_name;
-    newestStat = st;
+    if (DigestOf(*content) == std::string_view(name).substr(prefix.size() + kRandomPart)) continue;
+    newest = name;
+    newestInfo = *info;
   }
-  ::closedir(stream);
   if (newest.empty()) return false;
-  const std::string from = DirOf(*target) + "/" + newest;
-  if (::rename(from.c_str(), target->c_str()) != 0) return Fail(IoError("rename", *target, errno));
-  SyncDirectory(DirOf(*target));
+  const std::string from = dir + "/" + newest;
+  if (auto moved = os::Rename(from, *target); !moved) return Fail(IoError("rename", *target, moved.error()));
+  os::SyncDirectory(dir);
   return true;
 }
 

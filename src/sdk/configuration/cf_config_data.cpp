@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "os/environment.hpp"
 #include "sdk/configuration/record_codec.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -72,7 +73,7 @@ CFConfigData NewCFConfigData() {
 }
 
 std::string CFCommunityPluginRepoURL() {
-  const char* url = std::getenv("MONITORING_CF_PLUGIN_REPO_URL");
+  const char* url = os::Getenv("MONITORING_CF_PLUGIN_REPO_URL");
   return url != nullptr && *url != '\0' ? url : "https://plugins.cloudfoundry.org";
 }
 

@@ -1,10 +1,5 @@
 #include "sdk/configuration/persistor.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/errno_text.hpp"
+#include "os/files.hpp"
 #include "sdk/configuration/atomic_file.hpp"
 #include "sdk/configuration/paths.hpp"
 
@@ -23,41 +19,27 @@ namespace {
 // mkdir -p with 0700 for every directory it creates.
 Status MakeDirs(const std::string& dir) {
   if (dir.empty() || FileExists(dir)) return {};
-  const auto parent = std::filesystem::path(dir).parent_path().string();
+  const auto parent = ParentDir(dir);
   if (!parent.empty() && parent != dir) {
     if (auto s = MakeDirs(parent); !s) return s;
   }
-  if (::mkdir(dir.c_str(), dirPermissions) != 0 && errno != EEXIST) {
-    return Fail("mkdir " + dir + ": " + ErrnoText(errno), ErrorKind::Io);
+  if (auto made = os::MakeDirectory(dir, dirPermissions); !made && made.error() != EEXIST) {
+    return Fail("mkdir " + dir + ": " + ErrnoText(made.error()), ErrorKind::Io);
   }
   return {};
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Error NotAConfigFile(const std::string& path, const std::string& why) {
   return Error(path + ": " + why, ErrorKind::Config);
 }
 
-FileSnapshot SnapshotOf(const struct stat& st) {
+FileSnapshot SnapshotOf(const os::FileInfo& info) {
   FileSnapshot snapshot;
-  snapshot.device = static_cast<unsigned long long>(st.st_dev);
-  snapshot.inode = static_cast<unsigned long long>(st.st_ino);
-  snapshot.size = static_cast<long long>(st.st_size);
-  snapshot.modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
-  snapshot.modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+  snapshot.device = info.device;
+  snapshot.inode = info.inode;
+  snapshot.size = info.size;
+  snapshot.modifiedSeconds = info.modifiedSeconds;
+  snapshot.modifiedNanoseconds = info.modifiedNanoseconds;
   return snapshot;
 }
 
@@ -65,33 +47,33 @@ FileSnapshot SnapshotOf(const struct stat& st) {
 // a sensible size before reading a byte: a FIFO would block forever, a
 // device such as /dev/zero would never end.
 Result<FileSnapshot> ReadWholeFile(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) {
+  // Opening a FIFO does not wait for a writer.
+  auto file = os::OpenForReading(path);
+  if (!file) {
+    if (file.error() == ENOENT) {
       FileSnapshot missing;
       missing.missing = true;
       return missing;
     }
-    if (errno == ENXIO) return Fail(NotAConfigFile(path, "not a regular file"));
-    return Fail("open " + path + ": " + ErrnoText(errno), ErrorKind::Io);
+    if (file.error() == ENXIO) return Fail(NotAConfigFile(path, "not a regular file"));
+    return Fail("open " + path + ": " + ErrnoText(file.error()), ErrorKind::Io);
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Fail("stat " + path + ": " + ErrnoText(errno), ErrorKind::Io);
-  if (S_ISDIR(st.st_mode)) return Fail("read " + path + ": " + ErrnoText(EISDIR), ErrorKind::Io);
-  if (!S_ISREG(st.st_mode)) return Fail(NotAConfigFile(path, "not a regular file"));
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxConfigFileBytes) {
+  auto info = file->Info();
+  if (!info) return Fail("stat " + path + ": " + ErrnoText(info.error()), ErrorKind::Io);
+  if (info->type == os::FileType::Directory) return Fail("read " + path + ": " + ErrnoText(EISDIR), ErrorKind::Io);
+  if (info->type != os::FileType::Regular) return Fail(NotAConfigFile(path, "not a regular file"));
+  if (static_cast<std::uint64_t>(info->size) > kMaxConfigFileBytes) {
     return Fail(NotAConfigFile(path, "larger than 16 MiB"));
   }
-  FileSnapshot out = SnapshotOf(st);
-  out.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  FileSnapshot out = SnapshotOf(*info);
+  out.bytes.reserve(static_cast<std::size_t>(info->size));
   char buf[16384];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) return Fail("read " + path + ": " + ErrnoText(errno), ErrorKind::Io);
+    auto read = file->Read(buf, sizeof buf);
+    if (!read) return Fail("read " + path + ": " + ErrnoText(read.error()), ErrorKind::Io);
+    const std::size_t n = *read;
     if (n == 0) break;
-    out.bytes.append(buf, static_cast<std::size_t>(n));
+    out.bytes.append(buf, n);
     // The file may grow while it is read.
     if (out.bytes.size() > kMaxConfigFileBytes) return Fail(NotAConfigFile(path, "larger than 16 MiB"));
   }
@@ -109,27 +91,30 @@ Result<bool> StillAsRead(const std::string& path, const FileSnapshot& seen) {
   return !seen.missing && *match == FileMatch::Same;
 }
 
-// The advisory lock of a file's writers: flock on "<path>.lock". Every writer
-// of this program takes it for its read-compare-write; the wait is bounded
-// so that a process stuck while holding it cannot hang a command.
+// The advisory lock of a file's writers: an exclusive lock of "<path>.lock"
+// (flock, LockFileEx on Windows). Every writer of this program takes it for
+// its read-compare-write; the wait is bounded so that a process stuck while
+// holding it cannot hang a command.
 class WriterLock {
  public:
   static constexpr auto kWait = std::chrono::seconds(2);
 
-  explicit WriterLock(const std::string& path)
-      : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, filePermissions)) {
-    if (fd_.get() < 0) return;  // a directory we cannot write to: the save will say so
+  explicit WriterLock(const std::string& path) {
+    auto file = os::OpenLockFile(path + ".lock", filePermissions);
+    if (!file) return;  // a directory we cannot write to: the save will say so
+    file_ = std::move(*file);
     const auto until = std::chrono::steady_clock::now() + kWait;
-    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) return;
+    for (;;) {
+      auto locked = file_.TryLock();
+      if (!locked || *locked) return;
       if (std::chrono::steady_clock::now() >= until) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // Closing the descriptor releases the lock, also when the process dies.
+    // Closing the file releases the lock, also when the process dies.
   }
 
  private:
-  FileDescriptor fd_;
+  os::File file_;
 };
 
 Error LoadError(const std::string& path, const Error& decode) {
@@ -195,7 +180,7 @@ Result<bool> Persistor::Update(const FreshRecord& fresh, const Rewrite& rewrite)
 bool DiskPersistor::Exists() const { return FileExists(path_); }
 
 Result<LoadOutcome> DiskPersistor::Load(DataInterface& data) {
-  if (auto s = MakeDirs(std::filesystem::path(path_).parent_path().string()); !s) {
+  if (auto s = MakeDirs(ParentDir(path_)); !s) {
     return std::unexpected(s.error());
   }
   RestoreSwappedOut(path_);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/environment.hpp"
+
 namespace monitoring::sdk::configuration {
 
 const Env EnvTrace{{"CORVANCLOUD_TRACE", "NIMBREL_TRACE"}};
@@ -19,7 +21,7 @@ const Env EnvPluginNamespace{{"CORVANCLOUD_PLUGIN_NAMESPACE", "NIMBREL_PLUGIN_NA
 
 std::string Env::Get() const {
   for (const auto& name : names) {
-    const char* value = std::getenv(name.c_str());
+    const char* value = os::Getenv(name.c_str());
     if (value != nullptr && *value != '\0') return value;
   }
   return "";
@@ -27,8 +29,8 @@ std::string Env::Get() const {
 
 Status Env::Set(const std::string& value) const {
   for (const auto& name : names) {
-    if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
-      return Fail("setenv " + name + ": " + std::strerror(errno), ErrorKind::Io);
+    if (const int error = os::Setenv(name.c_str(), value.c_str()); error != 0) {
+      return Fail("setenv " + name + ": " + std::strerror(error), ErrorKind::Io);
     }
   }
   return {};

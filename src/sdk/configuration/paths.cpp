@@ -1,31 +1,28 @@
 #include "sdk/configuration/paths.hpp"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <vector>
 
+#include "os/environment.hpp"
+#include "os/files.hpp"
 #include "sdk/configuration/env.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
 
 std::string Getenv(const char* name) {
-  const char* v = std::getenv(name);
+  const char* v = os::Getenv(name);
   return v == nullptr ? "" : v;
 }
 
-std::string PasswordHome() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-    return "";
-  }
-  return found->pw_dir == nullptr ? "" : found->pw_dir;
+// Paths are UTF-8 on every system; the generic form keeps "/" between the
+// parts (Windows takes it as well as "\\").
+std::filesystem::path pathOf(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string textOf(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -33,7 +30,7 @@ std::string PasswordHome() {
 std::string JoinPath(const std::string& a, const std::string& b) {
   if (a.empty() && b.empty()) return "";
   std::string joined = a.empty() ? b : (b.empty() ? a : a + "/" + b);
-  std::string clean = std::filesystem::path(joined).lexically_normal().string();
+  std::string clean = textOf(pathOf(joined).lexically_normal());
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
   return clean.empty() ? "." : clean;
 }
@@ -45,8 +42,10 @@ std::string UserHomeDir() {
   if (!home.empty()) return home;
   home = Getenv("HOME");
   if (!home.empty()) return home;
-  return PasswordHome();
+  return os::UserDatabaseHome();
 }
+
+std::string ParentDir(const std::string& path) { return textOf(pathOf(path).parent_path()); }
 
 std::string homeDir() {
   std::string home = EnvConfigHome.Get();
@@ -69,9 +68,6 @@ std::string CFHome() { return ConfigDir(); }
 std::string CFConfigDir() { return JoinPath(CFHome(), ".cf"); }
 std::string CFConfigFilePath() { return JoinPath(CFConfigDir(), "config.json"); }
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool FileExists(const std::string& path) { return os::Status(path).has_value(); }
 
 }  // namespace monitoring::sdk::configuration

@@ -23,6 +23,8 @@ std::string CFConfigFilePath();
 
 // True when the path's status can be read; any failure yields false.
 bool FileExists(const std::string& path);
+// The folder that holds path ("" when it names none).
+std::string ParentDir(const std::string& path);
 
 // Joins with "/" and cleans the result lexically ("a//b/" -> "a/b").
 std::string JoinPath(const std::string& a, const std::string& b);

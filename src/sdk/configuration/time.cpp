@@ -3,6 +3,8 @@
 #include <ctime>
 #include <cstdio>
 
+#include "os/clock.hpp"
+
 namespace monitoring::sdk::configuration {
 namespace {
 
@@ -91,8 +93,8 @@ Time Time::FromUnixLocal(std::int64_t seconds) {
   t.unixSeconds = seconds;
   const std::time_t clock = static_cast<std::time_t>(seconds);
   std::tm local{};
-  if (::localtime_r(&clock, &local) != nullptr) t.offsetSeconds = static_cast<std::int32_t>(local.tm_gmtoff);
-  else t.offsetSeconds = 0;
+  long offset = 0;
+  t.offsetSeconds = os::LocalTime(clock, local, offset) ? static_cast<std::int32_t>(offset) : 0;
   return t;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "os/environment.hpp"
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/repository/read_writer.hpp"
@@ -146,7 +147,7 @@ class pluginContext final : public PluginContext {
 
  private:
   Result<session::RenewedToken> renewIAMToken() {
-    const char* fromEnv = std::getenv("IAM_ENDPOINT");
+    const char* fromEnv = os::Getenv("IAM_ENDPOINT");
     std::string endpoint = fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : repository_->IAMEndpoint();
     if (endpoint.empty()) return Fail("IAM endpoint is not set");
     return session::RenewIAMSession(*repository_, endpoint, transport_);

@@ -1,7 +1,6 @@
 #include "sdk/plugin/runtime.hpp"
 
-#include <unistd.h>
-
+#include "os/console.hpp"
 #include "sdk/i18n/locale_choice.hpp"
 
 namespace monitoring::sdk::plugin {
@@ -10,7 +9,7 @@ namespace {
 // The host reads the answer as one piece; a failed or short write has no
 // one to be reported to.
 void writeAnswer(const std::string& bytes) {
-  [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+  (void)os::WriteAll(os::kStandardOutput, bytes);
 }
 
 }  // namespace

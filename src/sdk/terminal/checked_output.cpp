@@ -1,12 +1,11 @@
 #include "sdk/terminal/checked_output.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include "os/console.hpp"
 #include "sdk/terminal/console.hpp"
 #include "sdk/terminal/live_line.hpp"
 
@@ -34,16 +33,10 @@ bool CheckedOutputBuffer::writeAll(const char* data, std::size_t size) {
   if (error_ != 0) return false;
   StandardWrite onScreen(terminal_);
   onScreen.Wrote(std::string_view(data, size));
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      if (error_ == EPIPE) onBrokenPipe_();
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+  if (auto written = os::WriteAll(fd_, std::string_view(data, size)); !written) {
+    error_ = written.error();
+    if (error_ == EPIPE) onBrokenPipe_();
+    return false;
   }
   return true;
 }
@@ -81,11 +74,11 @@ void UseCheckedStandardOutput() {
   if (checkedStandardOutput) return;
   // Never destroyed: std::cout is flushed once more after every static
   // object is gone, and must still find its buffer then.
-  checkedStandardOutput = new CheckedOutputBuffer(STDOUT_FILENO);
+  checkedStandardOutput = new CheckedOutputBuffer(os::kStandardOutput);
   std::cout.rdbuf(checkedStandardOutput);
   // std::cerr keeps its unitbuf: each output operation still reaches the
   // file at once.
-  checkedStandardError = new CheckedOutputBuffer(STDERR_FILENO, keepGoingOnBrokenPipe);
+  checkedStandardError = new CheckedOutputBuffer(os::kStandardError, keepGoingOnBrokenPipe);
   std::cerr.rdbuf(checkedStandardError);
 }
 

@@ -1,11 +1,11 @@
 #include "sdk/terminal/colors.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <utility>
 
+#include "os/console.hpp"
+#include "os/environment.hpp"
 #include "sdk/terminal/console.hpp"
 
 namespace monitoring::sdk::terminal {
@@ -13,7 +13,7 @@ namespace {
 
 struct ColorState {
   bool terminalSupportsColors = isTerminal();
-  bool errTerminalSupportsColors = isTerminalFd(STDERR_FILENO);
+  bool errTerminalSupportsColors = isTerminalFd(os::kStandardError);
   std::string userAskedForColors;
   std::atomic<bool> colorSwitch{false};
   std::atomic<bool> errColorSwitch{false};
@@ -38,14 +38,14 @@ ColorState& initialisedState() {
 
 std::string_view environmentWish() {
   for (const char* name : {"CORVANCLOUD_COLOR", "NIMBREL_COLOR"}) {
-    const char* value = std::getenv(name);
+    const char* value = os::Getenv(name);
     if (value != nullptr && *value != '\0') return value;
   }
   return {};
 }
 
 std::string_view variable(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value = os::Getenv(name);
   return value != nullptr ? std::string_view(value) : std::string_view();
 }
 

@@ -1,10 +1,8 @@
 #include "sdk/terminal/console.hpp"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <iostream>
+
+#include "os/console.hpp"
 
 namespace monitoring::sdk::terminal {
 namespace {
@@ -29,17 +27,14 @@ void SetOutputs(std::ostream& out, std::ostream& err) {
   streams().err = &err;
 }
 
-bool isTerminalFd(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
-bool isTerminal() { return isTerminalFd(STDOUT_FILENO); }
+bool isTerminalFd(int fd) { return os::IsTerminal(fd); }
+bool isTerminal() { return isTerminalFd(os::kStandardOutput); }
 
-bool ReadWouldNotWait(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) == 1 && p.revents != 0;
-}
+bool ReadWouldNotWait(int fd) { return os::ReadWouldNotWait(fd); }
 
 void DiscardTypedAhead(int fd) {
   // Best effort: a terminal that refuses only keeps what was typed.
-  if (isTerminalFd(fd)) (void)::tcflush(fd, TCIFLUSH);
+  if (isTerminalFd(fd)) os::DiscardTypedAhead(fd);
 }
 
 }  // namespace monitoring::sdk::terminal

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "os/console.hpp"
+#include "os/environment.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/east_asian_width.hpp"
 
@@ -52,7 +54,7 @@ std::size_t clusterWidths(std::string_view text, bool eastAsian) {
 
 std::string_view localeName() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
+    const char* value = os::Getenv(name);
     if (value != nullptr && *value != '\0') return value;
   }
   return {};
@@ -84,17 +86,20 @@ std::size_t DisplayWidth(std::string_view text) {
   return DisplayWidth(text, EastAsianRuleFromEnvironment());
 }
 
-bool EastAsianRule(std::string_view setting, std::string_view locale) {
+bool EastAsianRule(std::string_view setting, unsigned codePage, std::string_view locale) {
   if (setting == "1") return true;
   if (setting == "0") return false;
+  if (codePage != 0) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 || codePage == 51932;
+  }
   const std::string_view language = locale.substr(0, locale.find_first_of("_.@-"));
   return language == "ja" || language == "ko" || language == "zh";
 }
 
 bool EastAsianRuleFromEnvironment() {
   static const bool rule = [] {
-    const char* setting = std::getenv("MONITORING_EAST_ASIAN_WIDTH");
-    return EastAsianRule(setting != nullptr ? setting : "", localeName());
+    const char* setting = os::Getenv("MONITORING_EAST_ASIAN_WIDTH");
+    return EastAsianRule(setting != nullptr ? setting : "", os::ConsoleOutputCodePage(), localeName());
   }();
   return rule;
 }

@@ -22,9 +22,12 @@ std::size_t DisplayWidth(std::string_view text);
 
 int CodePointWidth(char32_t codePoint, bool eastAsian);
 
-// The rule for a setting value and a locale name (pure; for tests).
-bool EastAsianRule(std::string_view setting, std::string_view locale);
-// The process's rule, read from the environment once.
+// The rule for a setting value ("1" on, "0" off), the console's output code
+// page (0 where there is none: POSIX terminals) and a locale name (pure; for
+// tests). A console decides by its code page: 932, 936, 949, 950 and 51932
+// are the East Asian ones; without one, the locale's language does.
+bool EastAsianRule(std::string_view setting, unsigned codePage, std::string_view locale);
+// The process's rule, read from the environment and the console once.
 bool EastAsianRuleFromEnvironment();
 
 }  // namespace monitoring::sdk::terminal

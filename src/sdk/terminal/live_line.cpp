@@ -1,9 +1,5 @@
 #include "sdk/terminal/live_line.hpp"
 
-#include <pthread.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -11,6 +7,8 @@
 #include <iterator>
 
 #include "base/held_secrets.hpp"
+#include "os/console.hpp"
+#include "os/environment.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
 #include "sdk/terminal/display_width.hpp"
@@ -33,23 +31,13 @@ std::mutex& screenMutex() {
 }
 bool atLineStart = true;  // under screenMutex
 std::atomic<bool> visible{false};
-std::atomic<int> visibleFd{STDERR_FILENO};
+std::atomic<int> visibleFd{os::kStandardError};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal handler reads these without a lock");
 
-// The handlers that were there before the live line, put back by the handler
-// itself so that the signal then does what it did before.
-struct sigaction previousIntForHandler {};
-struct sigaction previousTermForHandler {};
-
 void writeFully(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    // A terminal that refuses the line only loses the progress.
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A terminal that refuses the line only loses the progress.
+  (void)os::WriteAll(fd, text);
 }
 
 // Under screenMutex.
@@ -59,20 +47,10 @@ void eraseLocked() {
   visible = false;
 }
 
-extern "C" void eraseLiveLineAndResignal(int signal) {
-  // Only async-signal-safe calls: one write, then the earlier disposition.
-  if (visible.load()) {
-    const ssize_t ignored = ::write(visibleFd.load(), kErase.data(), kErase.size());
-    (void)ignored;
-  }
-  ::sigaction(signal, signal == SIGINT ? &previousIntForHandler : &previousTermForHandler, nullptr);
-  ::raise(signal);
-}
-
-std::size_t terminalColumns(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+// Runs in the signal handler (POSIX) or the console's control handler
+// (Windows): one write, nothing else.
+void eraseOnInterrupt() {
+  if (visible.load()) os::WriteQuietly(visibleFd.load(), kErase);
 }
 
 // One code point from UTF-8 at `i` (advancing it); U+FFFD for a broken one.
@@ -104,7 +82,7 @@ bool LiveLineWantedFor(bool errIsTerminal, const char* term) {
   return errIsTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
-bool LiveLineWanted() { return LiveLineWantedFor(isTerminalFd(STDERR_FILENO), std::getenv("TERM")); }
+bool LiveLineWanted() { return LiveLineWantedFor(isTerminalFd(os::kStandardError), os::Getenv("TERM")); }
 
 LiveClock::time_point ProcessStart() { return processStart; }
 
@@ -140,27 +118,12 @@ std::string FitToColumns(std::string_view text, std::size_t columns) {
 }
 
 // The line is a text shown like every other: it passes the same filter.
-LiveLine::LiveLine(std::string text, Options options) : options_(options), text_(MaskSecrets(text)) {
-  visibleFd = options_.fd;
-  ::sigaction(SIGINT, nullptr, &previousInt_);
-  ::sigaction(SIGTERM, nullptr, &previousTerm_);
-  previousIntForHandler = previousInt_;
-  previousTermForHandler = previousTerm_;
-  struct sigaction action {};
-  action.sa_handler = eraseLiveLineAndResignal;
-  sigemptyset(&action.sa_mask);
-  // A signal the process ignores (a job started with nohup) stays ignored.
-  if (previousInt_.sa_handler != SIG_IGN) ::sigaction(SIGINT, &action, nullptr);
-  if (previousTerm_.sa_handler != SIG_IGN) ::sigaction(SIGTERM, &action, nullptr);
+LiveLine::LiveLine(std::string text, Options options)
+    : options_(options), text_(MaskSecrets(text)), interrupts_((visibleFd = options_.fd, eraseOnInterrupt)) {
   // The ticker never takes the signals: the thread that runs the command
   // does, so the handler runs where a draw cannot be half done.
-  sigset_t blocked, old;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGINT);
-  sigaddset(&blocked, SIGTERM);
-  ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
+  os::InterruptsBlocked blocked;
   ticker_ = std::thread([this] { run(); });
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 LiveLine::~LiveLine() {
@@ -174,8 +137,6 @@ LiveLine::~LiveLine() {
     std::lock_guard screen(screenMutex());
     eraseLocked();
   }
-  ::sigaction(SIGINT, &previousInt_, nullptr);
-  ::sigaction(SIGTERM, &previousTerm_, nullptr);
 }
 
 void LiveLine::SetText(std::string text) {
@@ -212,7 +173,7 @@ void LiveLine::draw() {
   if (visible.load() && line == shown_) return;
   // One column short of the width: a line that fills the last column leaves
   // some terminals' cursor on the next line.
-  const std::size_t columns = terminalColumns(options_.fd);
+  const std::size_t columns = os::TerminalColumns(options_.fd);
   std::string out;
   out.reserve(line.size() + 8);
   out.append("\r").append(FitToColumns(line, columns > 1 ? columns - 1 : 1)).append("\x1b[K");

@@ -13,14 +13,13 @@
 //   (StandardWrite, used by the checked stream buffers of both streams); it
 //   comes back at the next tick only when the cursor is at the start of a
 //   line again, so a prompt waiting on its line is never overwritten;
-// - SIGINT and SIGTERM erase it (one async-signal-safe write) before the
-//   action that was there before takes place;
+// - an interrupt (SIGINT and SIGTERM; Ctrl-C, Ctrl-Break and closing a
+//   Windows console) erases it (one write) before the action that was there
+//   before takes place;
 // - ending the LiveLine erases it.
 // It never goes anywhere but the terminal on standard error: callers create
 // one only when LiveLineWanted() holds (plus their own conditions, such as
 // --quiet or a machine output).
-
-#include <signal.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "os/signals.hpp"
 
 namespace monitoring::sdk::terminal {
 
@@ -81,8 +82,7 @@ class LiveLine {
   bool stop_ = false;
   unsigned frame_ = 0;
   std::string shown_;  // what the last draw wrote, to skip unchanged redraws
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
+  os::InterruptHook interrupts_;
   std::thread ticker_;
 };
 

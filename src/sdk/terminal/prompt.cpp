@@ -174,7 +174,7 @@ Result<std::string> Prompt::read(const std::string& question) {
     // The typed line break was not echoed.
     *Writer << '\n';
   } else {
-    answer = readLine(*Reader);
+    answer = readAnswer(*Reader, ReaderFd, console);
     if (!console) {
       // A transcript of piped input shows the answers after their questions.
       *Writer << (answer ? *answer : std::string()) << '\n';

@@ -98,5 +98,8 @@ Status resolveValue(std::string_view answer, const Destination& destination);
 // Reads one line byte by byte; end of input before a line break is an error
 // ("EOF") and the partial line is dropped. Returns the line trimmed of white space.
 Result<std::string> readLine(std::istream& reader);
+// The answer to a question: readLine, or on a Windows console (console: fd
+// is one) the line the console gives.
+Result<std::string> readAnswer(std::istream& reader, int fd, bool console);
 
 }  // namespace monitoring::sdk::terminal

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "os/console.hpp"
 #include "sdk/terminal/prompt.hpp"
 
 namespace monitoring::sdk::terminal {
@@ -60,6 +61,15 @@ Result<std::string> readLine(std::istream& reader) {
     line.push_back(c);
   }
   return Fail(reader.eof() ? "EOF" : "read error", ErrorKind::Io);
+}
+
+Result<std::string> readAnswer(std::istream& reader, int fd, bool console) {
+  // A Windows console gives the typed line as UTF-16 (ReadConsoleW): its
+  // bytes in the console's code page would not be UTF-8.
+  if (!console || !os::ReadsConsoleLines()) return readLine(reader);
+  auto line = os::ReadConsoleLine(fd);
+  if (!line) return Fail("EOF", ErrorKind::Io);
+  return trimSpace(*line);
 }
 
 }  // namespace monitoring::sdk::terminal

@@ -1,8 +1,7 @@
-#include <unistd.h>
-
 #include <iostream>
 
 #include "base/held_secrets.hpp"
+#include "os/console.hpp"
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
@@ -127,6 +126,6 @@ std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream& err
   return std::make_unique<terminalUI>(in, out, err, inFd, readHidden);
 }
 
-std::unique_ptr<UI> NewStdUI() { return NewUI(std::cin, Output(), ErrOutput(), STDIN_FILENO); }
+std::unique_ptr<UI> NewStdUI() { return NewUI(std::cin, Output(), ErrOutput(), os::kStandardInput); }
 
 }  // namespace monitoring::sdk::terminal

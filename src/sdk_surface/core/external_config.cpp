@@ -1,9 +1,8 @@
 #include "sdk_surface/core/external_config.hpp"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -11,11 +10,11 @@
 
 #include "core/base_service.hpp"
 #include "core/utilities.hpp"
+#include "os/environment.hpp"
+#include "os/files.hpp"
 #include "text/ascii.hpp"
 #include "text/json_parse.hpp"
 #include "text/utf8_decode.hpp"
-
-extern char** environ;
 
 namespace monitoring::core {
 namespace {
@@ -55,7 +54,7 @@ std::string Trim(std::string_view s) {
 }
 
 std::string Env(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value = os::Getenv(name);
   return value ? value : "";
 }
 
@@ -82,8 +81,9 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
 }
 
 std::string WorkingDirectory() {
-  char buffer[4096];
-  return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+  std::error_code failed;
+  const std::u8string path = std::filesystem::current_path(failed).generic_u8string();
+  return failed ? "" : std::string(path.begin(), path.end());
 }
 
 std::optional<bool> ReadBool(const std::string& value) {
@@ -174,7 +174,7 @@ ServiceProperties ReadCredentialsFileProperties(const std::string& serviceName) 
   candidates.push_back(WorkingDirectory() + "/" + kCredentialsFileName);
   candidates.push_back(UserHomeDir() + "/" + kCredentialsFileName);
   for (const auto& path : candidates) {
-    if (::access(path.c_str(), F_OK) != 0) continue;
+    if (!os::Status(path)) continue;
     auto lines = ReadLines(path);
     return lines ? parsePropertyStrings(serviceName, *lines) : ServiceProperties{};
   }
@@ -182,9 +182,7 @@ ServiceProperties ReadCredentialsFileProperties(const std::string& serviceName) 
 }
 
 ServiceProperties ReadEnvironmentProperties(const std::string& serviceName) {
-  std::vector<std::string> lines;
-  for (char** entry = environ; entry && *entry; ++entry) lines.emplace_back(*entry);
-  return parsePropertyStrings(serviceName, lines);
+  return parsePropertyStrings(serviceName, os::EnvironmentEntries());
 }
 
 ServiceProperties ReadVCAPServicesProperties(const std::string& serviceName) {

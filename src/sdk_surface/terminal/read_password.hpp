@@ -8,8 +8,9 @@
 
 namespace monitoring::sdk::terminal {
 
-// Reads one line from a terminal with echo and line editing off; SIGINT or
-// SIGTERM during the read restore the terminal and end the process with status 2.
+// Reads one line from a terminal with echo and line editing off; an
+// interrupt during the read (SIGINT or SIGTERM; Ctrl-C on a Windows console)
+// restores the terminal and ends the process with status 2.
 Result<std::string> readPassword(int fd);
 
 }  // namespace monitoring::sdk::terminal

@@ -59,21 +59,26 @@ TEST(EastAsianAmbiguous, TableComesFromTheUnicodeData) {
   }
 }
 
-TEST(EastAsianRule, SettingFirstThenLocaleLanguage) {
+TEST(EastAsianRule, SettingFirstThenCodePageThenLocaleLanguage) {
   struct Case {
     const char* setting;
+    unsigned codePage;  // 0: no console code page (POSIX terminals)
     const char* locale;
     bool on;
   };
   const Case cases[] = {
-      {"", "ja_JP.UTF-8", true}, {"", "ko_KR", true},      {"", "zh_TW.Big5", true},
-      {"", "zh", true},          {"", "en_US.UTF-8", false}, {"", "C", false},
-      {"", "", false},           {"", "jam_JM", false},    {"0", "ja_JP.UTF-8", false},
-      {"1", "en_US", true},      {"1", "", true},          {"yes", "de_DE", false},
+      {"", 0, "ja_JP.UTF-8", true},   {"", 0, "ko_KR", true},        {"", 0, "zh_TW.Big5", true},
+      {"", 0, "zh", true},            {"", 0, "en_US.UTF-8", false}, {"", 0, "C", false},
+      {"", 0, "", false},             {"", 0, "jam_JM", false},      {"0", 0, "ja_JP.UTF-8", false},
+      {"1", 0, "en_US", true},        {"1", 0, "", true},            {"yes", 0, "de_DE", false},
+      // A console's code page decides, whatever the locale says.
+      {"", 932, "en_US", true},       {"", 936, "", true},           {"", 949, "", true},
+      {"", 950, "", true},            {"", 51932, "", true},         {"", 437, "ja_JP", false},
+      {"", 65001, "ja-JP", false},    {"0", 932, "", false},         {"1", 437, "", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.setting) + "/" + c.locale);
-    EXPECT_EQ(EastAsianRule(c.setting, c.locale), c.on);
+    SCOPED_TRACE(std::string(c.setting) + "/" + std::to_string(c.codePage) + "/" + c.locale);
+    EXPECT_EQ(EastAsianRule(c.setting, c.codePage, c.locale), c.on);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "os/environment.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 
 namespace monitoring::sdk::authentication::iam {
@@ -8,7 +9,7 @@ constexpr const char* kBuiltInClientSecret = "bx";
 }
 
 std::string DefaultClientSecret() {
-  const char* value = std::getenv("MONITORING_IAM_CLIENT_SECRET");
+  const char* value = os::Getenv("MONITORING_IAM_CLIENT_SECRET");
   if (value != nullptr && *value != '\0') return value;
   return kBuiltInClientSecret;
 }

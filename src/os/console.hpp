@@ -1,0 +1,68 @@
+#pragma once
+// The standard streams and the console behind them. Descriptors are the
+// C numbers (0 standard input, 1 standard output, 2 standard error).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "os/files.hpp"
+
+namespace monitoring::os {
+
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// Whether fd is a terminal (on Windows: a console whose mode can be read).
+bool IsTerminal(int fd);
+
+// The terminal's width in columns, 80 when it cannot be told.
+std::size_t TerminalColumns(int fd);
+
+// Makes the console show colour sequences, once at start-up: on Windows it
+// switches on virtual-terminal processing where the console allows it, and
+// otherwise the writes to the console turn the colour sequences into the
+// console's own attributes. Nothing to do on a POSIX terminal.
+void PrepareConsoleOutput();
+// Puts back the console modes PrepareConsoleOutput changed (also done when
+// the process exits, and by the interrupt handling of signals.hpp).
+void RestoreConsole();
+
+// Writes all of bytes to fd. On a Windows console the UTF-8 text is written
+// as UTF-16, so it shows whatever the console's code page; elsewhere the
+// bytes go as they are. A reader that went away fails with EPIPE (on POSIX
+// where SIGPIPE is ignored; on Windows for a closed pipe).
+Done WriteAll(int fd, std::string_view bytes);
+
+// One write of the bytes, nothing reported: safe in a signal handler (POSIX)
+// or the console's control handler (Windows).
+void WriteQuietly(int fd, std::string_view bytes);
+
+// The console's output code page (932, 65001...), or 0 where there is no
+// console or no such thing (POSIX terminals follow the locale).
+unsigned ConsoleOutputCodePage();
+
+// Whether a line typed on a console is read through ReadConsoleLine (the
+// console gives UTF-16 there); false where the standard input stream reads
+// the terminal's bytes itself.
+bool ReadsConsoleLines();
+// Reads one line typed on the console fd, as UTF-8 with its line break
+// dropped; EIO when the console gives nothing more.
+Outcome<std::string> ReadConsoleLine(int fd);
+
+// Whether a read of fd would return at once (something typed, or its end).
+bool ReadWouldNotWait(int fd);
+
+// Throws away what was typed on the terminal fd and not read yet (before a
+// question, so that keys pressed earlier do not answer it).
+void DiscardTypedAhead(int fd);
+
+// Reads one line from the terminal fd with echo and line editing off
+// (backspace removes a character, Enter ends the line), the terminal's mode
+// restored afterwards. An interrupt while it reads restores the mode and
+// ends the process with status 2. Fails with the system's error, or with 0
+// when the input ended before anything was typed.
+Outcome<std::string> ReadHiddenLine(int fd);
+
+}  // namespace monitoring::os

@@ -1,0 +1,370 @@
+#include <windows.h>
+#include <io.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "os/console.hpp"
+#include "os/system_error_windows.hpp"
+#include "os/wide_text.hpp"
+
+namespace monitoring::os {
+namespace {
+
+HANDLE handleFor(int fd) {
+  switch (fd) {
+    case kStandardInput:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case kStandardOutput:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    case kStandardError:
+      return GetStdHandle(STD_ERROR_HANDLE);
+    default:
+      return fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
+  }
+}
+
+bool isConsole(HANDLE h) {
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+// What the writes to one console stream need to know. A write may end in
+// the middle of a UTF-8 character or of a colour sequence: the rest comes
+// with the next write, so that part waits in `pending`.
+struct ConsoleStream {
+  bool prepared = false;
+  bool console = false;
+  bool virtualTerminal = false;  // the console interprets the sequences itself
+  bool modeChanged = false;
+  DWORD savedMode = 0;
+  WORD defaultAttributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+  WORD attributes = defaultAttributes;
+  std::string pending;
+};
+
+std::mutex streamsMutex;
+ConsoleStream streams[3];
+
+ConsoleStream& streamFor(int fd) {
+  ConsoleStream& s = streams[fd == kStandardError ? 2 : 1];
+  if (s.prepared) return s;
+  s.prepared = true;
+  HANDLE h = handleFor(fd);
+  DWORD mode = 0;
+  s.console = h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+  if (!s.console) return s;
+  s.savedMode = mode;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(h, &info)) s.defaultAttributes = s.attributes = info.wAttributes;
+  s.virtualTerminal = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  return s;
+}
+
+// The console colour of an ANSI colour number 0-7 (red 1, green 2, blue 4).
+WORD colourBits(int ansi, WORD red, WORD green, WORD blue) {
+  return static_cast<WORD>(((ansi & 1) ? red : 0) | ((ansi & 2) ? green : 0) | ((ansi & 4) ? blue : 0));
+}
+
+// Select Graphic Rendition parameters as console attributes.
+void applyRendition(ConsoleStream& s, std::string_view parameters) {
+  constexpr WORD kForeground = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
+  constexpr WORD kBackground = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE | BACKGROUND_INTENSITY;
+  if (parameters.empty()) parameters = "0";
+  std::size_t start = 0;
+  while (start <= parameters.size()) {
+    const std::size_t end = std::min(parameters.find(';', start), parameters.size());
+    int code = 0;
+    for (char c : parameters.substr(start, end - start)) {
+      if (c >= '0' && c <= '9') code = code * 10 + (c - '0');
+    }
+    if (code == 0) {
+      s.attributes = s.defaultAttributes;
+    } else if (code == 1) {
+      s.attributes |= FOREGROUND_INTENSITY;
+    } else if (code == 22) {
+      s.attributes &= static_cast<WORD>(~FOREGROUND_INTENSITY);
+    } else if (code >= 30 && code <= 37) {
+      s.attributes = static_cast<WORD>((s.attributes & ~(kForeground & ~FOREGROUND_INTENSITY)) |
+                                       colourBits(code - 30, FOREGROUND_RED, FOREGROUND_GREEN, FOREGROUND_BLUE));
+    } else if (code == 39) {
+      s.attributes = static_cast<WORD>((s.attributes & ~(kForeground & ~FOREGROUND_INTENSITY)) |
+                                       (s.defaultAttributes & kForeground & ~FOREGROUND_INTENSITY));
+    } else if (code >= 40 && code <= 47) {
+      s.attributes = static_cast<WORD>((s.attributes & ~kBackground) |
+                                       colourBits(code - 40, BACKGROUND_RED, BACKGROUND_GREEN, BACKGROUND_BLUE));
+    } else if (code == 49) {
+      s.attributes = static_cast<WORD>((s.attributes & ~kBackground) | (s.defaultAttributes & kBackground));
+    } else if (code >= 90 && code <= 97) {
+      s.attributes = static_cast<WORD>((s.attributes & ~kForeground) | FOREGROUND_INTENSITY |
+                                       colourBits(code - 90, FOREGROUND_RED, FOREGROUND_GREEN, FOREGROUND_BLUE));
+    }
+    start = end + 1;
+  }
+}
+
+void writeWide(HANDLE h, std::string_view utf8) {
+  if (utf8.empty()) return;
+  const std::wstring wide = Widen(utf8);
+  const wchar_t* data = wide.data();
+  std::size_t left = wide.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD piece = left > 8192 ? 8192 : static_cast<DWORD>(left);
+    if (!WriteConsoleW(h, data, piece, &written, nullptr) || written == 0) return;
+    data += written;
+    left -= written;
+  }
+}
+
+// "\x1b[K": blanks from the cursor to the end of its line, the cursor stays.
+void eraseToLineEnd(HANDLE h) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(h, &info)) return;
+  const DWORD count = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(h, L' ', count, info.dwCursorPosition, &done);
+  FillConsoleOutputAttribute(h, info.wAttributes, count, info.dwCursorPosition, &done);
+}
+
+// How many bytes at the end of text belong to a character or a control
+// sequence that is not complete yet.
+std::size_t incompleteTail(std::string_view text) {
+  // An escape sequence begun but not ended.
+  const std::size_t escape = text.rfind('\x1b');
+  if (escape != std::string_view::npos) {
+    std::size_t i = escape + 1;
+    if (i == text.size()) return text.size() - escape;
+    if (text[i] == '[') {
+      ++i;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+      if (i == text.size()) return text.size() - escape;
+    }
+  }
+  // A UTF-8 character begun but not ended: its lead byte among the last three.
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+// Text with colour sequences, on a console that does not interpret them.
+void writeTranslated(HANDLE h, ConsoleStream& s, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t escape = text.find('\x1b');
+    writeWide(h, text.substr(0, escape));
+    if (escape == std::string_view::npos) return;
+    text.remove_prefix(escape + 1);
+    if (text.empty() || text.front() != '[') continue;  // a lone escape is dropped
+    std::size_t end = 1;
+    while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
+    if (end == text.size()) return;
+    const char final = text[end];
+    if (final == 'm') {
+      applyRendition(s, text.substr(1, end - 1));
+      SetConsoleTextAttribute(h, s.attributes);
+    } else if (final == 'K') {
+      eraseToLineEnd(h);
+    }
+    text.remove_prefix(end + 1);
+  }
+}
+
+void writeConsole(HANDLE h, ConsoleStream& s, std::string_view bytes) {
+  std::string text = std::move(s.pending);
+  s.pending.clear();
+  text.append(bytes);
+  const std::size_t tail = incompleteTail(text);
+  s.pending.assign(text, text.size() - tail, tail);
+  text.resize(text.size() - tail);
+  if (s.virtualTerminal) {
+    writeWide(h, text);
+  } else {
+    writeTranslated(h, s, text);
+  }
+}
+
+}  // namespace
+
+bool IsTerminal(int fd) { return isConsole(handleFor(fd)); }
+
+std::size_t TerminalColumns(int fd) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(handleFor(fd), &info)) {
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    if (columns > 0) return static_cast<std::size_t>(columns);
+  }
+  return 80;
+}
+
+void PrepareConsoleOutput() {
+  std::lock_guard lock(streamsMutex);
+  bool changed = false;
+  for (int fd : {kStandardOutput, kStandardError}) {
+    ConsoleStream& s = streamFor(fd);
+    if (!s.console || s.virtualTerminal) continue;
+    HANDLE h = handleFor(fd);
+    if (SetConsoleMode(h, s.savedMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+      s.virtualTerminal = true;
+      s.modeChanged = true;
+      changed = true;
+    }
+  }
+  if (changed) std::atexit(RestoreConsole);
+}
+
+void RestoreConsole() {
+  for (int fd : {kStandardOutput, kStandardError}) {
+    ConsoleStream& s = streams[fd];
+    if (!s.prepared || !s.console) continue;
+    HANDLE h = handleFor(fd);
+    if (s.modeChanged) SetConsoleMode(h, s.savedMode);
+    if (!s.virtualTerminal && s.attributes != s.defaultAttributes) SetConsoleTextAttribute(h, s.defaultAttributes);
+  }
+}
+
+Done WriteAll(int fd, std::string_view bytes) {
+  HANDLE h = handleFor(fd);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) return std::unexpected(EBADF);
+  if (fd == kStandardOutput || fd == kStandardError) {
+    std::lock_guard lock(streamsMutex);
+    ConsoleStream& s = streamFor(fd);
+    if (s.console) {
+      writeConsole(h, s, bytes);
+      return {};
+    }
+  }
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    const DWORD want = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    // ERROR_NO_DATA (the pipe is being closed) and ERROR_BROKEN_PIPE both
+    // become EPIPE: the reader went away.
+    if (!WriteFile(h, bytes.data(), want, &n, nullptr)) return std::unexpected(LastErrno());
+    if (n == 0) return std::unexpected(EIO);
+    bytes.remove_prefix(n);
+  }
+  return {};
+}
+
+void WriteQuietly(int fd, std::string_view bytes) {
+  HANDLE h = handleFor(fd);
+  ConsoleStream& s = streams[fd == kStandardError ? 2 : 1];
+  if (s.prepared && s.console) {
+    // The control handler's thread: no lock (the main thread may hold it),
+    // and nothing kept for later.
+    if (s.virtualTerminal) {
+      writeWide(h, bytes);
+    } else {
+      ConsoleStream scratch = s;
+      scratch.pending.clear();
+      writeTranslated(h, scratch, bytes);
+    }
+    return;
+  }
+  DWORD n = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+}
+
+unsigned ConsoleOutputCodePage() { return GetConsoleOutputCP(); }
+
+bool ReadsConsoleLines() { return true; }
+
+Outcome<std::string> ReadConsoleLine(int fd) {
+  HANDLE h = handleFor(fd);
+  std::wstring line;
+  for (;;) {
+    wchar_t buffer[256];
+    DWORD n = 0;
+    if (!ReadConsoleW(h, buffer, 256, &n, nullptr)) return std::unexpected(LastErrno());
+    if (n == 0) {
+      if (line.empty()) return std::unexpected(EIO);
+      break;
+    }
+    line.append(buffer, n);
+    if (line.back() == L'\n') break;
+    // Ctrl-Z at the start of a line is the console's end of input.
+    if (line == L"\x1a") return std::unexpected(EIO);
+  }
+  while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
+  return Narrow(line);
+}
+
+bool ReadWouldNotWait(int fd) {
+  HANDLE h = handleFor(fd);
+  DWORD events = 0;
+  if (isConsole(h)) return GetNumberOfConsoleInputEvents(h, &events) && events > 0;
+  DWORD available = 0;
+  if (GetFileType(h) == FILE_TYPE_PIPE) {
+    // A pipe whose writer went away reads its end at once.
+    return !PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+  }
+  return true;  // a file or device reads at once
+}
+
+void DiscardTypedAhead(int fd) {
+  HANDLE h = handleFor(fd);
+  if (isConsole(h)) FlushConsoleInputBuffer(h);
+}
+
+namespace {
+
+HANDLE hiddenInput = INVALID_HANDLE_VALUE;
+DWORD hiddenSavedMode = 0;
+
+BOOL WINAPI restoreInputAndExit(DWORD) {
+  SetConsoleMode(hiddenInput, hiddenSavedMode);
+  RestoreConsole();
+  ExitProcess(2);
+  return TRUE;
+}
+
+}  // namespace
+
+Outcome<std::string> ReadHiddenLine(int fd) {
+  HANDLE h = handleFor(fd);
+  DWORD saved = 0;
+  if (!GetConsoleMode(h, &saved)) return std::unexpected(LastErrno());
+  hiddenInput = h;
+  hiddenSavedMode = saved;
+  SetConsoleCtrlHandler(restoreInputAndExit, TRUE);
+  const DWORD hidden = (saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT)) | ENABLE_PROCESSED_INPUT;
+  if (!SetConsoleMode(h, hidden)) {
+    const int error = LastErrno();
+    SetConsoleCtrlHandler(restoreInputAndExit, FALSE);
+    return std::unexpected(error);
+  }
+  std::wstring line;
+  Outcome<std::string> result;
+  for (;;) {
+    wchar_t c = 0;
+    DWORD n = 0;
+    if (!ReadConsoleW(h, &c, 1, &n, nullptr)) {
+      result = std::unexpected(LastErrno());
+      break;
+    }
+    if (n == 0) {
+      result = line.empty() ? Outcome<std::string>(std::unexpected(0)) : Outcome<std::string>(Narrow(line));
+      break;
+    }
+    if (c == L'\r' || c == L'\n') {
+      result = Narrow(line);
+      break;
+    }
+    if (c == L'\b' || c == 0x7f) {
+      if (!line.empty() && line.back() >= 0xDC00 && line.back() <= 0xDFFF) line.pop_back();
+      if (!line.empty()) line.pop_back();
+      continue;
+    }
+    line.push_back(c);
+  }
+  SetConsoleMode(h, saved);
+  SetConsoleCtrlHandler(restoreInputAndExit, FALSE);
+  return result;
+}
+
+}  // namespace monitoring::os

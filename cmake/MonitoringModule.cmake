@@ -96,6 +96,19 @@ function(monitoring_module)
 
   if(MONITORING_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${rel}/*.cpp)
+    # The Windows test programs run under wine without the Linux test
+    # helpers: the loopback servers (cpp-httplib with OpenSSL) and the
+    # process runner. Those modules' tests run on Linux only; the Windows
+    # program meets the same servers through the end-to-end suite.
+    if(WIN32 AND tests)
+      foreach(dep IN LISTS M_TEST_DEPS)
+        if(dep MATCHES "^(httplib::|OpenSSL::|monitoring_test_support$)")
+          message(STATUS "${target}: tests need ${dep}, which the Windows build has not: Linux only")
+          set(tests "")
+          break()
+        endif()
+      endforeach()
+    endif()
     if(tests)
       add_executable(${target}_tests ${tests})
       target_include_directories(${target}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${MONITORING_GENERATED_DIR})

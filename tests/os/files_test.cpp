@@ -1,0 +1,141 @@
+#include "os/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace monitoring::os {
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() / (std::string("monitoring-os-") + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).generic_string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(FilesTest, ReadsWhatWasWrittenAndTellsTheFileApart) {
+  Write("a", "first");
+  Write("b", "second!");
+  auto a = OpenForReading(Path("a"));
+  ASSERT_TRUE(a.has_value());
+  char buffer[64];
+  auto n = a->Read(buffer, sizeof buffer);
+  ASSERT_TRUE(n.has_value());
+  EXPECT_EQ(std::string(buffer, *n), "first");
+  EXPECT_EQ(*a->Read(buffer, sizeof buffer), 0u);  // the end
+  auto infoA = a->Info();
+  auto infoB = Status(Path("b"));
+  ASSERT_TRUE(infoA && infoB);
+  EXPECT_EQ(infoA->type, FileType::Regular);
+  EXPECT_EQ(infoA->size, 5);
+  EXPECT_EQ(infoB->size, 7);
+  EXPECT_TRUE(infoA->device != infoB->device || infoA->inode != infoB->inode);
+  EXPECT_EQ(Status(Path(".")).value().type, FileType::Directory);
+}
+
+TEST_F(FilesTest, MissingFilesFailWithENOENT) {
+  EXPECT_EQ(OpenForReading(Path("nothing")).error(), ENOENT);
+  EXPECT_EQ(Status(Path("nothing")).error(), ENOENT);
+  EXPECT_EQ(Remove(Path("nothing")).error(), ENOENT);
+}
+
+TEST_F(FilesTest, TemporaryNamesKeepTheirSuffixAndNeverReplace) {
+  std::string first = Path("save.tmp-XXXXXXdigest");
+  std::string second = first;
+  auto a = CreateTemporary(first, 6);
+  auto b = CreateTemporary(second, 6);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(first.ends_with("digest"));
+  EXPECT_EQ(first.find("XXXXXX"), std::string::npos);
+  ASSERT_TRUE(a->WriteAll("bytes"));
+  ASSERT_TRUE(a->Sync());
+  ASSERT_TRUE(a->Close());
+  EXPECT_EQ(Status(first).value().size, 5);
+}
+
+TEST_F(FilesTest, RenameReplacesAndRenameNoReplaceRefuses) {
+  Write("new", "new");
+  Write("old", "old");
+  Write("other", "other");
+  ASSERT_TRUE(Rename(Path("new"), Path("old")));
+  EXPECT_EQ(Read("old"), "new");
+  EXPECT_EQ(Status(Path("new")).error(), ENOENT);
+  auto refused = RenameNoReplace(Path("other"), Path("old"));
+  if (!refused && refused.error() == ENOSYS) GTEST_SKIP() << "no rename that refuses to replace here";
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), EEXIST);
+  EXPECT_EQ(Read("old"), "new");
+  ASSERT_TRUE(RenameNoReplace(Path("other"), Path("fresh")));
+  EXPECT_EQ(Read("fresh"), "other");
+}
+
+TEST_F(FilesTest, ExchangeSwapsOrSaysItCannot) {
+  Write("a", "A");
+  Write("b", "B");
+  auto swapped = Exchange(Path("a"), Path("b"));
+  if (!swapped) {
+    // Windows, macOS, some file systems: the callers fall back to a rename.
+    EXPECT_TRUE(swapped.error() == ENOSYS || swapped.error() == EINVAL || swapped.error() == EOPNOTSUPP);
+    EXPECT_EQ(Read("a"), "A");
+    return;
+  }
+  EXPECT_EQ(Read("a"), "B");
+  EXPECT_EQ(Read("b"), "A");
+}
+
+TEST_F(FilesTest, ALockIsHeldUntilItsFileCloses) {
+  auto first = OpenLockFile(Path("config.json.lock"), 0600);
+  auto second = OpenLockFile(Path("config.json.lock"), 0600);
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->TryLock().value());
+  EXPECT_FALSE(second->TryLock().value());
+  *first = File();
+  EXPECT_TRUE(second->TryLock().value());
+}
+
+TEST_F(FilesTest, AppendingKeepsWhatIsThereAndRefusesAFolder) {
+  Write("trace", "one\n");
+  {
+    auto file = OpenForAppending(Path("trace"), 0600);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(file->WriteAll("two\n"));
+  }
+  EXPECT_EQ(Read("trace"), "one\ntwo\n");
+  EXPECT_FALSE(OpenForAppending(Path("."), 0600).has_value());
+}
+
+TEST_F(FilesTest, FoldersAreMadeAndListed) {
+  ASSERT_TRUE(MakeDirectory(Path("sub"), 0700));
+  EXPECT_EQ(MakeDirectory(Path("sub"), 0700).error(), EEXIST);
+  Write("sub/x", "");
+  Write("sub/\xe7\x9b\xa3", "");  // a name beyond ASCII stays UTF-8
+  auto names = DirectoryEntries(Path("sub"));
+  ASSERT_TRUE(names.has_value());
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"x", "\xe7\x9b\xa3"}));
+}
+
+}  // namespace
+}  // namespace monitoring::os

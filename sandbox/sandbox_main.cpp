@@ -38,6 +38,7 @@ constexpr const char* kUsage =
     "usage: corvan-sandbox [--port N] [--data FILE] [--generate N] [--ca-file FILE]\n"
     "                      [--admin-token TOKEN] [--client-secret SECRET] [--token-ttl SECONDS]\n"
     "                      [--refresh-ttl SECONDS] [--page-size N] [--env-file FILE]\n"
+    "                      [--host 127.0.0.1|localhost]\n"
     "The admin token may also come from CORVAN_SANDBOX_ADMIN_TOKEN.\n";
 
 bool number(const std::string& text, long long min, long long max, long long& out) {
@@ -71,6 +72,7 @@ bool parseFlags(int argc, char** argv, Flags& flags) {
     else if (flag == "--refresh-ttl" && number(value, -86400, 365LL * 86400, n)) flags.options.refresh_ttl = n;
     else if (flag == "--page-size" && number(value, 1, 1000, n)) flags.options.page_size = (std::size_t)n;
     else if (flag == "--env-file") flags.env_file = value;
+    else if (flag == "--host" && (value == "127.0.0.1" || value == "localhost")) flags.options.host = value;
     else {
       std::cerr << "corvan-sandbox: bad flag or value: " << flag << " " << value << "\n";
       return false;

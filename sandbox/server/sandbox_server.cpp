@@ -99,7 +99,7 @@ Result<std::unique_ptr<SandboxServer>> SandboxServer::Start(SandboxOptions optio
   if (!port) return Fail(port.error());
   impl->port = *port;
   impl->tokens = std::make_unique<TokenService>(
-      impl->store, TokenSettings{"https://127.0.0.1:" + std::to_string(impl->port) + "/identity",
+      impl->store, TokenSettings{"https://" + impl->options.host + ":" + std::to_string(impl->port) + "/identity",
                                  impl->options.token_ttl, impl->options.refresh_ttl, impl->options.client_secret});
   registerRoutes(*impl);
   httplib::SSLServer* server = impl->server.get();
@@ -111,7 +111,9 @@ Result<std::unique_ptr<SandboxServer>> SandboxServer::Start(SandboxOptions optio
 
 int SandboxServer::Port() const { return impl_->port; }
 
-std::string SandboxServer::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
+std::string SandboxServer::BaseUrl() const {
+  return "https://" + impl_->options.host + ":" + std::to_string(impl_->port);
+}
 
 const std::string& SandboxServer::AdminToken() const { return impl_->options.admin_token; }
 

@@ -21,6 +21,10 @@ struct SandboxOptions {
   std::int64_t token_ttl = 3600;
   std::int64_t refresh_ttl = 30 * 24 * 3600;
   std::size_t page_size = 5;    // small, so that listings page
+  // The host name of the URLs it hands out (it always listens on 127.0.0.1):
+  // "localhost" for clients whose TLS does not match an IP address against
+  // the certificate (Schannel, the Windows program's).
+  std::string host = "127.0.0.1";
 };
 
 class SandboxServer {
@@ -31,7 +35,7 @@ class SandboxServer {
   SandboxServer& operator=(const SandboxServer&) = delete;
 
   int Port() const;
-  std::string BaseUrl() const;  // https://127.0.0.1:PORT
+  std::string BaseUrl() const;  // https://HOST:PORT
   const std::string& AdminToken() const;
   const std::string& CaFile() const;
   // The variables a plugin run needs to reach this sandbox.

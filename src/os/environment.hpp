@@ -13,6 +13,8 @@ const char* Getenv(const char* name);
 
 // Sets a variable of the process's environment; an errno value on failure.
 int Setenv(const char* name, const char* value);
+// Removes a variable from the process's environment.
+int Unsetenv(const char* name);
 
 // Every variable of the environment as "NAME=value".
 std::vector<std::string> EnvironmentEntries();

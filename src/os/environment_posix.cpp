@@ -10,6 +10,7 @@ namespace monitoring::os {
 const char* Getenv(const char* name) { return std::getenv(name); }
 
 int Setenv(const char* name, const char* value) { return ::setenv(name, value, 1) == 0 ? 0 : errno; }
+int Unsetenv(const char* name) { return ::unsetenv(name) == 0 ? 0 : errno; }
 
 std::vector<std::string> EnvironmentEntries() {
   std::vector<std::string> entries;

@@ -40,6 +40,8 @@ int Setenv(const char* name, const char* value) {
   return SetEnvironmentVariableW(Widen(name).c_str(), Widen(value).c_str()) ? 0 : LastErrno();
 }
 
+int Unsetenv(const char* name) { return SetEnvironmentVariableW(Widen(name).c_str(), nullptr) ? 0 : LastErrno(); }
+
 std::vector<std::string> EnvironmentEntries() {
   std::vector<std::string> entries;
   wchar_t* block = GetEnvironmentStringsW();

@@ -51,7 +51,7 @@ class CommandsTest : public E2ETest {
     auto env = Environment();
     env["CORVANCLOUD_COLOR"] = "false";
     env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
-    return RunProgram(E2E_PLUGIN_PROGRAM, args, env, input, std::chrono::seconds(30));
+    return RunProgram(PluginProgram(), args, env, input, std::chrono::seconds(30));
   }
 
   // Recorded requests with this method whose path starts with `path`.

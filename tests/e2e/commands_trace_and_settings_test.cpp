@@ -38,7 +38,7 @@ class TraceAndSettings : public CommandsTest {
     }
     env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
     for (const auto& [name, value] : extra) env[name] = value;
-    return RunProgram(E2E_PLUGIN_PROGRAM, args, env, "", std::chrono::seconds(60));
+    return RunProgram(PluginProgram(), args, env, "", std::chrono::seconds(60));
   }
 
   // A session whose access token expires within a minute, so that the run

@@ -64,12 +64,12 @@ std::map<std::string, std::string> E2ETest::Environment() const {
 }
 
 ProgramResult E2ETest::RunPlugin(const std::vector<std::string>& args, const std::string& input) const {
-  return RunProgram(E2E_PLUGIN_PROGRAM, args, Environment(), input);
+  return RunProgram(PluginProgram(), args, Environment(), input);
 }
 
 ProgramResult E2ETest::RunHost(const std::vector<std::string>& args, const std::string& input) const {
   auto env = Environment();
-  env["CORVANCLOUD_PLUGIN_PATH"] = E2E_PLUGIN_PROGRAM;
+  env["CORVANCLOUD_PLUGIN_PATH"] = PluginProgram();
   return RunProgram(E2E_HOST_PROGRAM, args, env, input);
 }
 
@@ -95,8 +95,8 @@ bool E2ETest::RenewalInFlight() {
 }
 
 bool E2ETest::PluginAnswersMetadata() {
-  if (!std::filesystem::exists(E2E_PLUGIN_PROGRAM)) return false;
-  auto result = RunProgram(E2E_PLUGIN_PROGRAM, {"SendMetadata"}, {}, "", std::chrono::seconds(20));
+  if (!std::filesystem::exists(PluginProgram())) return false;
+  auto result = RunProgram(PluginProgram(), {"SendMetadata"}, {}, "", std::chrono::seconds(20));
   auto meta = nlohmann::json::parse(result.out, nullptr, false);
   return result.status == 0 && meta.is_object() && meta.value("Name", "") == "monitoring" &&
          meta.value("Commands", nlohmann::json()).is_array() && !meta["Commands"].empty();

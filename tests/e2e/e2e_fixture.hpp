@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "support/run_program.hpp"
+#include "e2e/plugin_runner.hpp"
 #include "e2e/sandbox_process.hpp"
 #include "test_paths.hpp"
 

@@ -69,7 +69,7 @@ class HostileAnswers : public CommandsTest {
     auto env = Environment();
     env["CORVANCLOUD_COLOR"] = "false";
     env["MONITORING_MAX_RESPONSE_BYTES"] = std::to_string(kCapBytes);
-    return RunProgram(E2E_PLUGIN_PROGRAM, args, env, "", std::chrono::seconds(60));
+    return RunProgram(PluginProgram(), args, env, "", std::chrono::seconds(60));
   }
 
   std::size_t RequestsTo(const std::string& host) const {
@@ -109,23 +109,23 @@ TEST_F(HostileAnswers, EveryFaultFailsTheCommandWithAClearText) {
     bool boundedMemory;
   } cases[] = {
       {"compression bomb on search", {{"action", "gzip_bomb"}}, search, "POST", kSearch,
-       wentWrong + "the answer of 127.0.0.1 " + tooLarge, 1, true},
+       wentWrong + "the answer of " + SandboxHost() + " " + tooLarge, 1, true},
       {"compression bomb on the alert API", {{"action", "gzip_bomb"}, {"host", "us-south.localhost"}}, alerts, "GET",
        kAlerts, "the answer of us-south.localhost " + tooLarge, 1, true},
       {"huge body from the resource manager", {{"action", "huge_body"}, {"size", 1L << 30}}, groups, "GET", kGroups,
-       wentWrong + "the answer of 127.0.0.1 " + tooLarge, 1, true},
+       wentWrong + "the answer of " + SandboxHost() + " " + tooLarge, 1, true},
       // The outcome of the update is unknown: the instances are read again.
       {"huge body on instance update", {{"action", "huge_body"}, {"size", 1L << 30}}, update, "PATCH", kUpdate,
-       "the answer of 127.0.0.1 " + tooLarge + "\nprod-monitor now receives the platform metrics.", 1, true},
+       "the answer of " + SandboxHost() + " " + tooLarge + "\nprod-monitor now receives the platform metrics.", 1, true},
       {"redirect of search to another host", {{"action", "redirect"}, {"location", Evil(kSearch)}}, search, "POST",
        kSearch,
-       wentWrong + "the server 127.0.0.1 answered 307 Temporary Redirect with a redirect to \"" + Evil(kSearch) +
+       wentWrong + "the server " + SandboxHost() + " answered 307 Temporary Redirect with a redirect to \"" + Evil(kSearch) +
            "\"; redirects are not followed",
        1, false},
       {"redirect of an update to plain http",
        {{"action", "redirect"}, {"status", 308}, {"location", "http://127.0.0.1:9/v2/resource_instances/x"}}, update,
        "PATCH", kUpdate,
-       "the server 127.0.0.1 answered 308 Permanent Redirect with a redirect to "
+       "the server " + SandboxHost() + " answered 308 Permanent Redirect with a redirect to "
        "\"http://127.0.0.1:9/v2/resource_instances/x\"; redirects are not followed",
        1, false},
       {"redirect of the alert API",

@@ -161,7 +161,7 @@ TEST_F(HostileData, NoTraceOrJSONOutputHoldsARawControlOrBidirectionalByte) {
       env["CORVANCLOUD_COLOR"] = "false";
       env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
       env["CORVANCLOUD_TRACE"] = trace;
-      auto run = RunProgram(E2E_PLUGIN_PROGRAM, args, env, input, std::chrono::seconds(60));
+      auto run = RunProgram(PluginProgram(), args, env, input, std::chrono::seconds(60));
       EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
       EXPECT_NE((run.err + ReadConfigFile("trace.log")).find("RESPONSE:"), std::string::npos);
       EXPECT_EQ(FirstActiveCharacter(run.out), "");

@@ -207,7 +207,7 @@ class ProgressOnTerminal : public CommandsTest {
     const auto dir = config_home_ / session;
     std::filesystem::create_directories(dir);
     Tmux tmux(dir, (suite_dir_ / session).string());
-    if (!tmux.Start(TerminalEnvironment(extra), E2E_PLUGIN_PROGRAM, args)) {
+    if (!tmux.Start(TerminalEnvironment(extra), PluginProgram(), args)) {
       ADD_FAILURE() << "tmux did not start";
       return run;
     }
@@ -299,7 +299,7 @@ TEST_F(ProgressOnTerminal, APipeGetsTodaysBytesWhateverTheWait) {
     AddFault({{"method", "GET"}, {"path", "/api/alerts"}, {"action", "delay"}, {"delay_ms", 800}, {"count", -1}});
     // TERM names a real terminal: only standard error being a pipe keeps the line away.
     auto env = TerminalEnvironment({{"TERM", "xterm-256color"}});
-    auto piped = RunProgram(E2E_PLUGIN_PROGRAM, args, env, "", std::chrono::seconds(30));
+    auto piped = RunProgram(PluginProgram(), args, env, "", std::chrono::seconds(30));
     EXPECT_EQ(piped.status, expected.status);
     EXPECT_EQ(piped.out, expected.out);
     EXPECT_EQ(piped.err, expected.err);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "e2e/plugin_runner.hpp"
 #include "server/env_line.hpp"
 #include "test_paths.hpp"
 
@@ -50,7 +51,7 @@ Status SandboxProcess::Start(const std::string& dir, const std::vector<std::stri
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    std::vector<std::string> args = {E2E_SANDBOX_PROGRAM, "--ca-file", ca_file_};
+    std::vector<std::string> args = {E2E_SANDBOX_PROGRAM, "--ca-file", ca_file_, "--host", SandboxHost()};
     args.insert(args.end(), flags.begin(), flags.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -33,7 +33,7 @@ std::vector<std::string> listeningAddresses(int port) {
 
 TEST_F(SandboxProcessTest, PrintsTheEnvironmentAPluginRunNeeds) {
   const auto& env = sandbox_->Environment();
-  std::string base = "https://127.0.0.1:" + std::to_string(sandbox_->Port());
+  std::string base = "https://" + SandboxHost() + ":" + std::to_string(sandbox_->Port());
   EXPECT_EQ(env.at("MONITORING_GLOBAL_SEARCH_URL"), base);
   EXPECT_EQ(env.at("MONITORING_RESOURCE_CONTROLLER_URL"), base);
   EXPECT_EQ(env.at("MONITORING_RESOURCE_MANAGER_URL"), base + "/v2");

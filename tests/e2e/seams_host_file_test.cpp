@@ -87,7 +87,7 @@ class SeamsHostFile : public E2ETest {
   ProgramResult RunWrapped(const std::vector<std::string>& wrapper, const std::vector<std::string>& args) const {
     if (wrapper.empty()) return RunPlugin(args);
     std::vector<std::string> rest(wrapper.begin() + 1, wrapper.end());
-    rest.push_back(E2E_PLUGIN_PROGRAM);
+    rest.push_back(PluginProgram());
     rest.insert(rest.end(), args.begin(), args.end());
     return RunProgram(wrapper[0], rest, Environment());
   }
@@ -410,7 +410,7 @@ TEST_F(SeamsHostFile, ARotatedRefreshTokenTakesTheSessionAnotherRunStored) {
 
 // Starts the plugin without waiting for it; output is dropped.
 pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  return test_support::SpawnProgram(E2E_PLUGIN_PROGRAM, args, env);
+  return test_support::SpawnProgram(PluginProgram(), args, env);
 }
 
 // Eight renewing runs at once and a logout among them, sixty times: the

@@ -88,7 +88,7 @@ class SeamsOutcomesAndBounds : public CommandsTest {
     env["CORVANCLOUD_COLOR"] = "false";
     env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
     for (const auto& [key, value] : extra) env[key] = value;
-    return RunProgram(E2E_PLUGIN_PROGRAM, args, env, "", std::chrono::seconds(60));
+    return RunProgram(PluginProgram(), args, env, "", std::chrono::seconds(60));
   }
 
   std::vector<std::string> Updates() const {
@@ -131,7 +131,7 @@ nlohmann::json OnUpdateOf(const char* guid, nlohmann::json fault) {
 // a guess: the instances are read again and the report says what is true.
 TEST_F(SeamsOutcomesAndBounds, AnUpdateWhoseOutcomeIsUnknownIsReadBackNeverUndone) {
   const std::vector<std::string> force = {"platform-metrics-receiver", "-n", "dev-monitor", "--force"};
-  const std::string timedOut = "FAILED\nthe request to 127.0.0.1 timed out after 2 seconds\n";
+  const std::string timedOut = "FAILED\nthe request to " + SandboxHost() + " timed out after 2 seconds\n";
   const std::string devNow = "dev-monitor now receives the platform metrics.\n\n";
   Check({
       {"the enabling answer is late, the platform made the change",
@@ -144,7 +144,7 @@ TEST_F(SeamsOutcomesAndBounds, AnUpdateWhoseOutcomeIsUnknownIsReadBackNeverUndon
       {"the enabling answer passes the size limit, the platform made the change",
        {OnUpdateOf(kDev, {{"action", "huge_body"}, {"size", 4 << 20}, {"apply", true}})}, force,
        {{"MONITORING_MAX_RESPONSE_BYTES", "1048576"}}, 10, "",
-       "FAILED\nthe answer of 127.0.0.1 is larger than the limit of 1048576 bytes (MONITORING_MAX_RESPONSE_BYTES); "
+       "FAILED\nthe answer of " + SandboxHost() + " is larger than the limit of 1048576 bytes (MONITORING_MAX_RESPONSE_BYTES); "
        "the transfer was stopped\n" +
            devNow,
        1, {Is(kProd, false), Is(kDev, true)}, 2},
@@ -188,7 +188,7 @@ TEST_F(SeamsOutcomesAndBounds, AnUnknownOutcomeThatCannotBeReadBackIsSaidSo) {
             {"body", R"({"errors":[{"message":"search is down"}]})"}});
   command.join();
   EXPECT_EQ(CatV(run.err),
-            "FAILED\nthe request to 127.0.0.1 timed out after 2 seconds\nIt is not known whether the update was "
+            "FAILED\nthe request to " + SandboxHost() + " timed out after 2 seconds\nIt is not known whether the update was "
             "applied; reading the instances again failed: search is down\n\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Updates(), (std::vector<std::string>{Is(kProd, false), Is(kDev, true)}));

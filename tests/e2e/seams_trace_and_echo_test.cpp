@@ -141,7 +141,7 @@ class SeamsTraceAndEcho : public CommandsTest {
     }
     env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
     for (const auto& [name, value] : extra) env[name] = value;
-    return RunProgram(E2E_PLUGIN_PROGRAM, args, env, "", std::chrono::seconds(30));
+    return RunProgram(PluginProgram(), args, env, "", std::chrono::seconds(30));
   }
 
   static std::string ReadFile(const fs::path& path) {

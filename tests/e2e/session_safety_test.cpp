@@ -100,7 +100,7 @@ TEST_F(SessionSafetyTest, ASlowRenewalNeverUndoesWhatTheHostDidMeanwhile) {
 
 // Starts the plugin without waiting for it; output is dropped.
 pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  return test_support::SpawnProgram(E2E_PLUGIN_PROGRAM, args, env);
+  return test_support::SpawnProgram(PluginProgram(), args, env);
 }
 
 // Renewing commands killed at random moments: whatever the moment, the file

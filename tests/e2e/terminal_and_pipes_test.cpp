@@ -34,7 +34,7 @@ Outcome RunWithStdout(const std::vector<std::string>& args, const std::map<std::
     signal(SIGPIPE, SIG_IGN);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<std::string> copy = args;
-    std::string program = E2E_PLUGIN_PROGRAM;
+    std::string program = PluginProgram();
     std::vector<char*> argv{program.data()};
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);

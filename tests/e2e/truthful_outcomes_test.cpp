@@ -64,7 +64,7 @@ class TruthfulOutcomes : public CommandsTest {
     env["CORVANCLOUD_COLOR"] = "false";
     env["MONITORING_EAST_ASIAN_WIDTH"] = "0";
     for (const auto& [key, value] : c.env) env[key] = value;
-    return RunProgram(E2E_PLUGIN_PROGRAM, c.args, env, c.input, std::chrono::seconds(30));
+    return RunProgram(PluginProgram(), c.args, env, c.input, std::chrono::seconds(30));
   }
 
   std::string Port() const { return std::to_string(sandbox_->Port()); }
@@ -172,7 +172,7 @@ TEST_F(TruthfulOutcomes, TokenRenewal) {
        {{"SSL_CERT_FILE", otherCA}}, "", true},
       {"200 with a page", Session::Expiring, list,
        {with({{"status", 200}, {"body", kHtml}, {"content_type", "text/html"}})}, "",
-       std::string(kRenewalFailed) + Unexpected("127.0.0.1", "text/html", "the body is not JSON") + "\n\n", 1, false,
+       std::string(kRenewalFailed) + Unexpected(SandboxHost(), "text/html", "the body is not JSON") + "\n\n", 1, false,
        false, {}, "", true},
   });
 }
@@ -192,19 +192,19 @@ TEST_F(TruthfulOutcomes, AnswersThatAreNotTheServicesDocument) {
       {"search answers a page", Session::Fresh, {"service-instances", "-g", "all"},
        {page("POST", "/v3/resources/search")},
        "Listing service instances for us-south region and for all resource group(s)...\n",
-       "FAILED\n" + wrong + Unexpected("127.0.0.1", "text/html", notJson) + "\n\n", 1},
+       "FAILED\n" + wrong + Unexpected(SandboxHost(), "text/html", notJson) + "\n\n", 1},
       {"resource groups answer a page", Session::Fresh, {"service-instances", "--output", "json"},
        {page("GET", "/v2/resource_groups")}, "",
-       "FAILED\n" + wrong + Unexpected("127.0.0.1", "text/html", notJson) + "\n\n", 1},
+       "FAILED\n" + wrong + Unexpected(SandboxHost(), "text/html", notJson) + "\n\n", 1},
       {"resource groups answer another document", Session::Fresh, {"service-instances", "--quiet"},
        {page("GET", "/v2/resource_groups", {{"body", R"({"groups":[]})"}, {"content_type", "application/json"}})}, "",
-       "FAILED\n" + wrong + Unexpected("127.0.0.1", "application/json", "the answer has no \"resources\" member") +
+       "FAILED\n" + wrong + Unexpected(SandboxHost(), "application/json", "the answer has no \"resources\" member") +
            "\n\n",
        1},
       {"update answers a page", Session::Fresh, {"platform-metrics-receiver", "-n", "dev-monitor", "--force"},
        // Whether the platform made the change is not known: the report says what it holds now.
        {page("PATCH", std::string("/v2/resource_instances/") + kProdGuid)}, "",
-       "FAILED\n" + Unexpected("127.0.0.1", "text/html", notJson) +
+       "FAILED\n" + Unexpected(SandboxHost(), "text/html", notJson) +
            "\nprod-monitor now receives the platform metrics.\n\n",
        1},
       {"alerts answer a page", Session::Fresh, {"alert", "list", "-n", "prod-monitor"},

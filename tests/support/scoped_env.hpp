@@ -2,16 +2,17 @@
 // Sets (or, with no value, unsets) one environment variable for the lifetime
 // of the object and puts back what was there before.
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "os/environment.hpp"
 
 namespace monitoring::test_support {
 
 class ScopedEnv {
  public:
   ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    if (const char* old = os::Getenv(name_.c_str())) old_ = old;
     apply(value);
   }
   // A null value unsets the variable.
@@ -24,9 +25,9 @@ class ScopedEnv {
  private:
   void apply(const std::optional<std::string>& value) const {
     if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
+      os::Setenv(name_.c_str(), value->c_str());
     } else {
-      ::unsetenv(name_.c_str());
+      os::Unsetenv(name_.c_str());
     }
   }
 

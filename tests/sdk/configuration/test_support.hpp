@@ -2,24 +2,31 @@
 // Helpers for the configuration tests: a temporary directory removed at the
 // end, environment variables restored at the end, whole-file read and write.
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <random>
 #include <string>
+
+#include "os/environment.hpp"
 
 namespace monitoring::sdk::configuration::testing {
 
 class TempDir {
  public:
   TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "config-test-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (;;) {
+      const auto dir = std::filesystem::temp_directory_path() / ("config-test-" + std::to_string(random() % 1000000000));
+      if (std::filesystem::create_directory(dir)) {
+        path_ = dir.generic_string();
+        break;
+      }
+    }
   }
   ~TempDir() {
     std::error_code ec;
@@ -37,17 +44,17 @@ class ScopedEnv {
  public:
   ~ScopedEnv() {
     for (const auto& [name, old] : saved_) {
-      if (old) ::setenv(name.c_str(), old->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (old) os::Setenv(name.c_str(), old->c_str());
+      else os::Unsetenv(name.c_str());
     }
   }
   void Set(const std::string& name, const std::optional<std::string>& value) {
     if (!saved_.contains(name)) {
-      const char* old = std::getenv(name.c_str());
+      const char* old = os::Getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) ::setenv(name.c_str(), value->c_str(), 1);
-    else ::unsetenv(name.c_str());
+    if (value) os::Setenv(name.c_str(), value->c_str());
+    else os::Unsetenv(name.c_str());
   }
 
  private:

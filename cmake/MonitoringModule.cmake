@@ -100,6 +100,19 @@ function(monitoring_module)
     # helpers: the loopback servers (cpp-httplib with OpenSSL) and the
     # process runner. Those modules' tests run on Linux only; the Windows
     # program meets the same servers through the end-to-end suite.
+    # A test file about a POSIX mechanism (pseudo-terminals, fork, signals,
+    # pipes, file modes) includes the POSIX headers it drives: it runs on
+    # Linux only.
+    if(WIN32)
+      foreach(test_file IN LISTS tests)
+        file(STRINGS ${test_file} posix_includes REGEX "^#include <(unistd|fcntl|pty|poll|termios|signal|csignal|spawn|pwd|linux/[a-z]+|sys/[a-z]+)\\.?h?>")
+        if(posix_includes)
+          list(REMOVE_ITEM tests ${test_file})
+          file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${test_file})
+          message(STATUS "${shown}: POSIX mechanisms, Linux only")
+        endif()
+      endforeach()
+    endif()
     if(WIN32 AND tests)
       foreach(dep IN LISTS M_TEST_DEPS)
         if(dep MATCHES "^(httplib::|OpenSSL::|monitoring_test_support$)")

@@ -30,13 +30,18 @@ class SystemLocaleDetector : public Detector {
   // Reads a variable of the process's environment (the start-up settings
   // hand it over); null when unset.
   using Lookup = std::function<const char*(const char*)>;
-  explicit SystemLocaleDetector(Lookup environment) : environment_(std::move(environment)) {}
+  // The system's own locale name, "" where it keeps none (null: the
+  // operating system's, os/locale.hpp).
+  using SystemName = std::function<std::string()>;
+  explicit SystemLocaleDetector(Lookup environment, SystemName system = nullptr)
+      : environment_(std::move(environment)), system_(std::move(system)) {}
 
   std::string DetectLocale() const override;
   std::string DetectLanguage() const override;
 
  private:
   Lookup environment_;
+  SystemName system_;
 };
 
 }  // namespace monitoring::i18n

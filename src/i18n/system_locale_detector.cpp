@@ -21,7 +21,9 @@ std::string LanguageOfLocaleName(std::string_view name) {
 std::string SystemLocaleDetector::DetectLocale() const {
   // Windows keeps the user's locale itself (the user's default, else the
   // system's); elsewhere the environment holds it.
-  if (std::string name = os::SystemLocaleName(); !name.empty()) return std::string(localeName(name));
+  if (std::string name = system_ ? system_() : os::SystemLocaleName(); !name.empty()) {
+    return std::string(localeName(name));
+  }
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = environment_(variable);
     if (value == nullptr || *value == '\0') continue;

@@ -20,7 +20,9 @@ bool IsTerminal(int fd);
 // The terminal's width in columns, 80 when it cannot be told.
 std::size_t TerminalColumns(int fd);
 
-// Makes the console show colour sequences, once at start-up: on Windows it
+// Prepares the standard streams and the console, first thing at start-up:
+// on Windows the C library's streams stop turning "\n" into "\r\n", and
+// the console is made to show colour sequences: it
 // switches on virtual-terminal processing where the console allows it, and
 // otherwise the writes to the console turn the colour sequences into the
 // console's own attributes. Nothing to do on a POSIX terminal.

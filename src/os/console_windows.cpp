@@ -1,8 +1,10 @@
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -203,6 +205,9 @@ std::size_t TerminalColumns(int fd) {
 }
 
 void PrepareConsoleOutput() {
+  // The C library's streams would write "\r\n" for every "\n": the bytes
+  // go out as the program made them, as on every other system.
+  for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
   std::lock_guard lock(streamsMutex);
   bool changed = false;
   for (int fd : {kStandardOutput, kStandardError}) {

@@ -35,8 +35,12 @@ inline int ErrnoOf(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return ENOMEM;
+    // The reader of a pipe went away: Windows says ERROR_NO_DATA while the
+    // pipe closes and ERROR_BROKEN_PIPE after; wine may say the pipe is not
+    // connected.
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return EPIPE;
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_FUNCTION:

@@ -30,7 +30,11 @@ std::shared_ptr<sdk::configuration::ReadWriter> openHostConfiguration(const std:
 }  // namespace
 
 std::shared_ptr<sdk::configuration::ReadWriter> InitProcess(const std::vector<std::string>& args) {
-  // First, while the heap is still small: a listing's memory is its largest
+  // Before anything is written: the bytes the program writes are the bytes
+  // that go out, and colour sequences show on a Windows console too
+  // (virtual-terminal processing, or the console's own attributes).
+  os::PrepareConsoleOutput();
+  // Early, while the heap is still small: a listing's memory is its largest
   // cost after the transfer itself (see memory_advice.hpp).
   PreferHugePagesForHeap();
   // A signal that would kill a save halfway becomes a failing write (see
@@ -40,9 +44,6 @@ std::shared_ptr<sdk::configuration::ReadWriter> InitProcess(const std::vector<st
   sdk::i18n::InitForStartup();
   auto host = openHostConfiguration(args);
   i18n::InitForStartup(host->Locale(), i18n::SystemLocaleDetector(api::ProcessEnvironment));
-  // Colour sequences show on a Windows console too (virtual-terminal
-  // processing, or the console's own attributes).
-  os::PrepareConsoleOutput();
   sdk::terminal::InitColorSupport();
   // Every write to standard output is checked from the first one on.
   sdk::terminal::UseCheckedStandardOutput();

@@ -97,7 +97,8 @@ TEST_F(TraceAndSettings, EveryCommandTracesEachExchangeToStandardErrorOrAPrivate
         EXPECT_EQ(run.err, "");
         struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        // Windows: the profile's access control list guards the file, not a mode.
+        if (!PluginIsWindows()) EXPECT_EQ(info.st_mode & 0777, 0600u);
         trace = ReadFile(file);
       }
       // The renewal: form body and answer masked, the client's credentials too.
@@ -425,6 +426,8 @@ TEST_F(TraceAndSettings, ColourAndLocaleFollowTheEnvironment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The Windows program asks Windows for the user's locale, not LANG and LC_*.
+    if (PluginIsWindows() && (c.env.contains("LANG") || c.env.contains("LC_ALL"))) continue;
     SetHostValue("ColorEnabled", c.hostColor);
     auto list = Run({"service-instances"}, c.env);
     EXPECT_EQ(list.status, 0) << list.err;

@@ -154,7 +154,9 @@ TEST_F(HostileAnswers, EveryFaultFailsTheCommandWithAClearText) {
     EXPECT_EQ(run.err, "FAILED\n" + c.error + "\n\n");
     EXPECT_EQ(Recorded(c.method, c.route).size(), c.requests);
     EXPECT_EQ(RequestsTo("evil.localhost"), 0u);
-    if (c.boundedMemory) {
+    // Under wine the peak counts wine's own memory too (the growth is
+    // checked by SeamsOutcomesAndBounds.PeakMemoryStaysWithinTheLimit).
+    if (c.boundedMemory && !PluginIsWindows()) {
       EXPECT_LT(run.max_rss_kb, kCapBytes / 1024 + kMarginKb);
     }
   }
@@ -246,7 +248,7 @@ TEST_F(HostileAnswers, TokenServiceAnswersNeverReachTheSession) {
     EXPECT_EQ(Recorded("POST", "/identity/token").size(), 1u);
     EXPECT_EQ(Recorded("POST", kSearch).size(), 0u);
     EXPECT_EQ(RequestsTo("evil.localhost"), 0u);
-    EXPECT_LT(run.max_rss_kb, kCapBytes / 1024 + kMarginKb);
+    if (!PluginIsWindows()) EXPECT_LT(run.max_rss_kb, kCapBytes / 1024 + kMarginKb);  // wine's own memory, as above
   }
   EXPECT_EQ(plainTarget.Accepted(), 0);
 }

@@ -338,6 +338,7 @@ TEST_F(ProgressOnTerminal, AFailureLeavesOnlyItsReport) {
 }
 
 TEST_F(ProgressOnTerminal, TerminationErasesTheLine) {
+  SKIP_FOR_WINDOWS_PLUGIN("SIGTERM sent by kill is POSIX only (wine ends the program without a console event)");
   DelaySearches();
   bool signalled = false;
   auto run = RunOnTerminal(kListAll, {}, [&](const std::string& screen, Tmux& tmux) {

@@ -180,6 +180,7 @@ bool TraceShows(const fs::path& file, const std::regex& marker) {
 // every time: 0 rows undone.
 TEST_F(SeamsHostFile, TheHostsLastWriteInTheSwapWindowStands) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot attach here (ptrace not permitted)";
+  SKIP_FOR_WINDOWS_PLUGIN("strace fault injection is POSIX only (the Windows build has no swap to catch)");
   enum class InTheWindow { LogoutInPlace, Kill };
   struct Case {
     const char* name;
@@ -315,6 +316,10 @@ void SeamsHostFile::RunRows(const std::vector<Row>& rows) {
     SCOPED_TRACE(row.name);
     if (row.wrapper == kWithoutPermissionOverride && !CanDropPermissionOverride()) {
       std::cout << "[ skipped  ] " << row.name << ": the permission override cannot be dropped here\n";
+      continue;
+    }
+    if (!row.wrapper.empty() && PluginIsWindows()) {
+      std::cout << "[ skipped  ] " << row.name << ": " << row.wrapper[0] << " and file modes are POSIX only\n";
       continue;
     }
     fs::remove_all(config_home_);

@@ -132,6 +132,12 @@ nlohmann::json OnUpdateOf(const char* guid, nlohmann::json fault) {
 TEST_F(SeamsOutcomesAndBounds, AnUpdateWhoseOutcomeIsUnknownIsReadBackNeverUndone) {
   const std::vector<std::string> force = {"platform-metrics-receiver", "-n", "dev-monitor", "--force"};
   const std::string timedOut = "FAILED\nthe request to " + SandboxHost() + " timed out after 2 seconds\n";
+  // An answer cut short: curl with OpenSSL counts the bytes it still
+  // expected; with Schannel (the Windows program) it says the peer failed.
+  const auto cut = [](int remaining) {
+    return PluginIsWindows() ? std::string("Failure when receiving data from the peer")
+                             : "transfer closed with " + std::to_string(remaining) + " bytes remaining to read";
+  };
   const std::string devNow = "dev-monitor now receives the platform metrics.\n\n";
   Check({
       {"the enabling answer is late, the platform made the change",
@@ -139,7 +145,7 @@ TEST_F(SeamsOutcomesAndBounds, AnUpdateWhoseOutcomeIsUnknownIsReadBackNeverUndon
        timedOut + devNow, 1, {Is(kProd, false), Is(kDev, true)}, 2},
       {"the enabling answer is cut, the platform made the change",
        {OnUpdateOf(kDev, {{"action", "truncate"}, {"apply", true}})}, force, {}, 10, "",
-       "FAILED\ntransfer closed with 37 bytes remaining to read\n" + devNow, 1, {Is(kProd, false), Is(kDev, true)},
+       "FAILED\n" + cut(37) + "\n" + devNow, 1, {Is(kProd, false), Is(kDev, true)},
        2},
       {"the enabling answer passes the size limit, the platform made the change",
        {OnUpdateOf(kDev, {{"action", "huge_body"}, {"size", 4 << 20}, {"apply", true}})}, force,
@@ -150,7 +156,7 @@ TEST_F(SeamsOutcomesAndBounds, AnUpdateWhoseOutcomeIsUnknownIsReadBackNeverUndon
        1, {Is(kProd, false), Is(kDev, true)}, 2},
       {"the enabling answer is lost, the platform did not make the change",
        {OnUpdateOf(kDev, {{"action", "close"}})}, force, {}, 10, "",
-       "FAILED\ntransfer closed with 64 bytes remaining to read\nNo instance receives the platform metrics now.\n\n",
+       "FAILED\n" + cut(64) + "\nNo instance receives the platform metrics now.\n\n",
        1, {Is(kProd, false), Is(kDev, true)}, 2},
       {"all regions: two receivers now",
        {OnUpdateOf(kDev, {{"action", "delay"}, {"delay_ms", 3500}, {"apply", true}})},
@@ -159,7 +165,7 @@ TEST_F(SeamsOutcomesAndBounds, AnUpdateWhoseOutcomeIsUnknownIsReadBackNeverUndon
        {Is(kProd, false), Is(kDev, true)}, 2},
       {"the disabling answer is cut, the platform did not make the change",
        {OnUpdateOf(kProd, {{"action", "truncate"}})}, force, {}, 10, "",
-       "FAILED\ntransfer closed with 37 bytes remaining to read\nprod-monitor now receives the platform metrics.\n\n",
+       "FAILED\n" + cut(37) + "\nprod-monitor now receives the platform metrics.\n\n",
        1, {Is(kProd, false)}, 2},
       // A refusal is an outcome: the old receiver is put back, as before.
       {"the enabling update is refused",

@@ -219,6 +219,14 @@ TEST_F(SeamsTraceAndEcho, EchoedValuesAndTheTraceFileShowWhatTheyHoldWithoutObey
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    const std::string_view name = row.name;
+    if (PluginIsWindows() && (name == "a configuration directory named with an escape sequence" ||
+                              name == "a trace path that is a symbolic link")) {
+      // Windows file names hold no control characters, and wine shows a
+      // link made by ln -s as the file it names (no reparse point).
+      std::cout << "[ skipped  ] " << row.name << ": POSIX file names and symbolic links\n";
+      continue;
+    }
     auto run = Run(row.args, row.setup());
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, row.status) << run.out << run.err;
@@ -303,6 +311,7 @@ TEST_F(SeamsTraceAndEcho, CredentialsNeverGoOutOverPlainHTTPToAnotherComputer) {
 
 TEST_F(SeamsTraceAndEcho, AFileOfAnotherUserIsNotTracedTo) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  SKIP_FOR_WINDOWS_PLUGIN("file owners (chown) are POSIX only: Windows guards the file by its ACL");
   const fs::path file = config_home_ / "foreign.log";
   std::ofstream(file) << "kept\n";
   ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);

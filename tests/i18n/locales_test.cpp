@@ -96,12 +96,18 @@ TEST(SystemLocaleDetector, ReadsTheLocaleVariablesInPosixOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SystemLocaleDetector detector([&](const char* variable) -> const char* {
+    const auto environment = [&](const char* variable) -> const char* {
       std::string_view v = variable;
       return v == "LC_ALL" ? c.lcAll : v == "LC_MESSAGES" ? c.lcMessages : v == "LANG" ? c.lang : nullptr;
-    });
+    };
+    // A system that keeps no locale of its own (POSIX): the environment decides.
+    SystemLocaleDetector detector(environment, [] { return std::string(); });
     EXPECT_EQ(detector.DetectLocale(), c.locale);
     EXPECT_EQ(detector.DetectLanguage(), c.language);
+    // One that keeps it (Windows): its name wins over any variable.
+    SystemLocaleDetector windows(environment, [] { return std::string("pt-BR"); });
+    EXPECT_EQ(windows.DetectLocale(), "pt-BR");
+    EXPECT_EQ(windows.DetectLanguage(), "pt");
   }
 }
 

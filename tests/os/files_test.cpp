@@ -22,12 +22,19 @@ class FilesTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).generic_string(); }
+  // Names are UTF-8, as the OS layer takes them.
+  std::filesystem::path At(const std::string& name) const {
+    return dir_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+  }
+  std::string Path(const std::string& name) const {
+    const std::u8string text = At(name).generic_u8string();
+    return std::string(text.begin(), text.end());
+  }
   void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    std::ofstream(At(name), std::ios::binary) << bytes;
   }
   std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ifstream in(At(name), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
   }
 

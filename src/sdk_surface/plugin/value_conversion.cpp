@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "os/c_number.hpp"
 #include "text/ascii.hpp"
 
 namespace monitoring::sdk::plugin {
@@ -76,11 +75,9 @@ bool fitsInt(double d) {
 // A text that reads as too small to be told from zero is that zero (or the
 // nearest subnormal), as Go reads it; only a value too large to hold fails.
 std::optional<double> readOutOfRange(const std::string& text) {
-  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c == static_cast<locale_t>(nullptr)) return std::nullopt;
   errno = 0;
-  double value = ::strtod_l(text.c_str(), nullptr, c);
-  if (errno == ERANGE && std::isinf(value)) return std::nullopt;
+  const auto value = os::StrtodC(text);
+  if (!value || (errno == ERANGE && std::isinf(*value))) return std::nullopt;
   return value;
 }
 

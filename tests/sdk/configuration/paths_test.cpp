@@ -36,8 +36,8 @@ TEST(Env, FirstNonEmptyNameWins) {
     EXPECT_EQ(EnvTrace.Get(), c.want);
   }
   ASSERT_TRUE(EnvTrace.Set("true").has_value());
-  EXPECT_STREQ(std::getenv("CORVANCLOUD_TRACE"), "true");
-  EXPECT_STREQ(std::getenv("NIMBREL_TRACE"), "true");
+  EXPECT_STREQ(os::Getenv("CORVANCLOUD_TRACE"), "true");
+  EXPECT_STREQ(os::Getenv("NIMBREL_TRACE"), "true");
   EXPECT_FALSE(Env{{"BAD=NAME"}}.Set("x").has_value());
 }
 

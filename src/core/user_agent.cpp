@@ -1,33 +1,13 @@
 #include "core/user_agent.hpp"
 
+#include "os/platform.hpp"
+
 namespace monitoring::core {
 namespace {
 
-constexpr const char* Arch() {
-#if defined(__x86_64__) || defined(_M_X64)
-  return "amd64";
-#elif defined(__i386__) || defined(_M_IX86)
-  return "386";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  return "arm64";
-#elif defined(__arm__)
-  return "arm";
-#else
-  return "unknown";
-#endif
-}
-
-constexpr const char* Os() {
-#if defined(_WIN32)
-  return "windows";
-#elif defined(__APPLE__)
-  return "darwin";
-#elif defined(__linux__)
-  return "linux";
-#else
-  return "unknown";
-#endif
-}
+// The system and processor the program was built for (os/platform.hpp).
+const char* Arch() { return os::ArchitectureName(); }
+const char* Os() { return os::SystemName(); }
 
 std::string RuntimePair() {
 #if defined(__clang__)

@@ -106,8 +106,12 @@ TEST_F(TraceAndSettings, EveryCommandTracesEachExchangeToStandardErrorOrAPrivate
       EXPECT_NE(trace.find("Authorization: Basic [REDACTED]\n"), std::string::npos) << trace;
       EXPECT_NE(trace.find("refresh_token=[REDACTED]"), std::string::npos) << trace;
       EXPECT_NE(trace.find("\"access_token\":\"[REDACTED]\""), std::string::npos) << trace;
-      // The command's own calls, with the user's token masked.
+      // The command's own calls, with the user's token masked, naming the
+      // system the plugin was built for.
       EXPECT_NE(trace.find(command.servicePath), std::string::npos) << trace;
+      EXPECT_NE(trace.find(std::string("arch=amd64; os=") + (PluginIsWindows() ? "windows" : "linux") + "; "),
+                std::string::npos)
+          << trace;
       EXPECT_NE(trace.find("Authorization: Bearer [REDACTED]\n"), std::string::npos) << trace;
       EXPECT_TRUE(std::regex_search(trace, std::regex("RESPONSE:\n200 OK\n"))) << trace;
       EXPECT_TRUE(std::regex_search(trace, std::regex("\nElapsed: [0-9]+ms\n"))) << trace;

@@ -62,6 +62,7 @@ Result<Fault> ParseFault(const nlohmann::json& spec) {
     fault.content_type = spec.value("content_type", "application/json");
     fault.delay_ms = spec.value("delay_ms", std::int64_t{0});
     fault.remaining = spec.value("count", std::int64_t{1});
+    fault.skip = spec.value("skip", std::int64_t{0});
     if (auto headers = spec.find("headers"); headers != spec.end()) {
       if (!headers->is_object()) return Fail("fault headers must be an object of texts");
       for (const auto& [name, value] : headers->items()) fault.headers.emplace_back(name, value.get<std::string>());
@@ -84,6 +85,7 @@ Result<Fault> ParseFault(const nlohmann::json& spec) {
   if (fault.status < 100 || fault.status > 599) return Fail("fault status must lie between 100 and 599");
   if (fault.delay_ms < 0 || fault.delay_ms > 600000) return Fail("fault delay_ms must lie between 0 and 600000");
   if (fault.remaining == 0) return Fail("fault count must not be 0");
+  if (fault.skip < 0) return Fail("fault skip must not be negative");
   if (fault.interval_ms < 0 || fault.interval_ms > 60000) return Fail("fault interval_ms must lie between 0 and 60000");
   if (fault.size < 0 || fault.size > (std::int64_t{64} << 30)) return Fail("fault size must lie between 0 and 64 GiB");
   if (fault.items < 1 || fault.items > 1000) return Fail("fault items must lie between 1 and 1000");
@@ -108,6 +110,10 @@ std::optional<Fault> FaultInjector::Take(const std::string& method, const std::s
     if ((!it->method.empty() && it->method != method) || (!it->host.empty() && it->host != host) ||
         !pathMatches(it->path, path)) {
       continue;
+    }
+    if (it->skip > 0) {
+      --it->skip;
+      return std::nullopt;
     }
     Fault taken = *it;
     if (it->remaining > 0 && --it->remaining == 0) faults_.erase(it);

@@ -42,6 +42,7 @@ struct Fault {
   std::vector<std::pair<std::string, std::string>> headers;  // extra response headers (Retry-After ...)
   std::int64_t delay_ms = 0;
   std::int64_t remaining = 1;  // negative: every matching request
+  std::int64_t skip = 0;       // matching requests served normally before the fault applies
   std::int64_t interval_ms = 100;              // drip
   std::int64_t size = std::int64_t{3} << 30;   // gzip_bomb, huge_body: bytes after decompression
   std::string location;                        // redirect

@@ -291,9 +291,11 @@ bool hasNextPage(const models::PageMarks& page) {
 // or too many follow-up pages end it in a failure. Each page goes to the
 // reader first, when there is one; a page it declines (or every page, without
 // one) is decoded the generic way and its reply handed to `generic`.
-// `found`, when given, runs after each page with the number of items so far.
+// `paging` may end it early (its limit) and hears of each page; `pageDone`
+// runs after each page has been handed over.
 Status walkPages(Platform& platform, const std::string& query, models::SearchPageReader* reader,
-                 const std::function<void(core::Reply<ScanResult>&)>& generic, const FoundSoFar& found = nullptr) {
+                 const std::function<void(core::Reply<ScanResult>&)>& generic, const ListingPaging& paging = {},
+                 const std::function<void()>& pageDone = nullptr) {
   auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
   core::BodyReader read;
@@ -306,6 +308,10 @@ Status walkPages(Platform& platform, const std::string& query, models::SearchPag
     if (cursor && followed++ == kMaxFollowPages) return followLimitError();
     auto page = gs::NewSearchOptions().SetQuery(query).SetFields({"*"});
     if (cursor) page.SetSearchCursor(*cursor).SetLimit(kFollowPageSize);
+    // A page never asks for more than the limit still wants.
+    if (paging.limit && static_cast<std::size_t>(page.Limit.value_or(kFollowPageSize)) > *paging.limit - items) {
+      page.SetLimit(static_cast<std::int64_t>(*paging.limit - items));
+    }
     auto reply = (*client)->SearchWithBodyReader(http::Context::Background(), &page, read);
     if (!reply) return Fail(reply.error());
     models::PageMarks marks;
@@ -316,7 +322,9 @@ Status walkPages(Platform& platform, const std::string& query, models::SearchPag
       marks = reader->Marks();
     }
     items += marks.Count;
-    if (found) found(items);
+    if (paging.found) paging.found(items);
+    if (pageDone) pageDone();
+    if (paging.limit && items >= *paging.limit) return {};
     if (!hasNextPage(marks)) return {};
     if (!seenCursors.insert(*marks.SearchCursor).second) return repeatedPageError();
     cursor = marks.SearchCursor;
@@ -325,9 +333,10 @@ Status walkPages(Platform& platform, const std::string& query, models::SearchPag
 
 // The listing's walk, after the check of its options.
 Status walkListing(Platform& platform, const models::ListingOptions& options, models::SearchPageReader* reader,
-                   const std::function<void(core::Reply<ScanResult>&)>& generic, const FoundSoFar& found = nullptr) {
+                   const std::function<void(core::Reply<ScanResult>&)>& generic, const ListingPaging& paging,
+                   const std::function<void()>& pageDone = nullptr) {
   if (auto checked = checkListingOptions(options); !checked) return checked;
-  return walkPages(platform, BuildListingQuery(options), reader, generic, found);
+  return walkPages(platform, BuildListingQuery(options), reader, generic, paging, pageDone);
 }
 
 // Every page of `query` as one result: the items in order, the paging
@@ -365,20 +374,34 @@ Result<core::Reply<ScanResult>> GetServiceInstanceByName(Platform& platform, con
 
 Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
                                                                  const models::ListingOptions& options, bool wide,
-                                                                 const FoundSoFar& found) {
+                                                                 const ListingPaging& paging) {
   models::SearchPageReader reader(wide ? models::ListingForm::WideTable : models::ListingForm::Table, nullptr);
+  // Rows handed to the page handler so far.
+  std::size_t handed = 0;
+  // The rows each page added: past the limit they are dropped, and with a
+  // page handler they leave at once, so that only one page is ever held.
+  // Without one, the reader's rows are those of every page so far.
+  auto pageDone = [&] {
+    auto& rows = reader.Rows();
+    if (paging.limit && handed + rows.size() > *paging.limit) rows.resize(*paging.limit - handed);
+    if (!paging.rowsOfPage) return;
+    handed += rows.size();
+    paging.rowsOfPage(rows);
+    rows.clear();
+  };
   auto walked = walkListing(platform, options, &reader, [&](core::Reply<ScanResult>& page) {
     for (const auto& item : page.result->Items) reader.Rows().push_back(ItemRow(item, wide));
-  }, found);
+  }, paging, pageDone);
   if (!walked) return Fail(walked.error());
   return std::move(reader.Rows());
 }
 
-Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options, models::ItemSink& items) {
+Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options, models::ItemSink& items,
+                               const ListingPaging& paging) {
   models::SearchPageReader reader(models::ListingForm::JSON, &items);
   return walkListing(platform, options, &reader, [&](core::Reply<ScanResult>& reply) {
     for (const auto& item : reply.result->Items) HandOverItem(item, items.Item());
-  });
+  }, paging);
 }
 
 }  // namespace monitoring::api

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -67,14 +68,29 @@ Status CheckAlertsURL(const Platform& platform, const std::string& region, std::
 // so far held.
 using FoundSoFar = std::function<void(std::size_t)>;
 
+// How far a listing goes and who hears of its pages.
+struct ListingPaging {
+  // At most this many instances: no page asks for more than are still
+  // wanted, and none is asked for once they are there. Rows past it (a
+  // service that sends more than asked) are dropped; the JSON output's
+  // sink is told the limit and keeps to it itself.
+  std::optional<std::size_t> limit = std::nullopt;
+  // After each page, how many instances the pages so far held.
+  FoundSoFar found = nullptr;
+  // When given, each page's rows go here as the page arrives (the handler
+  // may take them) instead of into the rows returned at the end.
+  std::function<void(std::vector<models::InstanceRow>& rows)> rowsOfPage = nullptr;
+};
+
 // The table's rows (ID, GUID and Resource ID only when wide).
 Result<std::vector<models::InstanceRow>> ListServiceInstanceRows(Platform& platform,
                                                                  const models::ListingOptions& options, bool wide,
-                                                                 const FoundSoFar& found = nullptr);
+                                                                 const ListingPaging& paging = {});
 
 // For the JSON output: every found item, in order, handed to `items` (see
 // models::ItemSink), whichever reading took its page.
-Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options, models::ItemSink& items);
+Status ListServiceInstanceJSON(Platform& platform, const models::ListingOptions& options, models::ItemSink& items,
+                               const ListingPaging& paging = {});
 
 // The alerts of instance `guid` from https://<region>.<monitoring domain>/api/alerts,
 // each handed to `visit` as the answer is read (see VisitAlerts); no list is

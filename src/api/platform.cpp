@@ -72,7 +72,10 @@ Platform::Platform(PlatformSettings settings, sdk::plugin::PluginContext& sessio
     options.caDir = settings_.CADir;
     transport_ = std::make_shared<http::CurlTransport>(options);
   }
-  readTransport_ = core::ReadRetryTransport(transport_, settings_.RequestTimeLimit);
+  readTransport_ = core::ReadRetryTransport(transport_, settings_.RequestTimeLimit,
+                                            [watch = retryWatch_](const core::RetryEvent& event) {
+                                              if (*watch) (*watch)(event);
+                                            });
 }
 
 Result<std::shared_ptr<core::Authenticator>> Platform::userAuthenticator() {

@@ -14,6 +14,7 @@
 
 #include "base/error.hpp"
 #include "core/base_service.hpp"
+#include "core/retry.hpp"
 #include "http/http.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
@@ -46,6 +47,9 @@ const char* ProcessEnvironment(const char* name);
 // variable that is set but empty counts as unset.
 PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv);
 
+// What the reading calls' retries tell (core::RetryEvent).
+using RetryEvent = core::RetryEvent;
+
 class Platform {
  public:
   // `transport` replaces the platform transport (made from the settings)
@@ -62,6 +66,10 @@ class Platform {
   Result<std::shared_ptr<platformservices::globalsearchv2::GlobalSearchV2>> GlobalSearch();
   // Likewise for the resource group listing.
   Result<std::shared_ptr<platformservices::resourcemanagerv2::ResourceManagerV2>> ResourceManager();
+  // Who hears of the retries of every reading call from now on (none:
+  // nobody). The commands show them on the live line and in a failure.
+  void WatchRetries(core::RetryWatch watch) { *retryWatch_ = std::move(watch); }
+
   // Updates are sent once.
   Result<std::shared_ptr<platformservices::resourcecontrollerv2::ResourceControllerV2>> ResourceController();
   // The alert API of `region`: https://<region>.<alerts domain>. Reads are
@@ -75,6 +83,7 @@ class Platform {
   sdk::plugin::PluginContext& session_;
   std::shared_ptr<http::Transport> transport_;
   std::shared_ptr<http::Transport> readTransport_;
+  std::shared_ptr<core::RetryWatch> retryWatch_ = std::make_shared<core::RetryWatch>();
 };
 
 }  // namespace monitoring::api

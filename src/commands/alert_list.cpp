@@ -1,6 +1,7 @@
 #include "commands/alert_list.hpp"
 
 #include <functional>
+#include <optional>
 
 #include "api/monitoring_api.hpp"
 #include "commands/alert_output.hpp"
@@ -29,6 +30,7 @@ const std::vector<sdk::cli::Flag>& AlertListFlags() {
       OutputFlag(),
       RegionFlag(),
       BoolFlag(Names().QuietFlagName, T("t_flag_quiet")),
+      LimitFlag(),
   };
   return flags;
 }
@@ -39,7 +41,7 @@ sdk::cli::Command MonitoringCommands::GetAlertMetadata() const {
   list.Name = "list";
   list.Description = i18n::T("t_alert_list_command_description");
   list.Usage = CommandPrefix() + u.AlertCommandUsage + u.AlertListCommandUsage + u.InstanceNameUsage +
-               u.SeverityUsage + u.EnabledUsage + u.RegionUsage + u.OutputUsage + u.QuietUsage;
+               u.SeverityUsage + u.EnabledUsage + u.RegionUsage + u.OutputUsage + u.QuietUsage + u.LimitUsage;
   list.Flags = AlertListFlags();
   Bind(list, *this, &AlertListAction);
 
@@ -61,10 +63,15 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   const std::string name = ctx.String("name");
   const std::string region = ctx.IsSet("region") ? ctx.String("region") : context.CurrentRegion().Name;
 
+  const std::string output = ctx.String("output");
+  // Machine output holds the data and nothing else: every other line goes
+  // to the error stream.
+  std::ostream& messages = output == "json" || output == "tsv" ? ui.ErrWriter() : ui.Writer();
   // A region that cannot form the alert API's host is reported as the
   // malformed URL it would make, before anything is sent.
-  if (auto checked = api::CheckAlertsURL(*commands.platform, region, ui.Writer()); !checked) return ReportFailure(ui, checked.error());
-  const std::string output = ctx.String("output");
+  if (auto checked = api::CheckAlertsURL(*commands.platform, region, messages); !checked) {
+    return ReportFailure(ui, checked.error());
+  }
   const bool quiet = ctx.Bool("quiet");
   const bool showsProgress = ShowsLiveProgress(quiet, output);
   auto found = [&] {
@@ -91,14 +98,24 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
   const std::string waitingText = i18n::T(
       "t_progress_waiting_alert_api",
       {{"Region", EntityNameColor(text::Visible(region), sdk::terminal::Stream::Err)}});
+  // --limit: the first N alerts that pass the filters.
+  const std::optional<std::size_t> limit = LimitOf(ctx);
   const AlertSource source = [&](const models::AlertVisitor& add, const std::function<void()>& restart) {
     WaitingSpinner waiting(showsProgress, waitingText);
+    std::size_t added = 0;
     return api::GetAllAlerts(
-        *commands.platform, region, doc.GUID, {}, ui.Writer(),
+        *commands.platform, region, doc.GUID, {}, messages,
         [&](const models::Alert& alert) {
-          if ((!byEnabled || byEnabled(alert)) && (!bySeverity || bySeverity(alert))) add(alert);
+          if (limit && added >= *limit) return;
+          if ((!byEnabled || byEnabled(alert)) && (!bySeverity || bySeverity(alert))) {
+            ++added;
+            add(alert);
+          }
         },
-        restart);
+        [&] {
+          added = 0;
+          restart();
+        });
   };
   Status printed;
   if (output == "json") {

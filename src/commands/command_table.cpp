@@ -2,6 +2,8 @@
 
 #include <any>
 
+#include "api/platform.hpp"
+#include "commands/retry_notes.hpp"
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/cli/flag_set.hpp"
@@ -18,7 +20,11 @@ const std::string& CommandPrefix() {
 }
 
 void Bind(Command& command, const MonitoringCommands& self, Action action) {
-  command.Action = [self, action](Context& context) { return action(self, context); };
+  command.Action = [self, action](Context& context) {
+    // The live line and the failure block hear of the retries.
+    if (self.platform) self.platform->WatchRetries(&HearRetry);
+    return action(self, context);
+  };
   command.OnUsageError = [self](Context& context, const Error& err, bool isSubcommand) {
     return self.OnUsageError(context, err, isSubcommand);
   };

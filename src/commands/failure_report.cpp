@@ -1,6 +1,7 @@
 #include "commands/failure_report.hpp"
 
 #include "http/plain_http.hpp"
+#include "commands/retry_notes.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
@@ -24,7 +25,13 @@ std::string FailureText(const Error& error) {
 }
 
 std::unexpected<Error> ReportFailure(sdk::terminal::UI& ui, const std::string& text, Error error) {
-  ui.Failed("%s", text);
+  // A request that failed after retries says how it ended and how often it
+  // was tried, below the reason.
+  if (const std::string retried = TakeRetriedFailureLine(); !retried.empty()) {
+    ui.Failed("%s", text + "\n" + retried);
+  } else {
+    ui.Failed("%s", text);
+  }
   return Fail(std::move(error));
 }
 

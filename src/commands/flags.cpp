@@ -2,6 +2,7 @@
 
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
+#include "text/ascii.hpp"
 #include "text/unicode_case.hpp"
 
 namespace monitoring::commands {
@@ -18,16 +19,28 @@ Result<std::string> notEmpty(std::string_view value) {
   return std::string(value);
 }
 
+// A count of rows: a positive whole number (no sign, no blanks), at most
+// what a size can hold.
+Result<std::string> positiveCount(std::string_view value) {
+  const bool digits = !value.empty() && value.size() <= 18 &&
+                      value.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!digits || value.find_first_not_of('0') == std::string_view::npos) {
+    return Fail("use a positive whole number", ErrorKind::Usage);
+  }
+  return std::string(value.substr(value.find_first_not_of('0')));
+}
+
 }  // namespace
 
 const FlagNames& Names() {
   static const FlagNames names{
       AppendShortName("region", "r"),     AppendShortName("g", ""),      AppendShortName("all-resource-groups", "arg"),
-      AppendShortName("quiet", ""),       AppendShortName("output", ""), AppendShortName("name", "n"),
+      AppendShortName("quiet", ""),       AppendShortName("output", "o"), AppendShortName("name", "n"),
       // --yes and -y, as other tools that ask before they change something
       // name the answer given in advance.
       AppendShortName(AppendShortName("force", "yes"), "y"),
       AppendShortName("severity", "s"),   AppendShortName("enabled", "e"),
+      AppendShortName("limit", ""),
   };
   return names;
 }
@@ -56,6 +69,31 @@ Flag OutputFlag() {
   return Checked(StringFlag(Names().OutputFlagName, i18n::T("t_flag_output")), OneOf({"json", "wide", "tsv"}, "use json, wide or tsv"));
 }
 
-Flag RegionFlag() { return Checked(StringFlag(Names().RegionFlagName, i18n::T("t_flag_region")), notEmpty); }
+// Region names are lower-case ("eu-de"): "EU-DE" means the same region, and
+// the platform, which compares names exactly, is asked for it in lower case
+// instead of answering an empty success.
+Flag RegionFlag() {
+  return Checked(StringFlag(Names().RegionFlagName, i18n::T("t_flag_region")),
+                 [](std::string_view value) -> Result<std::string> {
+                   if (value.empty()) return notEmpty(value);
+                   return text::ToLowerAscii(value);
+                 });
+}
+
+sdk::cli::Flag LimitFlag() {
+  return Checked(StringFlag(Names().LimitFlagName, i18n::T("t_flag_limit")), positiveCount);
+}
+
+std::optional<std::size_t> LimitOf(const sdk::cli::Context& ctx) {
+  if (!ctx.IsSet("limit")) return std::nullopt;
+  // Checked when parsed: a positive whole number that fits.
+  return static_cast<std::size_t>(std::stoull(ctx.String("limit")));
+}
+
+Status CheckExclusive(std::string_view first, bool firstGiven, std::string_view second, bool secondGiven) {
+  if (!firstGiven || !secondGiven) return {};
+  return Fail(i18n::T("t_flags_exclusive", {{"First", std::string(first)}, {"Second", std::string(second)}}),
+              ErrorKind::Usage);
+}
 
 }  // namespace monitoring::commands

@@ -45,17 +45,29 @@ std::string ListingProgressText(std::size_t count) {
 }
 
 ListingProgress::ListingProgress(bool shown) {
-  if (shown) line_.emplace(ListingProgressText(0), sdk::terminal::LiveLine::Options{});
+  if (!shown) return;
+  line_.emplace(ListingProgressText(0), sdk::terminal::LiveLine::Options{});
+  retries_.emplace([this](const api::RetryEvent& event) {
+    if (event.kind != api::RetryEvent::Kind::Waiting) return;
+    retrying_ = true;
+    line_->SetText(i18n::T("t_progress_listing_retrying", {{"Retrying", RetryingText(event)}}));
+  });
 }
 
 void ListingProgress::Found(std::size_t total) {
-  if (!line_ || total == total_) return;
+  if (!line_ || (total == total_ && !retrying_)) return;
   total_ = total;
+  retrying_ = false;
   line_->SetText(ListingProgressText(total));
 }
 
 WaitingSpinner::WaitingSpinner(bool shown, const std::string& text) {
-  if (shown) line_.emplace(text, sdk::terminal::LiveLine::Options{.spinner = true});
+  if (!shown) return;
+  line_.emplace(text, sdk::terminal::LiveLine::Options{.spinner = true});
+  retries_.emplace([this, text](const api::RetryEvent& event) {
+    if (event.kind != api::RetryEvent::Kind::Waiting) return;
+    line_->SetText(i18n::T("t_progress_waiting_retrying", {{"Waiting", text}, {"Retrying", RetryingText(event)}}));
+  });
 }
 
 }  // namespace monitoring::commands

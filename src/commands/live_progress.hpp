@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/retry_notes.hpp"
 #include "sdk/terminal/live_line.hpp"
 
 namespace monitoring::commands {
@@ -27,7 +28,9 @@ std::string GroupDigits(std::uint64_t count, std::string_view separator, unsigne
 // The text of the listing's progress line for `count` instances found.
 std::string ListingProgressText(std::size_t count);
 
-// "Listing service instances… N found", from the first page on.
+// "Listing service instances… N found", from the first page on; while a
+// page waits for its next attempt, "Listing service instances… retrying in
+// 1 s, attempt 2 of 4".
 class ListingProgress {
  public:
   explicit ListingProgress(bool shown);
@@ -36,16 +39,21 @@ class ListingProgress {
 
  private:
   std::optional<sdk::terminal::LiveLine> line_;
+  // While a page waits for its next attempt, the line says so.
+  std::optional<RetryListener> retries_;
+  bool retrying_ = false;
   std::size_t total_ = 0;
 };
 
-// A spinner and what the command waits for, for as long as it lives.
+// A spinner and what the command waits for, for as long as it lives, and
+// when the next attempt comes while the call is retried.
 class WaitingSpinner {
  public:
   WaitingSpinner(bool shown, const std::string& text);
 
  private:
   std::optional<sdk::terminal::LiveLine> line_;
+  std::optional<RetryListener> retries_;
 };
 
 }  // namespace monitoring::commands

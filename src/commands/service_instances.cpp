@@ -5,6 +5,7 @@
 #include "commands/failure_report.hpp"
 #include "commands/flags.hpp"
 #include "commands/live_progress.hpp"
+#include "commands/spill_text.hpp"
 #include "commands/targeting.hpp"
 #include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
@@ -33,6 +34,7 @@ struct ListingRequest {
   std::string format;  // output, or "quiet" for a quiet table
   std::string region;
   std::string group;
+  std::optional<std::size_t> limit;  // --limit
 };
 
 ListingRequest readListingRequest(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx) {
@@ -44,68 +46,105 @@ ListingRequest readListingRequest(sdk::plugin::PluginContext& context, const sdk
   request.format = request.quiet && request.output != "json" ? std::string(quiet) : request.output;
   request.region = GetTargetRegion(context, ctx);
   request.group = GetTargetResourceGroup(context, ctx);
+  request.limit = LimitOf(ctx);
   return request;
 }
 
 // Each page is decoded as it arrives into only what the output needs.
-// The JSON listing's text, one text per page, kept until the listing is
-// complete: a failure on a later page prints nothing. The items are the
-// elements of an indented array, its brackets written around the pages.
+// The JSON listing's text is kept until the listing is complete (a failure
+// on a later page prints nothing), in memory up to a bound and beyond it in
+// a temporary file (SpillText): a listing of any size holds a few pages at a
+// time. The items are the elements of an indented array, its brackets
+// written around them.
 class JSONListingText final : public models::ItemSink {
  public:
+  explicit JSONListingText(std::optional<std::size_t> limit) : limit_(limit) {}
+
   void BeginPage(std::size_t bytes) override {
-    std::string& page = pages_.emplace_back();
+    // The pages before are final.
+    text_.Settle();
+    std::string& tail = text_.Tail();
+    pageStart_ = tail.size();
+    itemsBeforePage_ = items_;
     // The indented text is a little longer than the compact page: room for
     // it at once, made ready in one call, saves copying the text as it grows
     // and taking its memory a fault at a time.
-    page.reserve(bytes + bytes / 2);
-    PrepareLargeBuffer(page);
-    itemsBeforePage_ = items_;
-    writer_.WriteTo(page);
+    tail.reserve(tail.size() + bytes + bytes / 2);
+    PrepareLargeBuffer(tail);
+    writer_.WriteTo(tail);
   }
 
   text::JSONValueSink& Item() override {
-    if (pages_.empty()) BeginPage(0);
-    std::string& page = pages_.back();
-    if (items_++ > 0) page += ',';
-    page += "\n  ";
+    // Past the limit (a service that sent more than was asked for), items
+    // go nowhere.
+    if (limit_ && items_ >= *limit_) return ignored_;
+    if (!begun_) {
+      begun_ = true;
+      BeginPage(0);
+    }
+    std::string& tail = text_.Tail();
+    if (items_++ > 0) tail += ',';
+    tail += "\n  ";
     return writer_;
   }
 
   void DiscardPage() override {
-    if (pages_.empty()) return;
-    pages_.back().clear();
+    text_.Truncate(pageStart_);
     items_ = itemsBeforePage_;
     writer_.Reset();
   }
 
   // What Say writes for the whole text, piece by piece.
-  void Print(std::ostream& out) const {
+  Status Print(std::ostream& out) {
     if (items_ == 0) {
       out << "[]\n";
     } else {
       out << '[';
-      for (const auto& page : pages_) out.write(page.data(), static_cast<std::streamsize>(page.size()));
+      if (auto written = text_.WriteTo(out); !written) return written;
       out << "\n]\n";
     }
     out.flush();
+    return {};
   }
 
  private:
+  // Takes a value and keeps nothing of it.
+  struct Ignored final : text::JSONValueSink {
+    void BeginObject() override {}
+    void Key(std::string_view) override {}
+    bool EndObject() override { return true; }
+    void BeginArray() override {}
+    void EndArray() override {}
+    void String(std::string_view) override {}
+    void Number(double) override {}
+    void NumberText(std::string_view) override {}
+    void Bool(bool) override {}
+    void Null() override {}
+  };
+
+  std::optional<std::size_t> limit_;
+  SpillText text_;
   // "<", ">" and "&" are written as they are: this output is for people and
   // scripts, not for embedding in HTML. DEL, the C1 controls and the
   // bidirectional controls are escapes: no raw CSI or OSC reaches a terminal
   // through it, and nothing reorders what it shows.
   text::JSONTextWriter writer_{{.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true},
                                /*depth=*/1};
-  std::vector<std::string> pages_;
+  Ignored ignored_;
+  bool begun_ = false;
+  std::size_t pageStart_ = 0;
   std::size_t items_ = 0;
   std::size_t itemsBeforePage_ = 0;
 };
 
-Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options) {
+Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options,
+                        const ListingRequest& request) {
   auto printed = PrintServiceInstanceJSON(
-      ui, [&](models::ItemSink& items) { return api::ListServiceInstanceJSON(platform, options, items); });
+      ui,
+      [&](models::ItemSink& items) {
+        return api::ListServiceInstanceJSON(platform, options, items, {.limit = request.limit});
+      },
+      request.limit);
   if (!printed) return ReportListingFailure(ui, printed.error());
   return {};
 }
@@ -114,24 +153,31 @@ Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const mo
 // them, nothing else: the form for cut, awk and while-read loops. A value is
 // written as the table shows it, made visible with its backslashes doubled
 // (text::AppendTSVField), so a tab or line break inside it can never add a
-// column or a line, and every escape reads back as what it stands for.
-Status printTSVListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options) {
-  auto rows = api::ListServiceInstanceRows(platform, options, /*wide=*/true);
-  if (!rows) return ReportListingFailure(ui, rows.error());
+// column or a line, and every escape reads back as what it stands for. Each
+// page's lines go out as the page arrives: a reader sees the first instances
+// while the rest are still coming, and a failure later on leaves the lines
+// already written, then "FAILED".
+Status printTSVListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options,
+                       const ListingRequest& request) {
   std::ostream& out = ui.Writer();
-  std::string line;
-  for (auto& row : *rows) {
-    line.clear();
-    for (const std::string* cell : {&row.ID, &row.GUID, &row.ResourceID, &row.Name, &row.Region, &row.State,
-                                    &row.ServiceName}) {
-      text::AppendTSVField(line, *cell);
-      line += '\t';
+  std::string lines;
+  auto writePage = [&](std::vector<models::InstanceRow>& rows) {
+    lines.clear();
+    for (auto& row : rows) {
+      for (const std::string* cell : {&row.ID, &row.GUID, &row.ResourceID, &row.Name, &row.Region, &row.State,
+                                      &row.ServiceName}) {
+        text::AppendTSVField(lines, *cell);
+        lines += '\t';
+      }
+      // The fixed English word, as in the table.
+      lines += row.DefaultReceiver ? "Enabled\n" : "\n";
     }
-    // The fixed English word, as in the table.
-    line += row.DefaultReceiver ? "Enabled\n" : "\n";
-    out << line;
-  }
-  out.flush();
+    out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    out.flush();
+  };
+  auto listed = api::ListServiceInstanceRows(platform, options, /*wide=*/true,
+                                             {.limit = request.limit, .rowsOfPage = writePage});
+  if (!listed) return ReportListingFailure(ui, listed.error());
   return {};
 }
 
@@ -141,8 +187,9 @@ Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const m
   {
     // The count of what the pages brought so far, gone before anything is printed.
     ListingProgress progress(ShowsLiveProgress(request.quiet, request.output));
-    rows = api::ListServiceInstanceRows(platform, options, request.output == wide(),
-                                        [&](std::size_t found) { progress.Found(found); });
+    rows = api::ListServiceInstanceRows(
+        platform, options, request.output == wide(),
+        {.limit = request.limit, .found = [&](std::size_t found) { progress.Found(found); }});
   }
   if (!rows) return ReportListingFailure(ui, rows.error());
   PrintServiceInstanceTable(ui, std::move(*rows), request.output, request.quiet);
@@ -162,6 +209,7 @@ const std::vector<sdk::cli::Flag>& ListServiceInstancesFlags() {
       BoolFlag(Names().AllResourceGroupsFlagName, T("t_flag_all_resource_groups")),
       BoolFlag(Names().QuietFlagName, T("t_flag_quiet")),
       OutputFlag(),
+      LimitFlag(),
   };
   return flags;
 }
@@ -173,8 +221,17 @@ sdk::cli::Command MonitoringCommands::GetServiceInstancesMetadata() const {
   command.Category = std::string(PluginNameSpace);
   command.Description = i18n::T("t_service_instances_command_description");
   command.Usage = CommandPrefix() + u.ServiceInstancesCommandUsage + u.RegionUsage + u.AllRegionsUsage +
-                  u.ResourceGroupUsage + u.AllResourceGroupsUsage + u.QuietUsage + u.OutputUsage;
+                  u.ResourceGroupUsage + u.AllResourceGroupsUsage + u.QuietUsage + u.OutputUsage + u.LimitUsage;
   command.Flags = ListServiceInstancesFlags();
+  // A scope cannot be one region (or group) and every one at once: asked
+  // for both, the command refuses instead of silently taking one of them.
+  command.CheckFlags = [](const sdk::cli::Context& ctx) -> Status {
+    if (auto regions = CheckExclusive("--all-regions", ctx.Bool("all-regions"), "--region", ctx.IsSet("region"));
+        !regions) {
+      return regions;
+    }
+    return CheckExclusive("-g", ctx.IsSet("g"), "--all-resource-groups", ctx.Bool("all-resource-groups"));
+  };
   Bind(command, *this, &ServiceInstancesAction);
   return command;
 }
@@ -217,11 +274,10 @@ void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::Instan
   table->Print();
 }
 
-Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list) {
-  JSONListingText text;
+Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list, std::optional<std::size_t> limit) {
+  JSONListingText text(limit);
   if (auto listed = list(text); !listed) return listed;
-  text.Print(ui.Writer());
-  return {};
+  return text.Print(ui.Writer());
 }
 
 Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
@@ -256,8 +312,8 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
                                        .Region = request.region,
                                        .ResourceGroupID = *groupID,
                                        .Output = request.format};
-  if (request.output == "json") return printJSONListing(ui, platform, options);
-  if (request.output == "tsv") return printTSVListing(ui, platform, options);
+  if (request.output == "json") return printJSONListing(ui, platform, options, request);
+  if (request.output == "tsv") return printTSVListing(ui, platform, options, request);
   return printTableListing(ui, platform, options, request);
 }
 

@@ -3,7 +3,9 @@
 // table or JSON: its definition (MonitoringCommands::GetServiceInstancesMetadata),
 // flags, action and output.
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,13 @@ void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::Instan
 
 // The found items as the indented JSON array ("[]" for none; keys in
 // ascending byte order; "<", ">" and "&" kept as they are), each item written
-// as `list` hands it over (api::ListServiceInstanceJSON): the text of each
-// page goes once into room made for it, never copied into one growing text.
-// `list` runs the listing with the sink it is given; when it fails, nothing
-// is printed and its failure is returned.
+// as `list` hands it over (api::ListServiceInstanceJSON), at most `limit` of
+// them. The text is printed when the listing is complete and held until then
+// in a bounded amount of memory, the rest in a temporary file. `list` runs
+// the listing with the sink it is given; when it fails, nothing is printed
+// and its failure is returned.
 using JSONListing = std::function<Status(models::ItemSink& items)>;
-Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list);
+Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list,
+                                std::optional<std::size_t> limit = std::nullopt);
 
 }  // namespace monitoring::commands

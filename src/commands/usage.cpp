@@ -54,6 +54,7 @@ const UsageFragments& Usages() {
       GetUsage({"severity", "SEVERITY", false}),
       GetUsage({"enabled", "TRUE or FALSE", false}),
       GetUsage({"dry-run", "", false}),
+      GetUsage({"limit", "N", false}),
   };
   return fragments;
 }

@@ -54,6 +54,7 @@ struct UsageFragments {
   std::string SeverityUsage;
   std::string EnabledUsage;
   std::string DryRunUsage;
+  std::string LimitUsage;
 };
 const UsageFragments& Usages();
 

@@ -1,5 +1,7 @@
 #include "core/retry.hpp"
 
+#include "http/unexpected_answer.hpp"
+
 #include <ctime>
 #include <random>
 #include <thread>
@@ -112,6 +114,20 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
   auto note = [this, &where](const std::string& what) {
     if (Logger) Logger(text::Visible(where + ": " + what));
   };
+  const int attempts = RetryMax + 1;
+  if (Watch) Watch({.kind = RetryEvent::Kind::Started, .attempt = 1, .attempts = attempts});
+  // After the last attempt of a request that was retried: the outcome, as
+  // the watcher hears it, when it is a failure.
+  auto gaveUp = [&](int made, const Result<http::Response>& outcome) {
+    if (!Watch || made < 2) return;
+    if (outcome && outcome->statusCode < 400) return;
+    RetryEvent event{.kind = RetryEvent::Kind::GaveUp, .attempt = made, .attempts = attempts};
+    if (outcome) {
+      event.status = outcome->statusCode;
+      event.statusLine = http::StatusLine(outcome->statusCode);
+    }
+    Watch(event);
+  };
   for (int attempt = 0;; ++attempt) {
     // Later attempts get only what is left of the first one's time limit.
     http::Context attemptContext = context;
@@ -133,6 +149,7 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
                                          decision.error->kind == ErrorKind::Timeout)) {
         return Fail(*decision.error);
       }
+      gaveUp(attempt + 1, outcome);
       return outcome;
     }
     const std::string reason =
@@ -143,15 +160,18 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
     int remaining = RetryMax - attempt;
     if (remaining <= 0) {
       note(reason + "; no retries left");
+      gaveUp(attempt + 1, outcome);
       return outcome;  // pass-through: the last answer as it came
     }
     auto wait = Backoff(RetryWaitMin, RetryWaitMax, attempt, response);
     if (limitEnd && Clock::now() + wait >= *limitEnd) {
       note(text::Format("%s; not retrying: waiting %dms would pass the request time limit", reason,
                         static_cast<long long>(wait.count())));
+      gaveUp(attempt + 1, outcome);
       return outcome;
     }
     note(text::Format("%s; retrying in %dms (%d left)", reason, static_cast<long long>(wait.count()), remaining));
+    if (Watch) Watch({.kind = RetryEvent::Kind::Waiting, .attempt = attempt + 2, .attempts = attempts, .wait = wait});
     if (!(Sleep ? Sleep(wait, context) : SleepUnlessEnded(wait, context))) {
       if (context.Cancelled()) return Fail("context canceled", ErrorKind::Canceled);
       return Fail("context deadline exceeded", ErrorKind::Timeout);
@@ -182,9 +202,10 @@ std::shared_ptr<http::Transport> ReadRetryTransport() {
 }
 
 std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
-                                                    std::chrono::seconds requestLimit) {
+                                                    std::chrono::seconds requestLimit, RetryWatch watch) {
   RetryableClient client = NewReadRetryClient(requestLimit);
   client.transport = std::move(inner);
+  client.Watch = std::move(watch);
   return std::make_shared<RetryingTransport>(std::move(client));
 }
 

@@ -45,6 +45,23 @@ std::chrono::milliseconds ReadBackoffPolicy(std::chrono::milliseconds minimum, s
 using Sleeper = std::function<bool(std::chrono::milliseconds, const http::Context&)>;
 bool SleepUnlessEnded(std::chrono::milliseconds wait, const http::Context& context);
 
+// What a retrying client tells its watcher, for the person waiting: a
+// request's first attempt goes out (Started), the next attempt comes after
+// a wait (Waiting), or a request that was retried ended in a failure
+// (GaveUp).
+struct RetryEvent {
+  enum class Kind { Started, Waiting, GaveUp };
+  Kind kind = Kind::Started;
+  int attempt = 1;   // Waiting: the attempt that comes next (2 for the first retry); GaveUp: the attempts made
+  int attempts = 1;  // the attempts a request may take at most
+  std::chrono::milliseconds wait{0};  // Waiting: how long until the next attempt
+  // GaveUp: the status of the last answer, 0 when none came (the
+  // connection failed or the time ran out).
+  int status = 0;
+  std::string statusLine = {};  // GaveUp: "503 Service Unavailable", empty when no answer came
+};
+using RetryWatch = std::function<void(const RetryEvent&)>;
+
 struct RetryableClient {
   std::shared_ptr<http::Transport> transport;  // the plain client underneath
   int RetryMax = 4;                            // retries after the first attempt
@@ -60,6 +77,8 @@ struct RetryableClient {
   // this one request time limit from the first attempt: a retry that could
   // not finish in time is not started.
   std::chrono::seconds RequestLimit{0};
+  // Told of every request's retries (none: nobody is told).
+  RetryWatch Watch;
 
   // Sends until the decision says stop or the attempts are used up; then the
   // last response or transport failure is handed back unchanged.
@@ -77,7 +96,7 @@ RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit = http::kDe
 std::shared_ptr<http::Transport> ReadRetryTransport();
 // The same retries around `inner`, whose time limit is `requestLimit`.
 std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
-                                                    std::chrono::seconds requestLimit);
+                                                    std::chrono::seconds requestLimit, RetryWatch watch = nullptr);
 
 // A transport that sends through a retrying client.
 class RetryingTransport final : public http::Transport {

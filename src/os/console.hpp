@@ -37,6 +37,13 @@ void RestoreConsole();
 // where SIGPIPE is ignored; on Windows for a closed pipe).
 Done WriteAll(int fd, std::string_view bytes);
 
+// Whether fd is a pipe whose reader went away, asked without writing (a
+// write of nothing tells nothing); false where that cannot be asked.
+bool PipeReaderGone(int fd);
+// What a write into such a pipe brings where SIGPIPE is at its default: the
+// process ends by that signal. Nothing where it is ignored, or on Windows.
+void RaiseBrokenPipe();
+
 // One write of the bytes, nothing reported: safe in a signal handler (POSIX)
 // or the console's control handler (Windows).
 void WriteQuietly(int fd, std::string_view bytes);

@@ -116,6 +116,14 @@ Done WriteAll(int fd, std::string_view bytes) {
   return {};
 }
 
+bool PipeReaderGone(int fd) {
+  // No event asked for: poll still marks a pipe without reader with POLLERR.
+  pollfd watched{.fd = fd, .events = 0, .revents = 0};
+  return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLERR) != 0;
+}
+
+void RaiseBrokenPipe() { (void)::raise(SIGPIPE); }
+
 void WriteQuietly(int fd, std::string_view bytes) {
   const ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
   (void)ignored;

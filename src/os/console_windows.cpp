@@ -256,6 +256,11 @@ Done WriteAll(int fd, std::string_view bytes) {
   return {};
 }
 
+// A closed pipe is told by the next write (ERROR_NO_DATA), not before.
+bool PipeReaderGone(int) { return false; }
+
+void RaiseBrokenPipe() {}
+
 void WriteQuietly(int fd, std::string_view bytes) {
   HANDLE h = handleFor(fd);
   ConsoleStream& s = streams[fd == kStandardError ? 2 : 1];

@@ -50,6 +50,8 @@ class File {
   Done SetMode(unsigned mode);
   // Flushes what was written to the disk.
   Done Sync();
+  // The next read or write starts at the beginning of the file.
+  Done SeekToStart();
   Done Close();
   // Takes the exclusive lock of the whole file without waiting: false while
   // another holder has it. Closing the file (also by the process's end)
@@ -77,6 +79,12 @@ Outcome<File> OpenLockFile(const std::string& path, unsigned mode);
 // "XXXXXX" in front of its last suffixLength characters replaced;
 // pathTemplate then holds the name.
 Outcome<File> CreateTemporary(std::string& pathTemplate, std::size_t suffixLength = 0);
+// Creates a file without a name in the system's directory for temporary
+// files, for reading and writing by this user only: nothing else can open
+// it, and it goes away with the process, however that ends (where the
+// file system cannot make a nameless file, a fresh name is removed at once;
+// on Windows the file is deleted when it is closed).
+Outcome<File> CreateNamelessTemporary();
 
 // The file at path (links followed) or the link itself (LinkStatus).
 Outcome<FileInfo> Status(const std::string& path);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "os/files.hpp"
 
@@ -92,6 +93,8 @@ Done File::SetMode(unsigned mode) { return done(::fchmod(fdOf(handle_), static_c
 
 Done File::Sync() { return done(::fsync(fdOf(handle_))); }
 
+Done File::SeekToStart() { return done(::lseek(fdOf(handle_), 0, SEEK_SET) == 0 ? 0 : -1); }
+
 Done File::Close() {
   const int fd = fdOf(handle_);
   handle_ = kNone;
@@ -123,6 +126,20 @@ Outcome<File> OpenLockFile(const std::string& path, unsigned mode) {
 
 Outcome<File> CreateTemporary(std::string& pathTemplate, std::size_t suffixLength) {
   return opened(::mkstemps(pathTemplate.data(), static_cast<int>(suffixLength)));
+}
+
+Outcome<File> CreateNamelessTemporary() {
+  std::error_code failed;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(failed);
+  if (failed) return std::unexpected(failed.value());
+#if defined(O_TMPFILE)
+  // A file that never had a name.
+  if (auto file = opened(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600))) return file;
+#endif
+  std::string name = (dir / "monitoring-XXXXXX").string();
+  auto file = CreateTemporary(name);
+  if (file) ::unlink(name.c_str());
+  return file;
 }
 
 Outcome<FileInfo> Status(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -136,6 +137,12 @@ Done File::Sync() {
   return {};
 }
 
+Done File::SeekToStart() {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handleOf(handle_), start, nullptr, FILE_BEGIN)) return std::unexpected(LastErrno());
+  return {};
+}
+
 Done File::Close() {
   HANDLE h = handleOf(handle_);
   handle_ = kNone;
@@ -193,6 +200,24 @@ Outcome<File> CreateTemporary(std::string& pathTemplate, std::size_t suffixLengt
       pathTemplate[i] = kLetters[random() % (sizeof kLetters - 1)];
     }
     auto file = open(pathTemplate, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, 0);
+    if (file || file.error() != EEXIST) return file;
+  }
+  return std::unexpected(EEXIST);
+}
+
+Outcome<File> CreateNamelessTemporary() {
+  std::error_code failed;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(failed);
+  if (failed) return std::unexpected(EIO);
+  const std::u8string path = (dir / "monitoring-XXXXXX").u8string();
+  std::string name(path.begin(), path.end());
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kLetters[random() % (sizeof kLetters - 1)];
+    // Deleted when closed, which the process's end does too.
+    auto file = open(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY);
     if (file || file.error() != EEXIST) return file;
   }
   return std::unexpected(EEXIST);

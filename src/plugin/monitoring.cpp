@@ -64,9 +64,20 @@ std::string renewalCause(const Error& error) {
 // expire within the next ten minutes. Runs only when a command's action is
 // about to run, so help, version and usage errors work without a session
 // and without the network.
-Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) {
+// With machine output (json, tsv) standard output holds the data and
+// nothing else: a script that pipes it into a JSON reader reads the log-in
+// request on the error stream, and the exit status.
+Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, bool machineOutput) {
+  auto sayLoginFirst = [&] {
+    if (machineOutput) {
+      ui.ErrWriter() << text::Format(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login")) << '\n';
+      ui.ErrWriter().flush();
+    } else {
+      ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
+    }
+  };
   if (!context.IsLoggedIn()) {
-    ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
+    sayLoginFirst();
     return Fail("not logged in", ErrorKind::Authentication, LoginRequired{});
   }
   if (!sdk::session::IsTokenExpired(context.IAMToken())) return {};
@@ -83,7 +94,7 @@ Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context) 
   }
   if (sdk::session::IsSessionEnded(renewed.error())) {
     // The user logged out (or in as someone else) while the token was renewed.
-    ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
+    sayLoginFirst();
     return Fail(renewed.error().message, ErrorKind::Authentication, LoginRequired{});
   }
   // Only a refusal spends the stored login; a service that could not be
@@ -138,7 +149,10 @@ sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& co
   app.Writer = &ui.Writer();
   app.ErrWriter = &ui.ErrWriter();
   app.CommandNotFound = unknownCommandHandler(ui);
-  app.BeforeAction = [&ui, &context](sdk::cli::Context&) { return checkSession(ui, context); };
+  app.BeforeAction = [&ui, &context](sdk::cli::Context& ctx) {
+    const std::string output = ctx.String("output");
+    return checkSession(ui, context, output == "json" || output == "tsv");
+  };
   return app;
 }
 

@@ -65,7 +65,7 @@ TEST_F(CommandTableTest, CommandsCarryTheirUsageLinesInOrder) {
   const std::vector<Expected> expected = {
       {"service-instances",
        "corvancloud monitoring service-instances [--region REGION] [--all-regions] [--g RESOURCE_GROUP] "
-       "[--all-resource-groups] [--quiet] [--output FORMAT]",
+       "[--all-resource-groups] [--quiet] [--output FORMAT] [--limit N]",
        "Lists all the service instances for Ostrex for a account. Run `corvancloud monitoring service-instances "
        "--help` for options."},
       {"platform-metrics-receiver",
@@ -94,7 +94,7 @@ TEST_F(CommandTableTest, CommandsCarryTheirUsageLinesInOrder) {
   EXPECT_EQ(alert.Subcommands[0].Category, "");
   EXPECT_EQ(alert.Subcommands[0].Usage,
             "corvancloud monitoring alert list --name NAME [--severity SEVERITY] [--enabled TRUE or FALSE] "
-            "[--region REGION] [--output FORMAT] [--quiet]");
+            "[--region REGION] [--output FORMAT] [--quiet] [--limit N]");
   EXPECT_EQ(alert.Subcommands[0].Description,
             "List all alerts. Use `corvancloud monitoring alert list --help` for more options.");
 }
@@ -108,6 +108,7 @@ TEST_F(CommandTableTest, FlagListsHoldNamesKindsAndTextsInOrder) {
   };
   const std::string region = "Name of region, such as 'us-south' or 'eu-gb'.";
   const std::string output = "Specify output format, JSON or wide.";
+  const std::string limit = "Print at most this many rows (a positive whole number).";
   const std::vector<std::pair<std::string, std::vector<Expected>>> lists = {
       {"service-instances",
        {{"region,r", FlagKind::String, region},
@@ -115,21 +116,23 @@ TEST_F(CommandTableTest, FlagListsHoldNamesKindsAndTextsInOrder) {
         {"g", FlagKind::String, "Name of the associated resource group, such as 'Default'."},
         {"all-resource-groups,arg", FlagKind::Bool, "Use to list instances from across all resource groups."},
         {"quiet", FlagKind::Bool, "Supress verbose output."},
-        {"output", FlagKind::String, output}}},
+        {"output,o", FlagKind::String, output},
+        {"limit", FlagKind::String, limit}}},
       {"platform-metrics-receiver",
        {{"name,n", FlagKind::String,
          "Name of the resource which will be configured to receive platform metrics based on conditions."},
         {"region,r", FlagKind::String, region},
         {"force,yes,y", FlagKind::Bool, "Force action."},
         {"dry-run", FlagKind::Bool, "Show which instance would receive the platform metrics, without changing anything."},
-        {"output", FlagKind::String, "Specify output format, JSON."}}},
+        {"output,o", FlagKind::String, "Specify output format, JSON."}}},
       {"alert list",
        {{"name,n", FlagKind::String, "Name of the instance."},
         {"severity,s", FlagKind::String, "Comma-separated list of severity of alerts."},
         {"enabled,e", FlagKind::String, "Boolean value if a instance is enabled or not."},
-        {"output", FlagKind::String, output},
+        {"output,o", FlagKind::String, output},
         {"region,r", FlagKind::String, region},
-        {"quiet", FlagKind::Bool, "Supress verbose output."}}},
+        {"quiet", FlagKind::Bool, "Supress verbose output."},
+        {"limit", FlagKind::String, limit}}},
   };
   const auto commands = GetCLICommands(nullptr, nullptr);
   const std::vector<const std::vector<sdk::cli::Flag>*> actual = {&commands[0].Flags, &commands[1].Flags,
@@ -215,7 +218,7 @@ TEST_F(CommandTableTest, MetadataCommandsCarryFlagsButNoSubcommands) {
   std::vector<bool> hasValue;
   ASSERT_TRUE(commands[0].Flags.has_value());
   for (const auto& flag : *commands[0].Flags) hasValue.push_back(flag.HasValue);
-  EXPECT_EQ(hasValue, (std::vector<bool>{true, false, true, false, false, true}));
+  EXPECT_EQ(hasValue, (std::vector<bool>{true, false, true, false, false, true, true}));
   EXPECT_EQ((*commands[0].Flags)[0],
             (sdk::plugin::Flag{"region,r", "Name of region, such as 'us-south' or 'eu-gb'.", true, false}));
   EXPECT_EQ((*commands[1].Flags)[2], (sdk::plugin::Flag{"force,yes,y", "Force action.", false, false}));

@@ -53,7 +53,7 @@ TEST_F(ServiceInstancesCommand, FlagsChooseRegionAndGroupOfTheQuery) {
     std::string query;
     bool asksResourceManager;
   } cases[] = {
-      {"all regions wins over a region", {"--all-regions", "--region", "eu-gb"},
+      {"all regions", {"--all-regions"},
        "Listing service instances for all region and for Default resource group(s)...\n",
        "service_name:ostrex-monitor AND region:* AND " + defaultTerm, true},
       {"group name in another letter case", {"-g", "default", "-r", "eu-de"},
@@ -62,7 +62,7 @@ TEST_F(ServiceInstancesCommand, FlagsChooseRegionAndGroupOfTheQuery) {
       {"all groups by name", {"-g", "all"},
        "Listing service instances for us-south region and for all resource group(s)...\n",
        "service_name:ostrex-monitor AND region:us-south AND doc.resource_group_id:*", false},
-      {"all groups by switch over a group", {"--arg", "-g", "production"},
+      {"all groups by switch", {"--arg"},
        "Listing service instances for us-south region and for all resource group(s)...\n",
        "service_name:ostrex-monitor AND region:us-south AND doc.resource_group_id:*", false},
   };

@@ -147,8 +147,9 @@ TEST_F(SeamsHostFile, AHostWriteDuringAStraceDelayedSaveStands) {
   const std::vector<std::string> slowFsync = {"/usr/bin/strace", "-f", "-q", "-o", "/dev/null",
                                               "-e", "trace=fsync", "-e", "inject=fsync:delay_enter=2000000"};
   RunRows({
-      {"logout during the save", nullptr, slowFsync, {"logout"}, 4,
-       "Log in to the Corvan Cloud CLI by running `corvancloud login`.", "", FileAfter::LoggedOut},
+      // The listing's JSON is the only thing on standard output.
+      {"logout during the save", nullptr, slowFsync, {"logout"}, 4, "",
+       "Log in to the Corvan Cloud CLI by running `corvancloud login`.\n", FileAfter::LoggedOut},
       {"retarget during the save", nullptr, slowFsync, {"target", "-r", "eu-de"}, 0, "dev-monitor", "",
        FileAfter::RenewedInEuDe},
   });

@@ -210,7 +210,7 @@ TEST_F(SeamsOutcomesAndBounds, RepeatedCursorsAndRetryAfterAnswers) {
     return nlohmann::json{{"method", "POST"}, {"path", kSearch}, {"status", 503}, {"count", -1},
                           {"headers", {{"Retry-After", after}}}, {"body", R"({"errors":[{"message":"busy"}]})"}};
   };
-  const std::string busyFailed = "FAILED\nSomething went wrong. busy\n\n";
+  const std::string busyFailed = "FAILED\nSomething went wrong. busy\n503 Service Unavailable after 4 attempts\n\n";
   Check({
       {"a page names the cursor of an earlier page", {repeatingPage}, list, {}, 10, listing,
        "FAILED\nSomething went wrong. the listing repeated a page: the search service sent the cursor of an earlier "
@@ -222,7 +222,8 @@ TEST_F(SeamsOutcomesAndBounds, RepeatedCursorsAndRetryAfterAnswers) {
       {"Retry-After a past date", {busy("Thu, 01 Jan 1970 00:00:00 GMT")}, list, {}, 10, listing, busyFailed, 1, {},
        4},
       // Longer than the time limit allows: the answer is the outcome, at once.
-      {"Retry-After beyond the time limit", {busy("120")}, list, {}, 10, listing, busyFailed, 1, {}, 1},
+      {"Retry-After beyond the time limit", {busy("120")}, list, {}, 10, listing,
+       "FAILED\nSomething went wrong. busy\n\n", 1, {}, 1},
   });
 }
 

@@ -85,7 +85,8 @@ TEST_F(SessionSafetyTest, ASlowRenewalNeverUndoesWhatTheHostDidMeanwhile) {
     if (c.hostCommand[0] == "logout") {
       EXPECT_EQ(after["IAMToken"], "") << "the renewal brought the session back after the logout";
       EXPECT_EQ(after["IAMRefreshToken"], "");
-      EXPECT_NE(run.out.find("Log in to the Corvan Cloud CLI by running `corvancloud login`."), std::string::npos)
+      // With JSON output, on the error stream: standard output holds data only.
+      EXPECT_NE(run.err.find("Log in to the Corvan Cloud CLI by running `corvancloud login`."), std::string::npos)
           << run.out << run.err;
       EXPECT_EQ(run.out.find("OK"), std::string::npos) << "the command ran on a session that was gone";
     } else {

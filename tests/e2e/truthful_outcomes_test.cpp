@@ -219,7 +219,8 @@ TEST_F(TruthfulOutcomes, AnswersThatAreNotTheServicesDocument) {
       {"alert API behind a failing proxy", Session::Fresh, {"alert", "list", "-n", "prod-monitor"},
        // Every attempt fails: a single 502 is retried and would succeed.
        {page("GET", "/api/alerts", {{"host", "us-south.localhost"}, {"status", 502}, {"count", -1}})}, "",
-       "FAILED\n502 Bad Gateway\n\n", 1},
+       // Retried within the two-second limit: three attempts fit.
+       "FAILED\n502 Bad Gateway\n502 Bad Gateway after 3 attempts\n\n", 1},
   });
 }
 

@@ -22,13 +22,14 @@ const std::string kMetadata =
     R"("Commands":[)"
     R"({"Namespace":"monitoring","Name":"service-instances","Alias":"","Aliases":null,)"
     R"("Description":"Lists all the service instances for Ostrex for a account. Run `corvancloud monitoring service-instances --help` for options.",)"
-    R"("Usage":"corvancloud monitoring service-instances [--region REGION] [--all-regions] [--g RESOURCE_GROUP] [--all-resource-groups] [--quiet] [--output FORMAT]",)"
+    R"("Usage":"corvancloud monitoring service-instances [--region REGION] [--all-regions] [--g RESOURCE_GROUP] [--all-resource-groups] [--quiet] [--output FORMAT] [--limit N]",)"
     R"("Flags":[{"Name":"region,r","Description":"Name of region, such as 'us-south' or 'eu-gb'.","HasValue":true,"Hidden":false},)"
     R"({"Name":"all-regions","Description":"Use to list instances from across all regions.","HasValue":false,"Hidden":false},)"
     R"({"Name":"g","Description":"Name of the associated resource group, such as 'Default'.","HasValue":true,"Hidden":false},)"
     R"({"Name":"all-resource-groups,arg","Description":"Use to list instances from across all resource groups.","HasValue":false,"Hidden":false},)"
     R"({"Name":"quiet","Description":"Supress verbose output.","HasValue":false,"Hidden":false},)"
-    R"({"Name":"output","Description":"Specify output format, JSON or wide.","HasValue":true,"Hidden":false}],)"
+    R"({"Name":"output,o","Description":"Specify output format, JSON or wide.","HasValue":true,"Hidden":false},)"
+    R"({"Name":"limit","Description":"Print at most this many rows (a positive whole number).","HasValue":true,"Hidden":false}],)"
     R"("Hidden":false,"Stage":""},)"
     R"({"Namespace":"monitoring","Name":"platform-metrics-receiver","Alias":"","Aliases":null,)"
     R"("Description":"Configures platform metrics for a given Ostrex service instance based on conditions. Run `corvancloud monitoring platform-metrics-receiver --help` for options.",)"
@@ -37,7 +38,7 @@ const std::string kMetadata =
     R"({"Name":"region,r","Description":"Name of region, such as 'us-south' or 'eu-gb'.","HasValue":true,"Hidden":false},)"
     R"({"Name":"force,yes,y","Description":"Force action.","HasValue":false,"Hidden":false},)"
     R"({"Name":"dry-run","Description":"Show which instance would receive the platform metrics, without changing anything.","HasValue":false,"Hidden":false},)"
-    R"({"Name":"output","Description":"Specify output format, JSON.","HasValue":true,"Hidden":false}],)"
+    R"({"Name":"output,o","Description":"Specify output format, JSON.","HasValue":true,"Hidden":false}],)"
     R"("Hidden":false,"Stage":""},)"
     R"({"Namespace":"monitoring","Name":"alert","Alias":"","Aliases":null,)"
     R"("Description":"Monitoring alert operations. Use `corvancloud monitoring alert --help` for more options.",)"
@@ -74,21 +75,22 @@ const std::string kPlatformHelp =
     "   --region value, -r value  Name of region, such as 'us-south' or 'eu-gb'.\n"
     "   --force, --yes, -y        Force action.\n"
     "   --dry-run                 Show which instance would receive the platform metrics, without changing anything.\n"
-    "   --output value            Specify output format, JSON.\n"
+    "   --output value, -o value  Specify output format, JSON.\n"
     "\n";
 
 const std::string kServiceInstancesHelp =
     "NAME:\n   service-instances - Lists all the service instances for Ostrex for a account. Run `corvancloud "
     "monitoring service-instances --help` for options.\n\n"
     "USAGE:\n   corvancloud monitoring service-instances [--region REGION] [--all-regions] [--g RESOURCE_GROUP] "
-    "[--all-resource-groups] [--quiet] [--output FORMAT]\n\n"
+    "[--all-resource-groups] [--quiet] [--output FORMAT] [--limit N]\n\n"
     "OPTIONS:\n"
     "   --region value, -r value" + spaces(6) + "Name of region, such as 'us-south' or 'eu-gb'.\n"
     "   --all-regions" + spaces(17) + "Use to list instances from across all regions.\n"
     "   -g value" + spaces(22) + "Name of the associated resource group, such as 'Default'.\n"
     "   --all-resource-groups, --arg  Use to list instances from across all resource groups.\n"
     "   --quiet" + spaces(23) + "Supress verbose output.\n"
-    "   --output value" + spaces(16) + "Specify output format, JSON or wide.\n\n";
+    "   --output value, -o value" + spaces(6) + "Specify output format, JSON or wide.\n"
+    "   --limit value" + spaces(17) + "Print at most this many rows (a positive whole number).\n\n";
 
 const std::string kAlertHelp =
     "NAME:\n   corvancloud monitoring alert - corvancloud monitoring alert\n\n"
@@ -101,14 +103,15 @@ const std::string kAlertHelp =
 const std::string kAlertListHelp =
     "NAME:\n   list - List all alerts. Use `corvancloud monitoring alert list --help` for more options.\n\n"
     "USAGE:\n   corvancloud monitoring alert list --name NAME [--severity SEVERITY] [--enabled TRUE or FALSE] "
-    "[--region REGION] [--output FORMAT] [--quiet]\n\n"
+    "[--region REGION] [--output FORMAT] [--quiet] [--limit N]\n\n"
     "OPTIONS:\n"
     "   --name value, -n value      Name of the instance.\n"
     "   --severity value, -s value  Comma-separated list of severity of alerts.\n"
     "   --enabled value, -e value   Boolean value if a instance is enabled or not.\n"
-    "   --output value              Specify output format, JSON or wide.\n"
+    "   --output value, -o value    Specify output format, JSON or wide.\n"
     "   --region value, -r value    Name of region, such as 'us-south' or 'eu-gb'.\n"
-    "   --quiet                     Supress verbose output.\n\n";
+    "   --quiet                     Supress verbose output.\n"
+    "   --limit value               Print at most this many rows (a positive whole number).\n\n";
 
 const std::string kIncorrectUsage = "Incorrect usage. Check the command syntax and retry your request.\n";
 const std::string kLoginFirst = "Log in to the Corvan Cloud CLI by running `corvancloud login`.\n";
@@ -227,7 +230,9 @@ TEST(PluginSession, LoggedOutOnlyCommandsAskToLogIn) {
       {"help", {"help"}, kAppHelp},
       {"help alert list", {"help", "alert", "list"}, kAlertListHelp},
       {"--version", {"--version"}, "corvancloud monitoring version 0.0.4\n"},
-      {"a command", {"service-instances", "--output", "json"}, kLoginFirst, 4},
+      {"a command", {"service-instances"}, kLoginFirst, 4},
+      // Machine output holds data only: the request to log in goes to the error stream.
+      {"a command with JSON output", {"service-instances", "--output", "json"}, "", 4, kLoginFirst},
       {"another command", {"alert", "list", "--name", "x"}, kLoginFirst, 4},
       {"a usage error", {"alert", "list"}, kIncorrectUsage + kAlertListHelp, 2, "required flag not given: --name\n"},
       {"an unknown command", {"frob"}, notRegistered("frob"), 2},

@@ -65,6 +65,7 @@ Status runCommand(const Command& command, Context& parent) {
     parsed = unexpectedArgument(context, flags, context.Args().front());
   }
   if (parsed && !context.Bool("help")) parsed = context.Flags().CheckRequired(flags);
+  if (parsed && !context.Bool("help") && command.CheckFlags) parsed = command.CheckFlags(context);
   if (!parsed) {
     if (command.OnUsageError) return command.OnUsageError(context, parsed.error(), false);
     // the usage error is what the caller needs, not the help's result

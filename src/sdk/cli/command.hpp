@@ -31,6 +31,9 @@ struct Command {
   std::vector<Command> Subcommands;
   ActionFunc Action;
   UsageErrorFunc OnUsageError;
+  // Checks the parsed flags together (two that cannot be given at once); a
+  // failure is a usage error, handled as one of a flag that cannot be parsed.
+  std::function<Status(const Context&)> CheckFlags;
   bool Hidden = false;
   // The framework's own commands (help) run without the application's
   // BeforeAction hook: they only read the command table.

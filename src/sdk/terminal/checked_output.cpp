@@ -23,7 +23,10 @@ CheckedOutputBuffer* checkedStandardError = nullptr;
 }  // namespace
 
 CheckedOutputBuffer::CheckedOutputBuffer(int fd, BrokenPipe onBrokenPipe)
-    : fd_(fd), terminal_(isTerminalFd(fd)), onBrokenPipe_(onBrokenPipe ? onBrokenPipe : endForBrokenPipe) {
+    : fd_(fd),
+      terminal_(isTerminalFd(fd)),
+      onBrokenPipe_(onBrokenPipe ? onBrokenPipe : endForBrokenPipe),
+      fatalBrokenPipe_(onBrokenPipe == nullptr) {
   setp(buffer_, buffer_ + sizeof buffer_);
 }
 
@@ -68,7 +71,20 @@ std::streamsize CheckedOutputBuffer::xsputn(const char* data, std::streamsize si
   return size;
 }
 
-int CheckedOutputBuffer::sync() { return drain() ? 0 : -1; }
+int CheckedOutputBuffer::sync() {
+  if (!drain()) return -1;
+  // A flush marks the end of a piece (a page of a listing): when nobody
+  // reads any more, the command ends now, as the next write would end it,
+  // instead of fetching what nobody will read first.
+  if (fatalBrokenPipe_ && os::PipeReaderGone(fd_)) {
+    error_ = EPIPE;
+    // What a write into that pipe would have brought.
+    os::RaiseBrokenPipe();
+    onBrokenPipe_();
+    return -1;
+  }
+  return 0;
+}
 
 void UseCheckedStandardOutput() {
   if (checkedStandardOutput) return;

@@ -5,7 +5,10 @@
 //
 // A reader that went away (EPIPE, seen when SIGPIPE is ignored) ends the
 // process at once with status 1 and no message: there is nobody left to
-// tell, and the rest of a listing would only be thrown away. Any other
+// tell, and the rest of a listing would only be thrown away. A flush asks
+// whether the reader is still there even when it had nothing to write, so a
+// listing that streams its pages stops after the page a reader such as
+// `head` left on, not a page later. Any other
 // failure is kept; later writes are dropped, and the caller reports the
 // reason once the command is over (WriteError).
 //
@@ -43,6 +46,9 @@ class CheckedOutputBuffer : public std::streambuf {
   int fd_;
   bool terminal_;  // the file descriptor is a terminal
   BrokenPipe onBrokenPipe_;
+  // A reader that went away ends the process: a flush then also asks
+  // whether the reader is still there.
+  bool fatalBrokenPipe_;
   int error_ = 0;
   char buffer_[64 * 1024];
 };

@@ -160,6 +160,42 @@ TEST_F(ReadRetryTest, ThreeRetriesAtMostThenTheLastAnswerAsItCame) {
   EXPECT_NE(notes.find("503 Service Unavailable; no retries left"), std::string::npos) << notes;
 }
 
+// The watcher hears each request start, each wait with the attempt that
+// follows it, and a failure only when the request was retried.
+TEST_F(ReadRetryTest, TheWatcherHearsWaitsAndAFailureAfterRetries) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"served at once", "/busy?times=0", {"started 1/4"}},
+      {"served after a retry", "/busy?times=1", {"started 1/4", "waiting for 2/4"}},
+      {"busy to the end", "/busy?times=10",
+       {"started 1/4", "waiting for 2/4", "waiting for 3/4", "waiting for 4/4", "gave up after 4: 503 Service Unavailable"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hits = 0;
+    std::vector<std::string> events;
+    client.Watch = [&](const RetryEvent& event) {
+      switch (event.kind) {
+        case RetryEvent::Kind::Started:
+          events.push_back("started " + std::to_string(event.attempt) + "/" + std::to_string(event.attempts));
+          break;
+        case RetryEvent::Kind::Waiting:
+          EXPECT_GT(event.wait.count(), 0);
+          events.push_back("waiting for " + std::to_string(event.attempt) + "/" + std::to_string(event.attempts));
+          break;
+        case RetryEvent::Kind::GaveUp:
+          events.push_back("gave up after " + std::to_string(event.attempt) + ": " + event.statusLine);
+          break;
+      }
+    };
+    (void)Get(c.path);
+    EXPECT_EQ(events, c.events);
+  }
+}
+
 TEST_F(ReadRetryTest, ARetryThatWouldPassTheRequestTimeLimitIsNotStarted) {
   client.RequestLimit = std::chrono::seconds(2);
   auto result = Get("/busy?times=1&after=5");

@@ -319,6 +319,38 @@ TEST_F(ProgressOnTerminal, ASingleCallShowsASpinnerWithWhatItWaitsFor) {
   EXPECT_TRUE(SameScreen(run.final, expected.out + expected.err));
 }
 
+// While a call waits for its next attempt, the line says when it comes
+// instead of a count that does not move; then the command ends as usual.
+TEST_F(ProgressOnTerminal, ARetryShowsWhenTheNextAttemptComes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    nlohmann::json busy;
+    std::string line;
+  };
+  const nlohmann::json busyHeaders = {{"Retry-After", "2"}};
+  const Case cases[] = {
+      {"a listing", kListAll,
+       {{"method", "POST"}, {"path", "/v3/resources/search"}, {"status", 503}, {"headers", busyHeaders}},
+       "Listing service instances\u2026 retrying in 2 s, attempt 2 of 4"},
+      {"a single call", {"alert", "list", "--name", "dev-monitor"},
+       {{"method", "GET"}, {"path", "/api/alerts"}, {"status", 503}, {"headers", busyHeaders}},
+       " Waiting for the alert API in us-south\u2026 retrying in 2 s, attempt 2 of 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sandbox_->ClearFaults());
+    auto expected = Monitoring(c.args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    AddFault(c.busy);
+    auto run = RunOnTerminal(c.args, {});
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << run.final;
+    EXPECT_TRUE(anyScreenHolds(run, c.line)) << (run.screens.empty() ? "" : run.screens.back());
+    EXPECT_TRUE(SameScreen(run.final, expected.out + expected.err));
+  }
+}
+
 TEST_F(ProgressOnTerminal, AFailureLeavesOnlyItsReport) {
   const std::vector<std::string> args{"alert", "list", "--name", "dev-monitor"};
   AddFault({{"method", "GET"}, {"path", "/api/alerts"}, {"status", 500}, {"body", "{\"error\":\"alert store down\"}"},

@@ -117,10 +117,14 @@ TEST_F(MachineOutput, StandardOutputIsDataOnlyInEveryOutcome) {
           std::vector<std::size_t> columns;
           ASSERT_TRUE(tsvColumns(run.out, columns)) << run.out;
           EXPECT_EQ(columns.empty(), !hasData || outcome == Outcome::NotFound) << run.out;
-          for (std::size_t count : columns) EXPECT_EQ(count, command.tsvColumns) << run.out;
+          for (std::size_t count : columns) {
+            EXPECT_EQ(count, command.tsvColumns) << run.out;
+          }
         }
         // What is not data is on the error stream.
-        if (outcome == Outcome::LoggedOut) EXPECT_EQ(run.err, kLoginFirst);
+        if (outcome == Outcome::LoggedOut) {
+          EXPECT_EQ(run.err, kLoginFirst);
+        }
         if (outcome == Outcome::Failure || (outcome == Outcome::NotFound && status == 1)) {
           EXPECT_TRUE(run.err.starts_with("FAILED\n")) << run.err;
         }

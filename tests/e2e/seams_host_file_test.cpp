@@ -193,8 +193,9 @@ TEST_F(SeamsHostFile, TheHostsLastWriteInTheSwapWindowStands) {
   };
   const std::string logIn = "Log in to the Corvan Cloud CLI by running `corvancloud login`.\n";
   const Case cases[] = {
-      {"retarget, then a logout in place", {"target", "-r", "eu-de"}, InTheWindow::LogoutInPlace, 4, logIn, ""},
-      {"logout, then kill -9; the next run", {"logout"}, InTheWindow::Kill, 4, logIn, ""},
+      // The listing's JSON is all standard output holds: the request to log in is on the error stream.
+      {"retarget, then a logout in place", {"target", "-r", "eu-de"}, InTheWindow::LogoutInPlace, 4, "", logIn},
+      {"logout, then kill -9; the next run", {"logout"}, InTheWindow::Kill, 4, "", logIn},
   };
   const std::regex swapEntered(R"(renameat2\(.*RENAME_EXCHANGE)");
   const std::regex swapDone(R"(renameat2\(.*RENAME_EXCHANGE\) = 0)");

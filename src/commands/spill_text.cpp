@@ -1,5 +1,6 @@
 #include "commands/spill_text.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <pthread.h>
 
 #include "server/env_line.hpp"
@@ -31,11 +32,12 @@ struct Flags {
   sb::SandboxOptions options;
   std::string data = defaultData();
   std::size_t generate = 0;
+  std::optional<std::size_t> generate_alerts;  // default: as many as instances
   std::string env_file;
 };
 
 constexpr const char* kUsage =
-    "usage: corvan-sandbox [--port N] [--data FILE] [--generate N] [--ca-file FILE]\n"
+    "usage: corvan-sandbox [--port N] [--data FILE] [--generate N] [--generate-alerts N] [--ca-file FILE]\n"
     "                      [--admin-token TOKEN] [--client-secret SECRET] [--token-ttl SECONDS]\n"
     "                      [--refresh-ttl SECONDS] [--page-size N] [--env-file FILE]\n"
     "                      [--host 127.0.0.1|localhost]\n"
@@ -65,6 +67,7 @@ bool parseFlags(int argc, char** argv, Flags& flags) {
     if (flag == "--port" && number(value, 0, 65535, n)) flags.options.port = (int)n;
     else if (flag == "--data") flags.data = value;
     else if (flag == "--generate" && number(value, 0, 10000000, n)) flags.generate = (std::size_t)n;
+    else if (flag == "--generate-alerts" && number(value, 0, 10000000, n)) flags.generate_alerts = (std::size_t)n;
     else if (flag == "--ca-file") flags.options.ca_file = value;
     else if (flag == "--admin-token" && !value.empty()) flags.options.admin_token = value;
     else if (flag == "--client-secret") flags.options.client_secret = value;
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
     std::cerr << "corvan-sandbox: " << store.error().message << "\n";
     return 1;
   }
-  store->Generate(flags.generate);
+  store->Generate(flags.generate, flags.generate_alerts.value_or(flags.generate));
   std::string temp_dir;
   if (flags.options.ca_file.empty()) {
     temp_dir = makeTempDir();

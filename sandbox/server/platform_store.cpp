@@ -206,7 +206,7 @@ Result<void> PlatformStore::addInstance(const nlohmann::json& record) {
   return {};
 }
 
-void PlatformStore::Generate(std::size_t count) {
+void PlatformStore::Generate(std::size_t count, std::size_t alerts) {
   std::lock_guard lock(mutex_);
   std::string account = text(accounts_.front(), "id");
   std::vector<std::string> groups;
@@ -230,7 +230,7 @@ void PlatformStore::Generate(std::size_t count) {
   }
   static const char* kSeverities[] = {"HIGH", "MEDIUM", "LOW", "INFO"};
   auto& list = alerts_[first_guid];
-  for (std::size_t i = 1; i <= count && !first_guid.empty(); ++i) {
+  for (std::size_t i = 1; i <= alerts && !first_guid.empty(); ++i) {
     list.push_back({{"type", "MANUAL"},
                     {"name", "bench alert " + std::to_string(i)},
                     {"enabled", i % 3 != 0},

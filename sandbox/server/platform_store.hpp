@@ -45,9 +45,10 @@ class PlatformStore {
   PlatformStore(PlatformStore&& other) noexcept;
   PlatformStore& operator=(PlatformStore&& other) noexcept;
 
-  // Adds `count` monitoring instances and `count` alerts (on the first added
+  // Adds `count` monitoring instances and `alerts` alerts (on the first added
   // instance) to the first account, for benchmarks of large listings.
-  void Generate(std::size_t count);
+  void Generate(std::size_t count, std::size_t alerts);
+  void Generate(std::size_t count) { Generate(count, count); }
 
   const std::vector<std::string>& Regions() const { return regions_; }
   std::optional<User> UserByApiKey(const std::string& api_key) const;

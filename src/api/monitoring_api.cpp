@@ -7,6 +7,7 @@
 #include "api/queries.hpp"
 #include "api/search_items.hpp"
 #include "core/url.hpp"
+#include "http/curl_transport.hpp"
 #include "http/unexpected_answer.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "text/go_format.hpp"
@@ -298,8 +299,16 @@ Status walkPages(Platform& platform, const std::string& query, models::SearchPag
                  const std::function<void()>& pageDone = nullptr) {
   auto client = platform.GlobalSearch();
   if (!client) return Fail(client.error());
+  // Every page's body is received into the room of the one before.
+  http::BodyRoom room;
   core::BodyReader read;
-  if (reader) read = [reader](std::string& body) { return reader->Read(body); };
+  if (reader) {
+    read = [reader](std::string& body) {
+      if (!reader->Read(body)) return false;
+      http::BodyRoom::GiveBack(std::move(body));
+      return true;
+    };
+  }
   std::optional<std::string> cursor;
   std::unordered_set<std::string> seenCursors;
   int followed = 0;

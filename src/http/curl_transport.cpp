@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "base/memory_advice.hpp"
 #include "http/curl_share.hpp"
@@ -52,8 +54,9 @@ constexpr std::size_t kSmallBody = std::size_t{1} << 20;
 constexpr std::size_t kReadyAhead = std::size_t{4} << 20;
 
 // Makes room for `needed` bytes of the body (plus kBodyPadding for the
-// readers). A large body is never copied to grow: once it passes
-// kSmallBody it moves, once, into room for the whole limit. That room is
+// readers). A BodyRoom's kept room is taken at once. A large body is never
+// copied to grow: once it passes kSmallBody it moves, once, into room for the
+// whole limit. That room is
 // only address space; its pages are made ready ahead of the text as it
 // arrives (`ready` marks how far), a quarter of the text so far (at least
 // kReadyAhead) at a time and never past the room, so that the memory a body
@@ -65,8 +68,11 @@ void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size
   const std::size_t room = limit <= SIZE_MAX - kBodyPadding ? limit + kBodyPadding : SIZE_MAX;
   if (needed + kBodyPadding > body.capacity()) {
     std::string grown;
-    bool whole = false;
-    if (needed > kSmallBody) {
+    std::size_t grownReady = 0;
+    // The room of an earlier body of the same listing, when one is kept,
+    // from the first byte on: its pages are already backed.
+    bool whole = BodyRoom::Take(room, grown, grownReady);
+    if (!whole && needed > kSmallBody) {
       try {
         grown.reserve(room);
         whole = true;
@@ -77,7 +83,7 @@ void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size
     if (!whole) grown.reserve(std::min(std::max(needed + kBodyPadding, body.capacity() * 2), room));
     grown.append(body);
     body.swap(grown);
-    ready = body.size();
+    ready = std::max(body.size(), grownReady);
   }
   if (needed > ready) {
     const std::size_t until = std::min(body.capacity(), needed + std::max(kReadyAhead, needed / 4));
@@ -101,6 +107,10 @@ size_t Guarded(Transfer* transfer, size_t n, Work&& work) noexcept {
   }
   return n;
 }
+
+// The BodyRoom in force, innermost first; guarded by roomMutex.
+std::mutex roomMutex;
+BodyRoom* currentRoom = nullptr;
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
@@ -349,6 +359,52 @@ void DropDecodedEncoding(Response& response) {
 }
 
 }  // namespace
+
+BodyRoom::BodyRoom() {
+  std::lock_guard lock(roomMutex);
+  outer_ = std::exchange(currentRoom, this);
+}
+
+BodyRoom::~BodyRoom() {
+  std::lock_guard lock(roomMutex);
+  if (currentRoom == this) currentRoom = outer_;
+}
+
+void BodyRoom::GiveBack(std::string&& body) {
+  std::string dropped;
+  {
+    std::lock_guard lock(roomMutex);
+    BodyRoom* room = currentRoom;
+    // Only room larger than a small body is worth keeping.
+    if (room == nullptr || body.capacity() <= kSmallBody + kBodyPadding) {
+      dropped.swap(body);
+    } else {
+      // Pages up to the end of the text are certainly backed; the room made
+      // ready ahead of it may be too, which preparing it again finds out.
+      const std::size_t ready = body.size();
+      body.clear();
+      if (body.capacity() >= room->kept_.capacity()) {
+        dropped.swap(room->kept_);
+        room->kept_.swap(body);
+        room->ready_ = ready;
+      } else {
+        dropped.swap(body);
+      }
+    }
+  }
+  // Freed outside the lock.
+}
+
+bool BodyRoom::Take(std::size_t capacity, std::string& into, std::size_t& ready) {
+  std::lock_guard lock(roomMutex);
+  BodyRoom* room = currentRoom;
+  if (room == nullptr || room->kept_.capacity() < capacity) return false;
+  into.clear();
+  into.swap(room->kept_);
+  std::string().swap(room->kept_);
+  ready = std::exchange(room->ready_, 0);
+  return true;
+}
 
 Error RequestTimedOut(const std::string& url, std::chrono::milliseconds limit) {
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();

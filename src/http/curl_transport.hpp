@@ -24,6 +24,31 @@ inline constexpr std::size_t kMaxResponseBytes = std::size_t{256} * 1024 * 1024;
 // of it: readers that look a little past the end of a text (the fast JSON
 // reader) need them, and would otherwise copy the body to get them.
 inline constexpr std::size_t kBodyPadding = 64;
+// While a BodyRoom lives, the room of a large body that its reader is done
+// with (GiveBack) is kept, and the next large body is received into it: a
+// listing of many pages then takes its memory from the system once, instead
+// of the system clearing fresh pages for every page (which cost more than
+// reading them). The room is let go when the BodyRoom ends, so memory that
+// only a listing needed does not stay with the rest of the command. One room
+// is kept at a time; without a BodyRoom, a body given back is simply freed.
+class BodyRoom {
+ public:
+  BodyRoom();
+  ~BodyRoom();
+  BodyRoom(const BodyRoom&) = delete;
+  BodyRoom& operator=(const BodyRoom&) = delete;
+
+  // The body's reader is done with it; its text is dropped.
+  static void GiveBack(std::string&& body);
+  // The kept room with at least `capacity` bytes, emptied, if there is one.
+  static bool Take(std::size_t capacity, std::string& into, std::size_t& ready);
+
+ private:
+  BodyRoom* outer_;
+  std::string kept_;
+  std::size_t ready_ = 0;  // bytes of kept_ already backed by memory
+};
+
 // The limit a value of MONITORING_MAX_RESPONSE_BYTES asks for: a positive
 // decimal number of bytes; anything else (unset, empty, zero, not a number)
 // gives the built-in value.

@@ -50,14 +50,8 @@ bool Skip(od::value value, int depth) {
       return true;
     }
     case od::json_type::string: {
-      // Only escapes can be wrong once the structure and the UTF-8 are known
-      // to be right: a text without a backslash needs no unescaping.
-      if (value.raw_json_token().find('\\') == std::string_view::npos) {
-        od::raw_json_string raw;
-        return !value.get_raw_json_string().get(raw);
-      }
       std::string_view text;
-      return !value.get_string().get(text);
+      return Text(value, text);
     }
     case od::json_type::number: {
       double number;
@@ -75,6 +69,23 @@ bool Skip(od::value value, int depth) {
   return false;
 }
 
+bool Text(od::value value, std::string_view& text) {
+  // The parser has checked the whole document's structure and UTF-8, and
+  // that no string holds a raw control character: only escapes can still be
+  // wrong, and a text without a backslash has none. Its token is then the
+  // text between two quotes (and the blanks up to what follows).
+  const std::string_view token = value.raw_json_token();
+  if (token.find('\\') == std::string_view::npos) {
+    const std::size_t close = token.rfind('"');
+    if (close == 0 || close == std::string_view::npos || token.front() != '"') return false;
+    od::raw_json_string raw;
+    if (value.get_raw_json_string().get(raw)) return false;
+    text = token.substr(1, close - 1);
+    return true;
+  }
+  return !value.get_string().get(text);
+}
+
 bool GenericNumber(od::value value, double& number) {
   const std::string_view token = value.raw_json_token();
   if (value.get_double().get(number)) return false;
@@ -89,7 +100,7 @@ bool LenientText(od::value value, std::string& field) {
   if (value.type().get(type)) return false;
   if (type != od::json_type::string) return Skip(value);
   std::string_view text;
-  if (value.get_string().get(text)) return false;
+  if (!Text(value, text)) return false;
   field.assign(text);
   return true;
 }
@@ -132,7 +143,7 @@ bool Emit(od::value value, text::JSONValueSink& sink, int depth) {
     }
     case od::json_type::string: {
       std::string_view text;
-      if (value.get_string().get(text)) return false;
+      if (!Text(value, text)) return false;
       sink.String(text);
       return true;
     }

@@ -41,6 +41,11 @@ bool AtEnd(od::document& document);
 // value's nesting depth.
 bool Skip(od::value value, int depth = 0);
 
+// A text value: without an escape (nearly every text) the bytes between its
+// quotes in the document itself, which stay valid as long as the document;
+// with one, its unescaped form in the parser's room.
+bool Text(od::value value, std::string_view& text);
+
 // A number as the platform's generic readers hold it: a double, except that
 // an integer zero written "-0" is plain zero.
 bool GenericNumber(od::value value, double& number);

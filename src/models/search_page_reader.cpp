@@ -24,7 +24,7 @@ bool propertyText(od::value value, std::string& cell) {
   switch (type) {
     case od::json_type::string: {
       std::string_view text;
-      if (value.get_string().get(text)) return false;
+      if (!ondemand::Text(value, text)) return false;
       cell.assign(text);
       return true;
     }

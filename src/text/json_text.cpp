@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "text/byte_scan.hpp"
 #include "text/float_digits.hpp"
 #include "text/json_writer.hpp"
 #include "text/utf8_decode.hpp"
@@ -14,12 +15,6 @@ constexpr char kHex[] = "0123456789abcdef";
 void AppendUnicodeEscape(std::string& out, unsigned code) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
-}
-
-bool NeedsAsciiEscape(unsigned char c, const JsonTextOptions& options) {
-  if (c < 0x20 || c == '"' || c == '\\') return true;
-  if (options.escapeDELAndC1 && c == 0x7F) return true;
-  return options.escapeHTML && (c == '<' || c == '>' || c == '&');
 }
 
 void AppendAsciiEscape(std::string& out, unsigned char c) {
@@ -35,44 +30,54 @@ void AppendAsciiEscape(std::string& out, unsigned char c) {
   }
 }
 
-// Whether the byte goes out as it is: printable ASCII that needs no escape.
-bool PlainByte(unsigned char c, const JsonTextOptions& options) {
-  return c < 0x80 && !NeedsAsciiEscape(c, options);
+// The bytes the scan stops at under these options; every other byte goes
+// out as it is.
+unsigned StopsFor(const JsonTextOptions& options) {
+  unsigned stops = kStopQuoteBackslash;
+  if (options.escapeHTML) stops |= kStopHTML;
+  if (options.escapeDELAndC1) stops |= kStopDEL;
+  return stops;
 }
 
 void AppendString(std::string& out, std::string_view s, const JsonTextOptions& options) {
+  const unsigned stops = StopsFor(options);
+  std::size_t i = NextStopByte(s, 0, stops);
+  // Most texts need nothing: they go out in one piece.
+  if (i == s.size()) {
+    out.reserve(out.size() + s.size() + 2);
+    out += '"';
+    out.append(s);
+    out += '"';
+    return;
+  }
   out += '"';
-  std::size_t i = 0;
+  out.append(s.data(), i);
   while (i < s.size()) {
-    // Most texts are plain ASCII: a run of bytes that need nothing goes out
-    // in one piece, not byte by byte.
-    std::size_t end = i;
-    while (end < s.size() && PlainByte(static_cast<unsigned char>(s[end]), options)) ++end;
-    if (end > i) {
-      out.append(s.data() + i, end - i);
-      i = end;
-      continue;
-    }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       AppendAsciiEscape(out, c);
       ++i;
-      continue;
-    }
-    const DecodedRune r = DecodeRune(s.substr(i));
-    if (!r.valid) {
-      out += "\\ufffd";
-    } else if (r.rune == 0x2028 || r.rune == 0x2029) {
-      // Valid JSON, but these end a line in JavaScript source.
-      AppendUnicodeEscape(out, r.rune);
-    } else if (options.escapeDELAndC1 && r.rune >= 0x80 && r.rune <= 0x9F) {
-      AppendUnicodeEscape(out, r.rune);
-    } else if (options.escapeBidi && ((r.rune >= 0x202A && r.rune <= 0x202E) || (r.rune >= 0x2066 && r.rune <= 0x2069))) {
-      AppendUnicodeEscape(out, r.rune);
     } else {
-      out.append(s.substr(i, r.size));
+      const DecodedRune r = DecodeRune(s.substr(i));
+      if (!r.valid) {
+        out += "\\ufffd";
+      } else if (r.rune == 0x2028 || r.rune == 0x2029) {
+        // Valid JSON, but these end a line in JavaScript source.
+        AppendUnicodeEscape(out, r.rune);
+      } else if (options.escapeDELAndC1 && r.rune >= 0x80 && r.rune <= 0x9F) {
+        AppendUnicodeEscape(out, r.rune);
+      } else if (options.escapeBidi &&
+                 ((r.rune >= 0x202A && r.rune <= 0x202E) || (r.rune >= 0x2066 && r.rune <= 0x2069))) {
+        AppendUnicodeEscape(out, r.rune);
+      } else {
+        out.append(s.substr(i, r.size));
+      }
+      i += r.size;
     }
-    i += r.size;
+    // The run of plain bytes up to the next one that needs a look.
+    const std::size_t end = NextStopByte(s, i, stops);
+    out.append(s.data() + i, end - i);
+    i = end;
   }
   out += '"';
 }

@@ -1,5 +1,6 @@
 #include "text/visible.hpp"
 
+#include "text/byte_scan.hpp"
 #include "text/utf8_decode.hpp"
 
 namespace monitoring::text {
@@ -41,27 +42,39 @@ bool isActiveByte(unsigned char c, Form form) {
   return (c < 0x20 && !(form.keepLineFeeds && c == '\n')) || c == 0x7F || (form.escapeBackslash && c == '\\');
 }
 
+// The bytes the scan stops at: every control, DEL, every non-ASCII byte
+// and, where it is escaped, the backslash (with the quote, which is kept).
+// Runs of printable ASCII between them are taken whole.
+unsigned stopsFor(Form form) { return kStopDEL | (form.escapeBackslash ? kStopQuoteBackslash : 0u); }
+
 bool needsVisible(std::string_view text, Form form) {
-  std::size_t i = 0;
+  const unsigned stops = stopsFor(form);
+  std::size_t i = NextStopByte(text, 0, stops);
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       if (isActiveByte(c, form)) return true;
       ++i;
-      continue;
+    } else {
+      const DecodedRune r = DecodeRune(text.substr(i));
+      if (!r.valid || IsActiveRune(r.rune)) return true;
+      i += r.size;
     }
-    const DecodedRune r = DecodeRune(text.substr(i));
-    if (!r.valid || IsActiveRune(r.rune)) return true;
-    i += r.size;
+    i = NextStopByte(text, i, stops);
   }
   return false;
 }
 
 std::string makeVisible(std::string_view text, Form form) {
+  const unsigned stops = stopsFor(form);
   std::string out;
   out.reserve(text.size() + 16);
   std::size_t i = 0;
   while (i < text.size()) {
+    const std::size_t end = NextStopByte(text, i, stops);
+    out.append(text.data() + i, end - i);
+    i = end;
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       if (c == '\\' && form.escapeBackslash) {

@@ -109,6 +109,16 @@ const std::vector<PageCase>& PageCases() {
        Page(Item(R"("name":"a\u001b[2J\u007f\u0085\u009b31m\u202e","region":"\u009d0;t\u0007",)"
                  R"("\u0090key":"v")")),
        true},
+      {"blanks around every token",
+       " {\n \"items\" : [ { \"crn\" : \"crn:1\" , \"name\" : \"a b\"\t, \"region\" : \"r\\u0041\" \r\n,"
+       " \"service_name\" :\"\" , \"doc\" : { \"state\" : \"active\" , \"parameters\" : "
+       "{ \"default_receiver\" : true } } } ] , \"limit\" : 10 } \n",
+       true},
+      {"long texts with escapes and wide characters on both sides of every 16 bytes",
+       Page(Item(R"("name":"0123456789abcde\"0123456789abcdef\\123456789abcdef0123\u001b56789abcdef",)"
+                 "\"region\":\"0123456789abcd\u00e9f0123456789abcd\u202ef0123456789ab\u0085\","
+                 R"("service_name":"0123456789abcdef0123456789abcdef0123456789abcdef\n")")),
+       true},
       {"a null crn is left out", Page(R"({"crn":null,"name":"n"})"), true},
       {"no crn at all", Page(R"({"name":"n"})"), true},
       {"a document that is no object", Page(Item(R"("doc":"text")")), true},
@@ -137,6 +147,7 @@ const std::vector<PageCase>& PageCases() {
       {"a broken escape in a member nobody reads", Page(Item(R"("extra":"\x")")), false},
       {"a number too large in a member nobody reads", Page(Item(R"("extra":1e400)")), false},
       {"a missing comma in a member nobody reads", Page(Item(R"("extra":{"a":1 "b":2})")), false},
+      {"a raw control character in a text", Page(Item("\"name\":\"a\x01b\"")), false},
       {"a byte order mark", "\xEF\xBB\xBF" + Page(Item(R"("name":"a")")), false},
       {"text after the page", Page(Item(R"("name":"a")")) + " trailing", false},
       {"a truncated page", Page(Item(R"("name":"a")")).substr(0, 20), false},

@@ -322,6 +322,54 @@ TEST(CurlTransportLimits, LargeBodiesArriveWholeWithPaddingUpToTheLimit) {
   }
 }
 
+// While a BodyRoom lives, a large body given back lends its room to the next
+// answer, small or large, which arrives whole; once the BodyRoom ends, or
+// without one, nothing is kept.
+TEST(CurlTransportLimits, ABodyRoomLendsTheRoomOfOneBodyToTheNext) {
+  constexpr std::size_t kLimit = 8 * 1024 * 1024;
+  auto pattern = [](std::size_t size) {
+    std::string body(size, '.');
+    for (std::size_t i = 0; i < size; i += 997) body[i] = static_cast<char>('a' + (i / 997) % 26);
+    return body;
+  };
+  LoopbackServer server;
+  server.Server().Get("/sized/(\\d+)", [&pattern](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(pattern(std::stoul(req.matches[1])), "text/plain");
+  });
+  server.Start();
+  TransportOptions options;
+  options.maxResponseBytes = kLimit;
+  CurlTransport transport(options);
+  auto get = [&](std::size_t size) {
+    return transport.Send(Context::Background(), {"GET", server.Url("/sized/" + std::to_string(size)), {}, std::nullopt});
+  };
+
+  {
+    BodyRoom room;
+    auto first = get(3 * 1024 * 1024);
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    const char* lent = first->body.data();
+    BodyRoom::GiveBack(std::move(first->body));
+    for (std::size_t size : {std::size_t{5 * 1024 * 1024}, std::size_t{1000}, std::size_t{2 * 1024 * 1024}}) {
+      SCOPED_TRACE(size);
+      auto next = get(size);
+      ASSERT_TRUE(next.has_value()) << next.error().message;
+      EXPECT_TRUE(next->body == pattern(size));
+      EXPECT_EQ(next->body.data(), lent);
+      EXPECT_GE(next->body.capacity(), next->body.size() + kBodyPadding);
+      BodyRoom::GiveBack(std::move(next->body));
+    }
+  }
+  // The room went with its BodyRoom; a body given back now is only freed.
+  std::string taken;
+  std::size_t ready = 0;
+  EXPECT_FALSE(BodyRoom::Take(1, taken, ready));
+  auto alone = get(2 * 1024 * 1024);
+  ASSERT_TRUE(alone.has_value()) << alone.error().message;
+  BodyRoom::GiveBack(std::move(alone->body));
+  EXPECT_FALSE(BodyRoom::Take(1, taken, ready));
+}
+
 TEST(CurlTransportLimits, ProcessDefaultLimitComesFromTheSetting) {
   struct Case {
     const char* name;

@@ -22,7 +22,7 @@ bool readAlert(od::value value, Alert& alert) {
   for (auto field : object) {
     std::string_view key;
     od::value member;
-    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+    if (!ondemand::Member(field, key, member)) return false;
     int index = key == "type" ? 0 : key == "name" ? 1 : key == "enabled" ? 2 : key == "severityLabel" ? 3
               : key == "condition" ? 4 : -1;
     if (index < 0) {
@@ -56,7 +56,7 @@ bool walkAlerts(std::string& body, Begin&& begin, Element&& element) {
   for (auto field : answer) {
     std::string_view key;
     od::value member;
-    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+    if (!ondemand::Member(field, key, member)) return false;
     if (key != "alerts") {
       if (!ondemand::Skip(member)) return false;
       continue;

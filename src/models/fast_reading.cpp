@@ -36,7 +36,7 @@ bool Skip(od::value value, int depth) {
       for (auto field : object) {
         std::string_view key;
         od::value member;
-        if (field.unescaped_key().get(key) || field.value().get(member) || !Skip(member, depth + 1)) return false;
+        if (!Member(field, key, member) || !Skip(member, depth + 1)) return false;
       }
       return true;
     }
@@ -86,6 +86,25 @@ bool Text(od::value value, std::string_view& text) {
   return !value.get_string().get(text);
 }
 
+bool Member(simdjson::simdjson_result<od::field> entry, std::string_view& key, od::value& value) {
+  od::field field;
+  if (std::move(entry).get(field)) return false;
+  value = field.value();
+  // The key's text runs from its first byte to the last quote before the
+  // value (only blanks and the colon stand between them).
+  const char* start = field.key().raw();
+  const char* end = value.raw_json_token().data();
+  if (end > start) {
+    const std::string_view between(start, static_cast<std::size_t>(end - start));
+    const std::size_t close = between.rfind('"');
+    if (close != std::string_view::npos && between.substr(0, close).find('\\') == std::string_view::npos) {
+      key = between.substr(0, close);
+      return true;
+    }
+  }
+  return !field.unescaped_key().get(key);
+}
+
 bool GenericNumber(od::value value, double& number) {
   const std::string_view token = value.raw_json_token();
   if (value.get_double().get(number)) return false;
@@ -124,7 +143,7 @@ bool Emit(od::value value, text::JSONValueSink& sink, int depth) {
       for (auto field : object) {
         std::string_view key;
         od::value member;
-        if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+        if (!Member(field, key, member)) return false;
         sink.Key(key);
         if (!Emit(member, sink, depth + 1)) return false;
       }

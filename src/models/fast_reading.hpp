@@ -46,6 +46,10 @@ bool Skip(od::value value, int depth = 0);
 // with one, its unescaped form in the parser's room.
 bool Text(od::value value, std::string_view& text);
 
+// A member of an object: its key as Text reads a text (without an escape,
+// the bytes in the document itself) and its value.
+bool Member(simdjson::simdjson_result<od::field> entry, std::string_view& key, od::value& value);
+
 // A number as the platform's generic readers hold it: a double, except that
 // an integer zero written "-0" is plain zero.
 bool GenericNumber(od::value value, double& number);

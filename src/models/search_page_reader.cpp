@@ -69,7 +69,7 @@ bool readDocument(od::value value, InstanceRow& row, bool wide) {
   for (auto field : doc) {
     std::string_view key;
     od::value member;
-    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+    if (!ondemand::Member(field, key, member)) return false;
     bool ok = true;
     if (key == "state") {
       ok = once(state) && ondemand::LenientText(member, row.State);
@@ -90,7 +90,7 @@ bool readDocument(od::value value, InstanceRow& row, bool wide) {
         for (auto param : params) {
           std::string_view name;
           od::value setting;
-          if (param.unescaped_key().get(name) || param.value().get(setting)) return false;
+          if (!ondemand::Member(param, name, setting)) return false;
           if (name == "default_receiver") {
             if (!once(receiver) || !ondemand::LenientBool(setting, row.DefaultReceiver)) return false;
           } else if (!Skip(setting)) {
@@ -114,7 +114,7 @@ bool readRow(od::object item, InstanceRow& row, bool wide) {
   for (auto field : item) {
     std::string_view key;
     od::value member;
-    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+    if (!ondemand::Member(field, key, member)) return false;
     bool ok = true;
     if (key.empty()) {
       // The generic decoding refuses an item property without a name.
@@ -151,7 +151,7 @@ bool emitItem(od::object item, text::JSONValueSink& sink) {
   for (auto field : item) {
     std::string_view key;
     od::value member;
-    if (field.unescaped_key().get(key) || field.value().get(member)) return false;
+    if (!ondemand::Member(field, key, member)) return false;
     // The generic decoding refuses an item property without a name.
     if (key.empty()) return false;
     if (key == "crn") {
@@ -198,7 +198,7 @@ bool SearchPageReader::Read(std::string& body) {
   for (auto field : page) {
     std::string_view key;
     od::value member;
-    if (field.unescaped_key().get(key) || field.value().get(member)) return decline();
+    if (!ondemand::Member(field, key, member)) return decline();
     if (key == "search_cursor" || key == "limit") {
       bool& seen = key == "limit" ? limit : cursor;
       if (seen) return decline();

@@ -250,24 +250,28 @@ void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::Instan
     ui.Say("%s", PromptColor(i18n::T("t_output_service_instances_not_found")));
     return;
   }
+  // Texts that had to be made visible, one per column.
+  std::string visible[8];
   for (auto& row : rows) {
-    // The fixed English word, whatever the locale: scripts read this column.
-    std::string platformMetrics = row.DefaultReceiver ? "Enabled" : "";
-    std::vector<std::string> cells;
-    cells.reserve(isWide ? 8 : 5);
+    std::string_view cells[8];
+    std::size_t count = 0;
     if (isWide) {
-      cells.push_back(std::move(row.ID));
-      cells.push_back(std::move(row.GUID));
-      cells.push_back(std::move(row.ResourceID));
+      cells[count++] = row.ID;
+      cells[count++] = row.GUID;
+      cells[count++] = row.ResourceID;
     }
-    cells.push_back(std::move(row.Name));
-    cells.push_back(std::move(row.Region));
-    cells.push_back(std::move(row.State));
-    cells.push_back(std::move(row.ServiceName));
-    cells.push_back(std::move(platformMetrics));
+    cells[count++] = row.Name;
+    cells[count++] = row.Region;
+    cells[count++] = row.State;
+    cells[count++] = row.ServiceName;
+    // The fixed English word, whatever the locale: scripts read this column.
+    cells[count++] = row.DefaultReceiver ? "Enabled" : "";
     // Every cell is the platform's text: shown, never obeyed by the terminal.
-    for (auto& cell : cells) cell = text::Visible(std::move(cell));
-    table->Add(std::move(cells));
+    // Nearly all need no change and go to the table as they are.
+    for (std::size_t c = 0; c < count; ++c) {
+      if (text::NeedsVisible(cells[c])) cells[c] = visible[c] = text::Visible(cells[c]);
+    }
+    table->AddRow(std::span<const std::string_view>(cells, count));
   }
   // The rows now live in the table only.
   std::vector<models::InstanceRow>().swap(rows);

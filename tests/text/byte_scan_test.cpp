@@ -76,6 +76,10 @@ TEST(NextStopByte, WritersHandleASpecialPieceTheSameAfterAnyRun) {
         EXPECT_EQ(json, "\"" + head + c.json + tail + "\"");
         EXPECT_EQ(Visible(head + c.piece + tail), head + c.visible + tail);
         EXPECT_EQ(NeedsVisible(head + c.piece + tail), c.visible != c.piece);
+        // A tab-separated field is the visible text with its backslashes escaped too.
+        std::string field;
+        AppendTSVField(field, head + c.piece + tail);
+        EXPECT_EQ(field, head + (c.piece == "\\" ? std::string("\\\\") : c.visible) + tail);
       }
     }
   }

@@ -22,6 +22,7 @@
 #include "support/catalogues.hpp"
 #include "support/fuzz_support.hpp"
 #include "text/json_parse.hpp"
+#include "support/alert_json.hpp"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "support/fuzz_support.hpp"
 #include "text/json_text.hpp"
 #include "text/json_writer.hpp"
+#include "support/item_json.hpp"
 
 namespace {
 
@@ -88,7 +89,7 @@ std::string GenericJSON(const gs::ScanResult& page) {
   std::string texts;
   for (const auto& item : page.Items) {
     if (!texts.empty()) texts += '\n';
-    texts += monitoring::text::ToJSONText(item.ToJSON(), kListingText);
+    texts += monitoring::text::ToJSONText(gs::ItemJSON(item), kListingText);
   }
   return texts;
 }

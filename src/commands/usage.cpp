@@ -1,16 +1,6 @@
 #include "commands/usage.hpp"
 
-#include <algorithm>
-
-#include "base/version.hpp"
-#include "text/go_format.hpp"
-
 namespace monitoring::commands {
-
-const std::string& PluginVersion() {
-  static const std::string version = text::Format("%d.%d.%d", ProgramVersion().Major, ProgramVersion().Minor, ProgramVersion().Build);
-  return version;
-}
 
 std::string PrefixSpace(std::string_view str) { return " " + std::string(str); }
 
@@ -24,8 +14,6 @@ std::string GetUsage(const CommandUsage& usage) {
   if (!usage.Value.empty()) fragment += " " + usage.Value;
   return usage.Required ? " " + fragment : " [" + fragment + "]";
 }
-
-bool StringSlice::Contains(std::string_view a) const { return std::ranges::find(*this, a) != end(); }
 
 const StringSlice& OutputValues() {
   static const StringSlice values{"json", "wide"};

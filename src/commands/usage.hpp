@@ -11,7 +11,6 @@ namespace monitoring::commands {
 // The command table keeps its own copy of the plugin's name and version.
 inline constexpr std::string_view PluginName = "monitoring";
 inline constexpr std::string_view PluginNameSpace = PluginName;
-const std::string& PluginVersion();  // "MAJOR.MINOR.BUILD" of the project's version
 
 // One fragment of a usage line.
 struct CommandUsage {
@@ -29,7 +28,6 @@ std::string GetUsage(const CommandUsage& usage);
 
 struct StringSlice : std::vector<std::string> {
   using std::vector<std::string>::vector;
-  bool Contains(std::string_view a) const;
 };
 
 // Output formats and switches the actions compare against.

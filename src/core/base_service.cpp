@@ -1,6 +1,5 @@
 #include "core/base_service.hpp"
 
-#include "core/retry.hpp"
 #include "http/curl_transport.hpp"
 #include "text/go_format.hpp"
 
@@ -17,11 +16,7 @@ Status CheckURL(const std::string& url) {
   return {};
 }
 
-std::shared_ptr<http::Transport> PlainClient(bool insecure = false) {
-  http::TransportOptions options;
-  options.insecureSkipVerify = insecure;
-  return std::make_shared<http::CurlTransport>(options);
-}
+std::shared_ptr<http::Transport> PlainClient() { return std::make_shared<http::CurlTransport>(); }
 
 }  // namespace
 
@@ -38,29 +33,10 @@ Result<std::shared_ptr<BaseService>> NewBaseService(ServiceOptions options) {
   return service;
 }
 
-std::shared_ptr<BaseService> BaseService::Clone() const {
-  auto copy = std::make_shared<BaseService>(*this);
-  copy->Options = std::make_shared<ServiceOptions>(*Options);
-  return copy;
-}
-
 Status BaseService::SetServiceURL(const std::string& url) {
   if (auto valid = CheckURL(url); !valid) return valid;
   Options->URL = url;
   return {};
 }
-
-void BaseService::DisableSSLVerification() { Client = PlainClient(true); }
-
-bool BaseService::IsSSLDisabled() const {
-  const auto* plain = dynamic_cast<const http::CurlTransport*>(Client.get());
-  return plain && plain->Options().insecureSkipVerify;
-}
-
-void BaseService::SetUserAgent(const std::string& userAgent) {
-  UserAgent = userAgent.empty() ? DefaultUserAgent(Options->Line) : userAgent;
-}
-
-void BaseService::DisableRetries() { Client = PlainClient(); }
 
 }  // namespace monitoring::core

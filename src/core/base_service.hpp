@@ -49,6 +49,10 @@ class BaseService {
   std::string UserAgent;
 
   // A copy sharing headers, client and user agent, with its own options.
+  // (Clone, DisableSSLVerification, IsSSLDisabled, SetUserAgent and
+  // DisableRetries are defined in the SDK surface, sdk_surface/core/
+  // service_members.cpp, which the plugin does not link: no client of the
+  // plugin is set up through them.)
   std::shared_ptr<BaseService> Clone() const;
   Status SetServiceURL(const std::string& url);
   Status SetURL(const std::string& url) { return SetServiceURL(url); }

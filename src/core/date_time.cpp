@@ -142,19 +142,4 @@ Result<DateTime> ParseDateTime(std::string_view text) {
   return Fail("parsing time \"" + std::string(text) + "\": no accepted date-time layout matches", ErrorKind::Decode);
 }
 
-DateTime NormalizeDateTimeUTC(const DateTime& value) { return value; }
-
-std::string FormatDateTime(const DateTime& value) {
-  auto day = floor<days>(value.instant);
-  year_month_day date{day};
-  hh_mm_ss<nanoseconds> time{value.instant - day};
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()),
-                static_cast<int>(duration_cast<milliseconds>(time.subseconds()).count()));
-  return buffer;
-}
-
 }  // namespace monitoring::core

@@ -17,10 +17,5 @@ struct DateTime {
 
 // Tries the accepted layouts in order; an empty text is the Unix epoch.
 Result<DateTime> ParseDateTime(std::string_view text);
-// The instant is already kept in UTC; the function exists for callers that
-// normalise explicitly before writing.
-DateTime NormalizeDateTimeUTC(const DateTime& value);
-// "2006-01-02T15:04:05.000Z".
-std::string FormatDateTime(const DateTime& value);
 
 }  // namespace monitoring::core

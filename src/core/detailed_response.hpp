@@ -16,6 +16,8 @@
 
 namespace monitoring::core {
 
+// String is defined in the SDK surface (sdk_surface/core/
+// detailed_response.cpp): the plugin never prints a whole response.
 struct DetailedResponse {
   int StatusCode = 0;
   http::HeaderMap Headers;
@@ -32,7 +34,6 @@ struct DetailedResponse {
   const std::any& GetResult() const { return Result; }
   const std::string& GetRawResult() const { return RawResult; }
   // The result when it is a JSON object; nullopt otherwise.
-  std::optional<nlohmann::json> GetResultAsMap() const;
   // Indented JSON (four spaces) of StatusCode, Headers, Result and RawResult
   // (base64), followed by a newline.
   std::string String() const;
@@ -56,8 +57,5 @@ struct DetailedResponse {
     }
   }
 };
-
-// The response carried by a failed call's Error (null when none arrived).
-std::shared_ptr<DetailedResponse> ResponseOf(const Error& error);
 
 }  // namespace monitoring::core

@@ -97,7 +97,6 @@ std::string withBody(std::string head, const http::HeaderMap& headers, std::stri
 struct TraceState {
   std::mutex mu;
   std::shared_ptr<std::ostream> out;
-  bool on = false;
 };
 
 TraceState& traceState() {
@@ -188,7 +187,6 @@ void StartHTTPTrace(std::shared_ptr<std::ostream> out, TraceHeading heading) {
   SetLogger(CoreLine::OneLogNoDumps, std::move(v4));
   SetLogger(CoreLine::SplitLogWithDumps, logger);
   http::SetExchangeObserver(std::make_shared<HTTPTrace>(logger, std::move(heading)));
-  state.on = true;
 }
 
 void StopHTTPTrace() {
@@ -199,13 +197,6 @@ void StopHTTPTrace() {
   SetLogger(CoreLine::SplitLogWithDumps, nullptr);
   if (state.out) state.out->flush();
   state.out.reset();
-  state.on = false;
-}
-
-bool HTTPTraceOn() {
-  auto& state = traceState();
-  std::lock_guard lock(state.mu);
-  return state.on;
 }
 
 }  // namespace monitoring::core

@@ -70,6 +70,5 @@ class HTTPTrace final : public http::ExchangeObserver {
 void StartHTTPTrace(std::shared_ptr<std::ostream> out, TraceHeading heading);
 // Switches it off and restores the default loggers.
 void StopHTTPTrace();
-bool HTTPTraceOn();
 
 }  // namespace monitoring::core

@@ -41,11 +41,6 @@ void SDKLogger::SetFilter(Filter filter) {
   filter_ = std::move(filter);
 }
 
-void SDKLogger::SetLogLevel(int level) {
-  std::lock_guard lock(mu_);
-  level_ = level;
-}
-
 int SDKLogger::GetLogLevel() const {
   std::lock_guard lock(mu_);
   return level_;

@@ -51,7 +51,6 @@ class SDKLogger {
   using Filter = std::function<std::string(std::string_view)>;
   void SetFilter(Filter filter);
 
-  void SetLogLevel(int level);
   int GetLogLevel() const;
   bool IsLogLevelEnabled(int level) const { return level <= GetLogLevel(); }
   CoreLine Line() const { return line_; }

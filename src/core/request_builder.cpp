@@ -48,48 +48,13 @@ Result<RequestBuilder*> RequestBuilder::ResolveRequestURL(std::string_view servi
   return this;
 }
 
-Result<RequestBuilder*> RequestBuilder::ConstructHTTPURL(std::string_view serviceURL,
-                                                         const std::vector<std::string>& segments,
-                                                         const std::vector<std::string>& pathParams) {
-  if (serviceURL.empty()) return Fail("service URL is empty");
-  std::string full(serviceURL);
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (!segments[i].empty()) full += "/" + segments[i];
-    if (i < pathParams.size()) {
-      if (pathParams[i].empty()) {
-        return Fail(text::Format("path parameter '%s' is empty", text::Format("[%d]", static_cast<int>(i))));
-      }
-      full += "/" + pathParams[i];
-    }
-  }
-  auto parsed = ParseURL(full);
-  if (!parsed) return Fail(text::Format("error parsing service URL: %s", parsed.error().message));
-  URL = std::move(*parsed);
-  return this;
-}
-
 RequestBuilder& RequestBuilder::AddQuery(const std::string& name, std::string value) {
   Query[name].push_back(std::move(value));
   return *this;
 }
 
-RequestBuilder& RequestBuilder::AddQuerySlice(const std::string& name, const std::vector<std::string>& values) {
-  std::string joined;
-  for (size_t i = 0; i < values.size(); ++i) joined += (i ? "," : "") + values[i];
-  return AddQuery(name, std::move(joined));
-}
-
 RequestBuilder& RequestBuilder::AddHeader(const std::string& name, std::string value) {
   http::HeaderSet(Header, name, std::move(value));
-  return *this;
-}
-
-RequestBuilder& RequestBuilder::AddFormData(const std::string& field, std::string fileName,
-                                            std::string contentType, FormContents contents) {
-  if (fileName.empty()) {
-    if (const auto* stream = std::get_if<ByteStream>(&contents)) fileName = stream->name;
-  }
-  Form[field].push_back({std::move(fileName), std::move(contentType), std::move(contents)});
   return *this;
 }
 
@@ -100,30 +65,6 @@ Result<RequestBuilder*> RequestBuilder::SetBodyContentJSON(const nlohmann::json&
     return Fail(e.what());
   }
   return this;
-}
-
-RequestBuilder& RequestBuilder::SetBodyContentString(std::string body) {
-  Body = std::move(body);
-  return *this;
-}
-
-RequestBuilder& RequestBuilder::SetBodyContentStream(ByteStream body) {
-  Body = std::move(body.bytes);
-  return *this;
-}
-
-Result<RequestBuilder*> RequestBuilder::SetBodyContent(const std::string& contentType,
-                                                       const std::optional<nlohmann::json>& jsonContent,
-                                                       const std::optional<nlohmann::json>& jsonPatchContent,
-                                                       const std::optional<NonJSONContent>& nonJSONContent) {
-  (void)contentType;  // the caller sets the Content-Type header itself
-  if (jsonContent) return SetBodyContentJSON(*jsonContent);
-  if (jsonPatchContent) return SetBodyContentJSON(*jsonPatchContent);
-  if (nonJSONContent) {
-    if (const auto* text = std::get_if<std::string>(&*nonJSONContent)) return &SetBodyContentString(*text);
-    return &SetBodyContentStream(std::get<ByteStream>(*nonJSONContent));
-  }
-  return Fail("No body content provided");
 }
 
 Result<BuiltRequest> RequestBuilder::Build() {

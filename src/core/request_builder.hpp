@@ -41,6 +41,9 @@ struct BuiltRequest {
   http::Context context;
 };
 
+// ConstructHTTPURL, AddQuerySlice, AddFormData and the SetBodyContent*
+// members but the JSON one are defined in the SDK surface
+// (sdk_surface/core/service_members.cpp): the plugin's requests never use them.
 class RequestBuilder {
  public:
   explicit RequestBuilder(std::string method);

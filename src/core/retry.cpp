@@ -197,10 +197,6 @@ RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit) {
   return client;
 }
 
-std::shared_ptr<http::Transport> ReadRetryTransport() {
-  return std::make_shared<RetryingTransport>(NewReadRetryClient());
-}
-
 std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
                                                     std::chrono::seconds requestLimit, RetryWatch watch) {
   RetryableClient client = NewReadRetryClient(requestLimit);

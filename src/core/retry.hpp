@@ -93,7 +93,6 @@ struct RetryableClient {
 // trace shows them.
 // `requestLimit` is the time limit of the transport underneath.
 RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit = http::kDefaultOverallTimeout);
-std::shared_ptr<http::Transport> ReadRetryTransport();
 // The same retries around `inner`, whose time limit is `requestLimit`.
 std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
                                                     std::chrono::seconds requestLimit, RetryWatch watch = nullptr);

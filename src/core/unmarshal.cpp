@@ -71,14 +71,6 @@ Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::opti
   });
 }
 
-Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::optional<double>& slot) {
-  return Decode(raw, name, slot, [](const nlohmann::json& v, std::optional<double>& out) -> std::string {
-    if (!v.is_number()) return WrongType(v, "float64");
-    out = v.get<double>();
-    return "";
-  });
-}
-
 Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::optional<bool>& slot) {
   return Decode(raw, name, slot, [](const nlohmann::json& v, std::optional<bool>& out) -> std::string {
     if (!v.is_boolean()) return WrongType(v, "bool");
@@ -93,25 +85,6 @@ Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::opti
     auto parsed = ParseDateTime(v.get<std::string>());
     if (!parsed) return parsed.error().message;
     out = *parsed;
-    return "";
-  });
-}
-
-Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::vector<std::string>& slot) {
-  return Decode(raw, name, slot, [](const nlohmann::json& v, std::vector<std::string>& out) -> std::string {
-    if (!v.is_array()) return WrongType(v, "[]string");
-    std::vector<std::string> items;
-    items.reserve(v.size());
-    for (const auto& item : v) {
-      if (item.is_null()) {
-        items.emplace_back();
-      } else if (!item.is_string()) {
-        return WrongType(item, "string");
-      } else {
-        items.push_back(item.get<std::string>());
-      }
-    }
-    out = std::move(items);
     return "";
   });
 }

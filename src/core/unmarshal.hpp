@@ -37,10 +37,8 @@ using Decoder = std::function<Status(const RawObject&, std::shared_ptr<T>&)>;
 // "error unmarshalling property '<name>': <reason>".
 Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::optional<std::string>& slot);
 Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::optional<std::int64_t>& slot);
-Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::optional<double>& slot);
 Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::optional<bool>& slot);
 Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::optional<DateTime>& slot);
-Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::vector<std::string>& slot);
 // Generic JSON values: numbers become doubles, as the platform's JSON readers
 // hand them out.
 Status UnmarshalPrimitive(const RawObject& raw, std::string_view name, std::optional<nlohmann::json>& slot);

@@ -19,6 +19,4 @@ Result<std::string> Asset(std::string_view name) {
   return std::move(loaded->bytes);
 }
 
-std::vector<std::string> AssetNames() { return sdk::i18n::AssetTable(PluginAssetTable()).Names(); }
-
 }  // namespace monitoring::i18n

@@ -22,6 +22,4 @@ const std::string& ResourcePath();
 // Errors: "Asset %s not found" (name as given), "Read %q: %v".
 Result<std::string> Asset(std::string_view name);
 
-std::vector<std::string> AssetNames();
-
 }  // namespace monitoring::i18n

@@ -30,10 +30,6 @@ Result<sdk::i18n::TranslateFunc> InitWithLocale(std::string_view locale) {
   return sdk::i18n::BoundTranslator(std::string(locale));
 }
 
-Result<sdk::i18n::TranslateFunc> Init(const LocaleSource& config, const Detector& detector) {
-  return InitWithLocale(DetermineLocale(config, detector));
-}
-
 std::string InitForStartup(std::string hostLocale, const Detector& detector) {
   std::string chosen = std::move(hostLocale);
   auto bound = chosen.empty() ? Fail("no host locale") : InitWithLocale(chosen);

@@ -22,7 +22,6 @@ std::string DetermineLocale(const LocaleSource& config, const Detector& detector
 Status loadFromAsset(std::string_view locale);
 
 Result<sdk::i18n::TranslateFunc> InitWithLocale(std::string_view locale);
-Result<sdk::i18n::TranslateFunc> Init(const LocaleSource& config, const Detector& detector);
 
 // Program start: binds the plugin's T from the host's Locale value (may be
 // empty), else the system locale, else "en_US". A host value without a

@@ -93,13 +93,6 @@ struct AlertsError {
 // over raw bodies (text that is not JSON gives the empty record).
 JSONDoc DecodeJSONDoc(const nlohmann::json& value);
 Alerts DecodeAlerts(const nlohmann::json& value);
-Alerts DecodeAlerts(std::string_view body);
 AlertsError DecodeAlertsError(std::string_view body);
-
-// Encoders writing every field under its key, in field order.
-nlohmann::ordered_json ToJSON(const Alert& alert);
-nlohmann::ordered_json ToJSON(const std::optional<std::vector<Alert>>& alerts);  // null when absent
-nlohmann::ordered_json ToJSON(const Alerts& alerts);
-nlohmann::ordered_json ToJSON(const JSONDoc& doc);
 
 }  // namespace monitoring::models

@@ -10,6 +10,7 @@
 #include "api/fake_plugin_context.hpp"
 #include "api/region_certificate.hpp"
 #include "support/loopback_server.hpp"
+#include "support/item_json.hpp"
 
 namespace monitoring::api {
 namespace {
@@ -273,7 +274,7 @@ TEST_F(SearchCallsTest, ItemsComeBackAsTheServiceSentThem) {
   auto reply = GetServiceInstanceByName(platform, "prod", "us-south");
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   ASSERT_EQ(reply->result->Items.size(), 1u);
-  EXPECT_EQ(reply->result->Items[0].ToJSON(), nlohmann::json::parse(item));
+  EXPECT_EQ(platformservices::globalsearchv2::ItemJSON(reply->result->Items[0]), nlohmann::json::parse(item));
   const nlohmann::json* doc = reply->result->Items[0].GetProperty("doc");
   ASSERT_NE(doc, nullptr);
   EXPECT_TRUE(models::DecodeJSONDoc(*doc).Parameters.DefaultReceiver);

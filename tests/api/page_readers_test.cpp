@@ -14,6 +14,8 @@
 #include "support/loopback_server.hpp"
 #include "text/json_text.hpp"
 #include "text/json_writer.hpp"
+#include "support/alert_json.hpp"
+#include "support/item_json.hpp"
 
 namespace monitoring::api {
 namespace {
@@ -44,7 +46,7 @@ constexpr text::JsonTextOptions kListingText{
 // Each item's text as the generic decoding's value of it is written.
 std::vector<std::string> genericJSON(const std::vector<gs::ResultItem>& items) {
   std::vector<std::string> texts;
-  for (const auto& item : items) texts.push_back(text::ToJSONText(item.ToJSON(), kListingText));
+  for (const auto& item : items) texts.push_back(text::ToJSONText(gs::ItemJSON(item), kListingText));
   return texts;
 }
 

@@ -46,12 +46,8 @@ TEST_F(CommandTableTest, UsageFragmentsFollowTheirFourForms) {
 }
 
 TEST_F(CommandTableTest, OutputValuesCompareExactly) {
-  EXPECT_TRUE(OutputValues().Contains("json"));
-  EXPECT_TRUE(OutputValues().Contains("wide"));
-  EXPECT_FALSE(OutputValues().Contains("JSON"));
-  EXPECT_FALSE(OutputValues().Contains("wid"));
+  EXPECT_EQ(OutputValues(), (StringSlice{"json", "wide"}));
   EXPECT_EQ(wide(), "wide");
-  EXPECT_EQ(PluginVersion(), "0.0.4");
 }
 
 TEST_F(CommandTableTest, CommandsCarryTheirUsageLinesInOrder) {

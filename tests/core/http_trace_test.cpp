@@ -166,10 +166,10 @@ TEST_F(TraceTest, RetriesOfAReadAppearBetweenTheAttempts) {
   auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("eyJa.eyJb.c"), false,
                               CoreLine::SplitLogWithDumps});
   ASSERT_TRUE(made.has_value());
-  (*made)->SetHTTPClient(ReadRetryTransport());
+  (*made)->SetHTTPClient(ReadRetryTransport(std::make_shared<http::CurlTransport>(), http::kDefaultOverallTimeout));
   RequestBuilder builder("POST");
   ASSERT_TRUE(builder.ResolveRequestURL(server.Url(), "/search").has_value());
-  builder.SetBodyContentString("{\"query\":\"q\"}");
+  builder.Body = "{\"query\":\"q\"}";
   auto result = (*made)->Request(*builder.Build(), ResultKind::RawObject);
   ASSERT_TRUE(result.has_value()) << result.error().message;
   const std::string trace = out->str();

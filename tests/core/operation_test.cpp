@@ -4,6 +4,8 @@
 
 #include "core/core.hpp"
 #include "support/loopback_server.hpp"
+#include "support/response_of.hpp"
+#include "support/date_time_text.hpp"
 
 namespace monitoring::core {
 namespace {

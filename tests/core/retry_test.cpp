@@ -297,7 +297,7 @@ class DumpTest : public ::testing::Test {
     EXPECT_TRUE(service.has_value());
     RequestBuilder builder("POST");
     EXPECT_TRUE(builder.ResolveRequestURL(server.Url(), "/x").has_value());
-    builder.SetBodyContentString("{\"q\":1}");
+    builder.Body = "{\"q\":1}";
     auto result = (*service)->Request(*builder.Build(), ResultKind::RawObject);
     EXPECT_TRUE(result.has_value());
     return info.str() + error.str();

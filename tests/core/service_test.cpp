@@ -2,6 +2,7 @@
 
 #include "core/core.hpp"
 #include "support/loopback_server.hpp"
+#include "support/response_of.hpp"
 
 namespace monitoring::core {
 namespace {
@@ -46,26 +47,6 @@ TEST(BaseServiceConstruction, ChecksUrlAndAuthenticator) {
       EXPECT_EQ(service.error().message, c.error);
     }
   }
-}
-
-TEST(BaseServiceConfiguration, SettersKeepOldValuesOnFailureAndCloneOwnsItsOptions) {
-  auto service = MustService("https://a.localhost", CoreLine::SplitLogWithDumps);
-  EXPECT_TRUE(service->UserAgent.starts_with("corvan-cpp-sdk-core-5.0.0 ("));
-  EXPECT_FALSE(service->SetServiceURL("{bad}").has_value());
-  EXPECT_EQ(service->GetServiceURL(), "https://a.localhost");
-  auto clone = service->Clone();
-  ASSERT_TRUE(clone->SetServiceURL("https://b.localhost").has_value());
-  EXPECT_EQ(service->GetServiceURL(), "https://a.localhost");
-  EXPECT_EQ(clone->Client, service->Client);
-
-  EXPECT_FALSE(service->IsSSLDisabled());
-  service->DisableSSLVerification();
-  EXPECT_TRUE(service->IsSSLDisabled());
-
-  service->SetUserAgent("custom/1");
-  EXPECT_EQ(service->UserAgent, "custom/1");
-  service->SetUserAgent("");
-  EXPECT_EQ(service->UserAgent, DefaultUserAgent(CoreLine::SplitLogWithDumps));
 }
 
 TEST(RequestBuilderUrl, JoinsBaseAndPathWithOneSlashAndEscapesParameters) {
@@ -115,64 +96,16 @@ TEST(RequestBuilderUrl, EmptyServiceUrlFailsWhenTheFirstRequestIsBuilt) {
   EXPECT_EQ(sent.error().message, "service URL is empty");
 }
 
-TEST(RequestBuilderUrl, OlderSegmentFormAppendsParametersUnescaped) {
-  RequestBuilder builder("GET");
-  ASSERT_TRUE(builder.ConstructHTTPURL("https://h.localhost", {"v1", "items"}, {"a", "b"}).has_value());
-  EXPECT_EQ(builder.Build()->request.url, "https://h.localhost/v1/a/items/b");
-  auto empty = RequestBuilder("GET").ConstructHTTPURL("https://h.localhost", {"v1"}, {""});
-  ASSERT_FALSE(empty.has_value());
-  EXPECT_EQ(empty.error().message, "path parameter '[0]' is empty");
-}
-
-TEST(RequestBuilderQuery, KeysSortedExistingQueryKeptFormEscaped) {
-  RequestBuilder builder("GET");
-  ASSERT_TRUE(builder.ResolveRequestURL("https://h.localhost/x?m=0", "").has_value());
-  builder.AddQuery("z", "last one").AddQuery("a", "1").AddQuerySlice("sort", {"name", "-date"}).AddQuery("m", "2");
-  auto built = builder.Build();
-  ASSERT_TRUE(built.has_value());
-  EXPECT_EQ(built->request.url, "https://h.localhost/x?a=1&m=0&m=2&sort=name%2C-date&z=last+one");
-}
-
-TEST(RequestBuilderBody, JsonFormAndGzipBodies) {
+TEST(RequestBuilderBody, JsonAndGzipBodies) {
   RequestBuilder json("POST");
   ASSERT_TRUE(json.ResolveRequestURL("https://h.localhost", "/x").has_value());
   ASSERT_TRUE(json.SetBodyContentJSON({{"z", "<&>"}, {"a", 1}}).has_value());
   EXPECT_EQ(*json.Build()->request.body, "{\"a\":1,\"z\":\"\\u003c\\u0026\\u003e\"}\n");
 
-  RequestBuilder none("POST");
-  auto missing = none.SetBodyContent("application/json", std::nullopt, std::nullopt, std::nullopt);
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().message, "No body content provided");
-
-  RequestBuilder form("POST");
-  ASSERT_TRUE(form.ResolveRequestURL("https://h.localhost", "/x").has_value());
-  form.AddHeader("Content-Type", "application/x-www-form-urlencoded");
-  form.AddFormData("b", "", "", std::string("two words")).AddFormData("a", "", "", std::string("x&y"));
-  EXPECT_EQ(*form.Build()->request.body, "a=x%26y&b=two+words");
-
-  RequestBuilder multipart("POST");
-  ASSERT_TRUE(multipart.ResolveRequestURL("https://h.localhost", "/x").has_value());
-  multipart.AddFormData("meta", "", "application/json", nlohmann::json{{"k", "v"}});
-  multipart.AddFormData("file", "", "text/plain", ByteStream{"raw bytes", "notes.txt"});
-  multipart.AddFormData("bad", "", "text/plain", nlohmann::json{{"k", "v"}});
-  auto failed = multipart.Build();
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().message, "Error: unable to determine the type of 'content' provided");
-  multipart.Form.erase("bad");
-  auto built = multipart.Build();
-  ASSERT_TRUE(built.has_value());
-  const std::string& body = *built->request.body;
-  EXPECT_NE(body.find("Content-Disposition: form-data; name=\"meta\"\r\nContent-Type: application/json\r\n\r\n"
-                      "{\"k\":\"v\"}\n\r\n"),
-            std::string::npos);
-  EXPECT_NE(body.find("form-data; name=\"file\"; filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\nraw bytes"),
-            std::string::npos);
-  EXPECT_TRUE(http::HeaderGet(built->request.headers, "Content-Type").starts_with("multipart/form-data; boundary="));
-
   RequestBuilder gzip("POST");
   ASSERT_TRUE(gzip.ResolveRequestURL("https://h.localhost", "/x").has_value());
   gzip.EnableGzipCompression = true;
-  gzip.SetBodyContentString(std::string(1000, 'a'));
+  gzip.Body = std::string(1000, 'a');
   auto compressed = gzip.Build();
   ASSERT_TRUE(compressed.has_value());
   EXPECT_EQ(http::HeaderValues(compressed->request.headers, "Content-Encoding"), std::vector<std::string>{"gzip"});
@@ -258,11 +191,11 @@ TEST_F(ServiceResponseTest, ErrorStatusTextsComeFromTheBodyInOrder) {
     auto response = ResponseOf(result.error());
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->StatusCode, c.status);
-    EXPECT_EQ(response->GetResultAsMap().has_value(), c.hasMap);
+    EXPECT_EQ(ResultAsMap(*response).has_value(), c.hasMap);
     EXPECT_EQ(response->RawResult, c.raw);
   }
   auto notFound = ResponseOf(Get("/not-found", ResultKind::RawObject).error());
-  EXPECT_EQ(*notFound->GetResultAsMap(), nlohmann::json({{"message", "M"}}));
+  EXPECT_EQ(*ResultAsMap(*notFound), nlohmann::json({{"message", "M"}}));
 }
 
 // An error document past 1 MiB is not read into a document (many times its
@@ -299,7 +232,7 @@ TEST(ServiceErrorBodies, AnErrorDocumentPastOneMebibyteIsNotDecoded) {
     EXPECT_EQ(result.error().message, c.text);
     auto response = ResponseOf(result.error());
     ASSERT_NE(response, nullptr);
-    EXPECT_EQ(response->GetResultAsMap().has_value(), c.text == "M");
+    EXPECT_EQ(ResultAsMap(*response).has_value(), c.text == "M");
     EXPECT_EQ(response->RawResult.size(), c.text == "M" ? 0u : c.size);
   }
 }
@@ -307,7 +240,7 @@ TEST(ServiceErrorBodies, AnErrorDocumentPastOneMebibyteIsNotDecoded) {
 TEST_F(ServiceResponseTest, SuccessBodiesDecodeByTheirMediaType) {
   auto ok = Get("/ok", ResultKind::RawObject);
   ASSERT_TRUE(ok.has_value()) << ok.error().message;
-  EXPECT_EQ(*(*ok)->GetResultAsMap(), nlohmann::json({{"name", "n"}}));
+  EXPECT_EQ(*ResultAsMap(**ok), nlohmann::json({{"name", "n"}}));
   EXPECT_EQ(authorization, "Bearer token-1");
   EXPECT_TRUE(userAgent.starts_with("corvan-cpp-sdk-core-4.10.0"));
 
@@ -361,21 +294,6 @@ TEST(ServiceTls, CertificateFailureGivesTheSslAdviceThenTheTransportText) {
   EXPECT_TRUE(result.error().message.starts_with(prefix)) << result.error().message;
   EXPECT_GT(result.error().message.size(), prefix.size());
   EXPECT_EQ(ResponseOf(result.error()), nullptr);
-
-  service->DisableSSLVerification();
-  RequestBuilder again("GET");
-  ASSERT_TRUE(again.ResolveRequestURL(service->GetServiceURL(), "/").has_value());
-  EXPECT_TRUE(service->Request(*again.Build(), ResultKind::None).has_value());
-}
-
-TEST(DetailedResponseText, IndentedByFourWithBase64RawResult) {
-  DetailedResponse response;
-  response.StatusCode = 500;
-  response.Headers = {{"Content-Type", {"text/html"}}};
-  response.RawResult = "<b>";
-  EXPECT_EQ(response.String(),
-            "{\n    \"StatusCode\": 500,\n    \"Headers\": {\n        \"Content-Type\": [\n            "
-            "\"text/html\"\n        ]\n    },\n    \"Result\": null,\n    \"RawResult\": \"PGI+\"\n}\n");
 }
 
 TEST(MimeTypes, JsonAndJsonPatchRecognition) {

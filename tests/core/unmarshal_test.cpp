@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/core.hpp"
+#include "support/date_time_text.hpp"
 
 namespace monitoring::core {
 namespace {
@@ -192,7 +193,7 @@ TEST(DateTimeLayouts, AcceptedFormsAndTheirInstants) {
       continue;
     }
     ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-    EXPECT_EQ(FormatDateTime(NormalizeDateTimeUTC(*parsed)), c.utc);
+    EXPECT_EQ(FormatDateTime(*parsed), c.utc);
   }
   EXPECT_EQ(ParseDateTime("2024-03-01T10:20:30.123456789Z")->instant.time_since_epoch().count() % 1000000000,
             123456789);

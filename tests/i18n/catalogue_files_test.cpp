@@ -69,7 +69,7 @@ void checkSet(const std::string& set, const std::map<std::string, Catalogue>& ca
 
 TEST(CatalogueFiles, EveryLocaleMatchesEnglishInIdsAndPlaceholders) {
   std::map<std::string, Catalogue> plugin, runtime;
-  for (const auto& name : AssetNames()) {
+  for (const auto& name : sdk::i18n::AssetTable(PluginAssetTable()).Names()) {
     auto bytes = Asset(name);
     ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
     plugin[name] = parse(name, *bytes);
@@ -87,7 +87,7 @@ TEST(CatalogueFiles, EveryLocaleMatchesEnglishInIdsAndPlaceholders) {
 }
 
 TEST(CatalogueFiles, EmbeddedBytesAreTheSourceFiles) {
-  for (const auto& name : AssetNames()) {
+  for (const auto& name : sdk::i18n::AssetTable(PluginAssetTable()).Names()) {
     SCOPED_TRACE(name);
     std::ifstream in(std::string(MONITORING_SOURCE_DIR) + "/src/" + name, std::ios::binary);
     ASSERT_TRUE(in.good());

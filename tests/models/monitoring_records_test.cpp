@@ -1,4 +1,5 @@
 #include "models/monitoring_records.hpp"
+#include "support/alert_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 #include "http/unexpected_answer.hpp"
 
 #include "support/loopback_server.hpp"
+#include "support/response_of.hpp"
+#include "support/item_json.hpp"
 
 namespace monitoring::platformservices::globalsearchv2 {
 namespace {
@@ -130,7 +132,7 @@ TEST_F(GlobalSearchTest, AnItemWithOnlyCrnHasNoAdditionalProperties) {
   EXPECT_EQ(item.GetProperty("doc"), nullptr);
   EXPECT_EQ(item.GetProperty("crn"), nullptr);
   EXPECT_TRUE(item.GetProperties() == nullptr || item.GetProperties()->empty());
-  EXPECT_EQ(item.ToJSON(), nlohmann::json::parse(R"({"crn":"crn:v1:only"})"));
+  EXPECT_EQ(ItemJSON(item), nlohmann::json::parse(R"({"crn":"crn:v1:only"})"));
 }
 
 TEST_F(GlobalSearchTest, ItemPropertiesKeepNumbersNestingAndReencodeAsReceived) {
@@ -162,7 +164,7 @@ TEST_F(GlobalSearchTest, ItemPropertiesKeepNumbersNestingAndReencodeAsReceived) 
   EXPECT_EQ((*doc)["nested"]["deep"][1]["k"], "v");
 
   // Numbers compare by value, so the re-encoded item equals the one received.
-  EXPECT_EQ(found.ToJSON(), nlohmann::json::parse(item));
+  EXPECT_EQ(ItemJSON(found), nlohmann::json::parse(item));
   EXPECT_EQ(ItemsToJSON(reply->result->Items), nlohmann::json::parse("[" + item + "]"));
 }
 
@@ -222,19 +224,6 @@ TEST_F(GlobalSearchTest, ServiceErrorsCarryTheServiceTextAndTheResponse) {
   auto response = core::ResponseOf(reply.error());
   ASSERT_TRUE(response);
   EXPECT_EQ(response->StatusCode, 400);
-}
-
-TEST_F(GlobalSearchTest, SupportedTypesAreListed) {
-  server.RespondAlways({200, R"({"supported_types":["resource-instance","cf-space"]})"});
-  auto options = NewGetSupportedTypesOptions();
-  auto reply = Client()->GetSupportedTypes(&options);
-  ASSERT_TRUE(reply.has_value()) << reply.error().message;
-  EXPECT_EQ(reply->result->SupportedTypes, (std::vector<std::string>{"resource-instance", "cf-space"}));
-  auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_EQ(requests[0].target, "/v2/resources/supported_types");
-  EXPECT_EQ(requests[0].body, "");
 }
 
 TEST(GlobalSearchConstruction, AnEmptyBearerTokenIsRefused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/loopback_server.hpp"
+#include "support/response_of.hpp"
 
 namespace monitoring::platformservices::resourcecontrollerv2 {
 namespace {

@@ -5,6 +5,7 @@
 #include "http/unexpected_answer.hpp"
 
 #include "support/loopback_server.hpp"
+#include "support/response_of.hpp"
 
 namespace monitoring::platformservices::resourcemanagerv2 {
 namespace {

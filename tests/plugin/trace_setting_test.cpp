@@ -11,6 +11,7 @@
 
 #include "core/http_trace.hpp"
 #include "core/logger.hpp"
+#include "http/exchange_observer.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/i18n.hpp"
 #include "plugin/trace_setting.hpp"
@@ -56,7 +57,7 @@ TEST_F(TraceSettingTest, TrueTracesToStandardErrorFalseOrEmptyNowhere) {
     SCOPED_TRACE(c.setting);
     err.str("");
     StartTraceFromSetting(c.setting, err);
-    EXPECT_EQ(core::HTTPTraceOn(), c.traced);
+    EXPECT_EQ((http::CurrentExchangeObserver() != nullptr), c.traced);
     WriteSomething("exchange");
     EXPECT_EQ(err.str().find("exchange") != std::string::npos, c.traced) << err.str();
     StopTrace();
@@ -96,7 +97,7 @@ TEST_F(TraceSettingTest, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOnWithout
     SCOPED_TRACE(c.name);
     err.str("");
     StartTraceFromSetting(c.path.string(), err);
-    EXPECT_FALSE(core::HTTPTraceOn());
+    EXPECT_FALSE((http::CurrentExchangeObserver() != nullptr));
     EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path.string() + "':\nopen " +
                              c.path.string() + ": " + c.reason + "\n\n");
   }
@@ -133,7 +134,7 @@ TEST_F(TraceSettingTest, OnlyARegularFileOfTheUsersOwnIsWrittenTo) {
     const int reader = c.withReader ? ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     StartTraceFromSetting(c.path.string(), err);
     if (reader >= 0) ::close(reader);
-    EXPECT_FALSE(core::HTTPTraceOn());
+    EXPECT_FALSE((http::CurrentExchangeObserver() != nullptr));
     EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path.string() + "':\nopen " +
                              c.path.string() + ": " + c.reason + "\n\n");
   }
@@ -141,7 +142,7 @@ TEST_F(TraceSettingTest, OnlyARegularFileOfTheUsersOwnIsWrittenTo) {
   if (asRoot) {
     err.str("");
     StartTraceFromSetting(foreign.string(), err);
-    EXPECT_FALSE(core::HTTPTraceOn());
+    EXPECT_FALSE((http::CurrentExchangeObserver() != nullptr));
     EXPECT_EQ(err.str(), "An error occurred when creating log file '" + foreign.string() + "':\nopen " +
                              foreign.string() +
                              ": the file belongs to another user; the trace is written only to a file of your own\n\n");
@@ -157,7 +158,7 @@ TEST_F(TraceSettingTest, TheReasonOfARefusalIsInTheUsersLanguage) {
   i18n::SetT(*french);
   StartTraceFromSetting(link.string(), err);
   i18n::SetT(*i18n::InitWithLocale("en_US"));
-  EXPECT_FALSE(core::HTTPTraceOn());
+  EXPECT_FALSE((http::CurrentExchangeObserver() != nullptr));
   EXPECT_NE(err.str().find("open " + link.string() +
                            ": est un lien symbolique\u00a0; le fichier journal doit être un fichier ordinaire\n"),
             std::string::npos)

@@ -15,21 +15,6 @@ void ResultItem::SetProperty(const std::string& name, nlohmann::json value) {
   (*additionalProperties)[name] = std::move(value);
 }
 
-nlohmann::json ResultItem::ToJSON() const {
-  nlohmann::json object = nlohmann::json::object();
-  if (additionalProperties) {
-    for (const auto& [name, value] : *additionalProperties) object[name] = value;
-  }
-  if (CRN) object["crn"] = *CRN;
-  return object;
-}
-
-nlohmann::json ItemsToJSON(const std::vector<ResultItem>& items) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& item : items) list.push_back(item.ToJSON());
-  return list;
-}
-
 Status UnmarshalResultItem(const core::RawObject& raw, std::shared_ptr<ResultItem>& slot) {
   auto record = std::make_shared<ResultItem>();
   if (auto s = core::UnmarshalPrimitive(raw, "crn", record->CRN); !s) return s;
@@ -52,13 +37,6 @@ Status UnmarshalScanResult(const core::RawObject& raw, std::shared_ptr<ScanResul
   if (auto s = core::UnmarshalPrimitive(raw, "search_cursor", record->SearchCursor); !s) return s;
   if (auto s = core::UnmarshalPrimitive(raw, "limit", record->Limit); !s) return s;
   if (auto s = core::UnmarshalModel(raw, "items", record->Items, core::DecoderOf(&UnmarshalResultItem)); !s) return s;
-  slot = std::move(record);
-  return {};
-}
-
-Status UnmarshalSupportedTypesList(const core::RawObject& raw, std::shared_ptr<SupportedTypesList>& slot) {
-  auto record = std::make_shared<SupportedTypesList>();
-  if (auto s = core::UnmarshalPrimitive(raw, "supported_types", record->SupportedTypes); !s) return s;
   slot = std::move(record);
   return {};
 }
@@ -91,18 +69,6 @@ Result<core::Reply<ScanResult>> GlobalSearchV2::SearchWithBodyReader(const http:
       .RequireMember("items")  // a search answer without items is no answer, not an empty result
       .ReadBody(std::move(reader))
       .Invoke(&UnmarshalScanResult);
-}
-
-Result<core::Reply<SupportedTypesList>> GlobalSearchV2::GetSupportedTypes(const GetSupportedTypesOptions* options) {
-  return GetSupportedTypesWithContext(http::Context::Background(), options);
-}
-
-Result<core::Reply<SupportedTypesList>> GlobalSearchV2::GetSupportedTypesWithContext(
-    const http::Context& context, const GetSupportedTypesOptions* options) {
-  if (auto valid = core::ValidateStruct(options, "getSupportedTypesOptions"); !valid) return Fail(valid.error());
-  return core::Operation(*Service, context, "GET", "/v2/resources/supported_types")
-      .OptionHeaders(options->Headers)
-      .Invoke(&UnmarshalSupportedTypesList);
 }
 
 Result<std::shared_ptr<GlobalSearchV2>> NewGlobalSearchV2(const GlobalSearchV2Options& options) {

@@ -45,12 +45,6 @@ struct SearchOptions {
 };
 inline SearchOptions NewSearchOptions() { return {}; }
 
-struct GetSupportedTypesOptions {
-  std::map<std::string, std::string> Headers;
-  GetSupportedTypesOptions& SetHeaders(std::map<std::string, std::string> v) { Headers = std::move(v); return *this; }
-};
-inline GetSupportedTypesOptions NewGetSupportedTypesOptions() { return {}; }
-
 // One found resource: its CRN and every other property of its document as
 // generic JSON values (objects as maps, numbers as doubles).
 struct ResultItem {
@@ -64,8 +58,6 @@ struct ResultItem {
     return additionalProperties ? &*additionalProperties : nullptr;
   }
   void SetProperty(const std::string& name, nlohmann::json value);
-  // Every additional property and "crn", keys in ascending order.
-  nlohmann::json ToJSON() const;
 };
 
 struct ScanResult {
@@ -75,18 +67,9 @@ struct ScanResult {
   std::vector<ResultItem> Items;
 };
 
-struct SupportedTypesList {
-  static constexpr const char* kQualifiedName = "globalsearchv2.SupportedTypesList";
-  std::vector<std::string> SupportedTypes;
-};
-
 Status UnmarshalScanResult(const core::RawObject& raw, std::shared_ptr<ScanResult>& slot);
 // "crn" goes to its own field; every other property is kept as a generic value.
 Status UnmarshalResultItem(const core::RawObject& raw, std::shared_ptr<ResultItem>& slot);
-Status UnmarshalSupportedTypesList(const core::RawObject& raw, std::shared_ptr<SupportedTypesList>& slot);
-
-// A list of items as the commands print it: an array of item objects.
-nlohmann::json ItemsToJSON(const std::vector<ResultItem>& items);
 
 class GlobalSearchV2 : public common::ServiceClient<GlobalSearchV2> {
  public:
@@ -97,9 +80,6 @@ class GlobalSearchV2 : public common::ServiceClient<GlobalSearchV2> {
   // reader takes it, the reply holds the response but no ScanResult.
   Result<core::Reply<ScanResult>> SearchWithBodyReader(const http::Context& context, const SearchOptions* options,
                                                        core::BodyReader reader);
-  Result<core::Reply<SupportedTypesList>> GetSupportedTypes(const GetSupportedTypesOptions* options);
-  Result<core::Reply<SupportedTypesList>> GetSupportedTypesWithContext(const http::Context& context,
-                                                                      const GetSupportedTypesOptions* options);
 };
 
 Result<std::shared_ptr<GlobalSearchV2>> NewGlobalSearchV2(const GlobalSearchV2Options& options);

@@ -6,6 +6,7 @@
 #include "http/curl_transport.hpp"
 #include "support/loopback_server.hpp"
 #include "sdk_surface/core/retry_policy.hpp"
+#include "support/response_of.hpp"
 
 namespace monitoring::core {
 namespace {

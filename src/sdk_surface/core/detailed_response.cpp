@@ -1,6 +1,8 @@
+// How a response is written as text (DetailedResponse::String): for
+// programs that print whole responses; the plugin never does. Declared with the record in the service core.
+
 #include "core/detailed_response.hpp"
 
-#include "http/unexpected_answer.hpp"
 #include "text/json_text.hpp"
 
 namespace monitoring::core {
@@ -59,11 +61,6 @@ std::string IndentByFour(const std::string& twoBlank) {
 
 }  // namespace
 
-std::optional<nlohmann::json> DetailedResponse::GetResultAsMap() const {
-  if (const auto* json = std::any_cast<nlohmann::json>(&Result); json && json->is_object()) return *json;
-  return std::nullopt;
-}
-
 std::string DetailedResponse::String() const {
   try {
     nlohmann::ordered_json out;
@@ -77,14 +74,6 @@ std::string DetailedResponse::String() const {
   } catch (const std::exception& e) {
     return "Error marshalling DetailedResponse instance: " + std::string(e.what());
   }
-}
-
-std::shared_ptr<DetailedResponse> ResponseOf(const Error& error) {
-  if (const auto* response = std::any_cast<std::shared_ptr<DetailedResponse>>(&error.payload)) return *response;
-  if (const auto* answer = http::AsUnexpectedAnswer(error)) {
-    if (const auto* response = std::any_cast<std::shared_ptr<DetailedResponse>>(&answer->response)) return *response;
-  }
-  return nullptr;
 }
 
 }  // namespace monitoring::core

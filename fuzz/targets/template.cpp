@@ -11,8 +11,8 @@
 
 namespace {
 
-const nlohmann::ordered_json& Data() {
-  static const nlohmann::ordered_json data = {
+const nlohmann::json& Data() {
+  static const nlohmann::json data = {
       {"Name", "corvancloud monitoring"},
       {"Usage", "Manage <monitoring> & more"},
       {"Empty", ""},
@@ -27,7 +27,7 @@ const nlohmann::ordered_json& Data() {
        {{{"Name", "service-instances"}, {"ShortName", ""}, {"Description", "List instances."}},
         {{"Name", "help"}, {"ShortName", "h"}, {"Description", ""}}}},
       {"VisibleFlags", {"--output value  Output format", "--force  Force action."}},
-      {"Nested", {{"List", {nlohmann::ordered_json::array(), {1, 2}, {{"A", "b"}}}}}},
+      {"Nested", {{"List", {nlohmann::json::array(), {1, 2}, {{"A", "b"}}}}}},
   };
   return data;
 }
@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed) return;
     (void)parsed->Execute(Data());
     (void)parsed->Execute(nlohmann::json(Data()));
-    (void)parsed->Execute(nlohmann::ordered_json("plain text"));
-    (void)parsed->Execute(nlohmann::ordered_json());
+    (void)parsed->Execute(nlohmann::json("plain text"));
+    (void)parsed->Execute(nlohmann::json());
   });
   return 0;
 }

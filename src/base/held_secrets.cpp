@@ -13,18 +13,7 @@ namespace {
 using Secrets = std::vector<std::string>;
 using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
 
-// The list is replaced, never changed in place, so that a reader keeps the
-// one it took while a renewal holds a new token: every text shown takes a
-// snapshot, and that costs a reference count, not a copy of the secrets.
-struct Held {
-  std::mutex mu;
-  std::shared_ptr<const Secrets> values = std::make_shared<const Secrets>();
-};
-
-Held& held() {
-  static Held h;
-  return h;
-}
+HeldSecretList& held() { return heldSecretList(); }
 
 std::shared_ptr<const Secrets> snapshot() {
   auto& h = held();
@@ -94,6 +83,11 @@ std::string replaceSpans(std::string_view text, Spans& spans, std::string_view m
 
 }  // namespace
 
+HeldSecretList& heldSecretList() {
+  static HeldSecretList h;
+  return h;
+}
+
 void HoldSecret(std::string_view value) {
   if (value.size() < kShortestHeldSecret) return;
   auto& h = held();
@@ -104,22 +98,10 @@ void HoldSecret(std::string_view value) {
   h.values = std::move(values);
 }
 
-void ForgetHeldSecrets() {
-  auto& h = held();
-  std::lock_guard lock(h.mu);
-  h.values = std::make_shared<const Secrets>();
-}
-
 std::size_t LongestHeldSecret() {
   std::size_t longest = 0;
   for (const auto& secret : *snapshot()) longest = std::max(longest, secret.size());
   return longest;
-}
-
-std::string MaskHeldSecrets(std::string_view text, std::string_view mask) {
-  Spans spans;
-  heldSpans(text, *snapshot(), spans);
-  return replaceSpans(text, spans, mask);
 }
 
 bool ContainsHeldSecret(std::string_view text) {

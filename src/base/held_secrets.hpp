@@ -14,8 +14,11 @@
 //   MaskSecrets("bad token r-1b2c3d4e5f") -> "bad token [REDACTED]"
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace monitoring {
 
@@ -28,14 +31,24 @@ inline constexpr const char* kMaskedValue = "[REDACTED]";
 inline constexpr std::size_t kShortestHeldSecret = 8;
 
 void HoldSecret(std::string_view value);
+// The list of the held secrets. It is replaced, never changed in place, so
+// that a reader keeps the one it took while a renewal holds a new token:
+// every text shown takes a snapshot, and that costs a reference count, not a
+// copy of the secrets.
+struct HeldSecretList {
+  std::mutex mu;
+  std::shared_ptr<const std::vector<std::string>> values = std::make_shared<const std::vector<std::string>>();
+};
+HeldSecretList& heldSecretList();
 // Forgets every held secret (tests).
-void ForgetHeldSecrets();
+inline void ForgetHeldSecrets() {
+  auto& h = heldSecretList();
+  std::lock_guard lock(h.mu);
+  h.values = std::make_shared<const std::vector<std::string>>();
+}
 // The length of the longest held secret; 0 while none is held.
 std::size_t LongestHeldSecret();
 
-// Every occurrence of a held secret replaced by `mask`; overlapping or
-// adjacent occurrences become one mask.
-std::string MaskHeldSecrets(std::string_view text, std::string_view mask);
 // Whether the text holds a held secret anywhere.
 bool ContainsHeldSecret(std::string_view text);
 
@@ -45,8 +58,9 @@ bool ContainsHeldSecret(std::string_view text);
 std::string MaskTokens(std::string_view text);
 
 // The final filter of every text shown or kept: held secrets and web tokens
-// masked with kMaskedValue. One search per held secret and one for the
-// token's start; a text without any is copied as it is.
+// masked with kMaskedValue, overlapping or adjacent occurrences as one mask.
+// One search per held secret and one for the token's start; a text without
+// any is copied as it is.
 std::string MaskSecrets(std::string_view text);
 
 }  // namespace monitoring

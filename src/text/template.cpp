@@ -13,11 +13,6 @@ Result<Template> Template::Parse(std::string_view name, std::string_view source)
   return t;
 }
 
-Result<std::string> Template::Execute(const nlohmann::ordered_json& data) const {
-  if (!root_) return std::string();
-  return ExecuteTemplateTree(name_, *root_, data);
-}
-
 Result<std::string> Template::Execute(const nlohmann::json& data) const {
   if (!root_) return std::string();
   return ExecuteTemplateTree(name_, *root_, data);

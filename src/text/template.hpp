@@ -21,7 +21,6 @@ class Template {
   // form Go writes it ("template: NAME:LINE: ...").
   static Result<Template> Parse(std::string_view name, std::string_view source);
 
-  Result<std::string> Execute(const nlohmann::ordered_json& data) const;
   Result<std::string> Execute(const nlohmann::json& data) const;
 
   struct Node;

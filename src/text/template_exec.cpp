@@ -227,6 +227,5 @@ Result<std::string> ExecuteTemplateTree(std::string_view name, const TemplateNod
 }
 
 template Result<std::string> ExecuteTemplateTree(std::string_view, const TemplateNode&, const nlohmann::json&);
-template Result<std::string> ExecuteTemplateTree(std::string_view, const TemplateNode&, const nlohmann::ordered_json&);
 
 }  // namespace monitoring::text

@@ -23,21 +23,21 @@ TEST_F(HeldSecretsTest, EveryExactOccurrenceIsMaskedWherever) {
   } cases[] = {
       {"none", "nothing here, bx", "nothing here, bx"},
       {"in a header and a body", "X-Echo: r-1b2c3d4e5f\n{\"m\":\"token r-1b2c3d4e5f!\"}",
-       "X-Echo: #\n{\"m\":\"token #!\"}"},
-      {"two secrets side by side become one mask", "r-1b2c3d4e5fcXY6c2VjcmV0LXZhbHVl.", "#."},
-      {"at both ends", "r-1b2c3d4e5f and r-1b2c3d4e5f", "# and #"},
+       "X-Echo: [REDACTED]\n{\"m\":\"token [REDACTED]!\"}"},
+      {"two secrets side by side become one mask", "r-1b2c3d4e5fcXY6c2VjcmV0LXZhbHVl.", "[REDACTED]."},
+      {"at both ends", "r-1b2c3d4e5f and r-1b2c3d4e5f", "[REDACTED] and [REDACTED]"},
       {"a prefix is not the secret", "r-1b2c3d4e5", "r-1b2c3d4e5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(MaskHeldSecrets(c.in, "#"), c.want);
+    EXPECT_EQ(MaskSecrets(c.in), c.want);
     EXPECT_EQ(ContainsHeldSecret(c.in), c.in != c.want);
   }
 }
 
 TEST_F(HeldSecretsTest, OverlappingOccurrencesAreMaskedWhole) {
   HoldSecret("abababab");
-  EXPECT_EQ(MaskHeldSecrets("xabababababy", "#"), "x#y");
+  EXPECT_EQ(MaskSecrets("xabababababy"), "x[REDACTED]y");
 }
 
 TEST_F(HeldSecretsTest, TheLongestHeldSecretBoundsWhatCanStraddleACut) {

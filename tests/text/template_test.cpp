@@ -6,7 +6,6 @@ namespace monitoring::text {
 namespace {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 std::string Render(std::string_view source, const json& data) {
   auto out = RenderTemplate("t", source, data);
@@ -32,7 +31,7 @@ const std::string kSubcommandHelp =
     "{{end}}{{end}}\n";
 
 TEST(TemplateHelpLayouts, ApplicationHelpListsVisibleCommands) {
-  ordered_json app = {
+  json app = {
       {"Name", "corvancloud monitoring"},
       {"Usage", "Manage Corvan Cloud monitoring."},
       {"VisibleCommands",
@@ -53,7 +52,7 @@ TEST(TemplateHelpLayouts, ApplicationHelpListsVisibleCommands) {
 TEST(TemplateHelpLayouts, CommandHelpWithAndWithoutFlagsOrAlias) {
   struct Case {
     const char* name;
-    ordered_json data;
+    json data;
     const char* want;
   };
   const Case cases[] = {
@@ -85,18 +84,18 @@ TEST(TemplateHelpLayouts, CommandHelpWithAndWithoutFlagsOrAlias) {
 }
 
 TEST(TemplateHelpLayouts, SubcommandHelpShowsCommandsOnlyWhenThereAreSome) {
-  ordered_json group = {
+  json group = {
       {"Name", "corvancloud monitoring alert"},
       {"Usage", "Manage alerts."},
       {"Commands", {{{"Name", "list"}}}},
       {"VisibleCommands", {{{"Name", "list"}, {"Description", "Lists alerts."}}, {{"Name", "help"}}}},
   };
-  EXPECT_EQ(Render(kSubcommandHelp, json(group)),
+  EXPECT_EQ(Render(kSubcommandHelp, group),
             "NAME:\n   corvancloud monitoring alert - Manage alerts.\n\n"
             "USAGE:\n   corvancloud monitoring alert command [arguments...] [options...]\n\n"
             "COMMANDS:\n   list\t Lists alerts.\n   help\t <no value>\n   \n");
   group["Commands"] = json::array();
-  EXPECT_EQ(Render(kSubcommandHelp, json(group)),
+  EXPECT_EQ(Render(kSubcommandHelp, group),
             "NAME:\n   corvancloud monitoring alert - Manage alerts.\n\n"
             "USAGE:\n   corvancloud monitoring alert command [arguments...] [options...]\n\n");
 }
@@ -314,7 +313,7 @@ TEST(Template, ParsedOnceRunsManyTimes) {
   auto t = Template::Parse("greeting", "Hello {{.Name}}!");
   ASSERT_TRUE(t);
   EXPECT_EQ(*t->Execute(json{{"Name", "A"}}), "Hello A!");
-  EXPECT_EQ(*t->Execute(ordered_json{{"Name", "B"}}), "Hello B!");
+  EXPECT_EQ(*t->Execute(json{{"Name", "B"}}), "Hello B!");
 }
 
 }  // namespace

@@ -41,15 +41,6 @@ Status UnmarshalScanResult(const core::RawObject& raw, std::shared_ptr<ScanResul
   return {};
 }
 
-Result<core::Reply<ScanResult>> GlobalSearchV2::Search(const SearchOptions* options) {
-  return SearchWithContext(http::Context::Background(), options);
-}
-
-Result<core::Reply<ScanResult>> GlobalSearchV2::SearchWithContext(const http::Context& context,
-                                                                  const SearchOptions* options) {
-  return SearchWithBodyReader(context, options, nullptr);
-}
-
 Result<core::Reply<ScanResult>> GlobalSearchV2::SearchWithBodyReader(const http::Context& context,
                                                                      const SearchOptions* options,
                                                                      core::BodyReader reader) {

@@ -74,12 +74,16 @@ Status UnmarshalResultItem(const core::RawObject& raw, std::shared_ptr<ResultIte
 class GlobalSearchV2 : public common::ServiceClient<GlobalSearchV2> {
  public:
 
-  Result<core::Reply<ScanResult>> Search(const SearchOptions* options);
-  Result<core::Reply<ScanResult>> SearchWithContext(const http::Context& context, const SearchOptions* options);
   // Search whose answer goes to `reader` first (core::BodyReader): when the
   // reader takes it, the reply holds the response but no ScanResult.
   Result<core::Reply<ScanResult>> SearchWithBodyReader(const http::Context& context, const SearchOptions* options,
                                                        core::BodyReader reader);
+  Result<core::Reply<ScanResult>> SearchWithContext(const http::Context& context, const SearchOptions* options) {
+    return SearchWithBodyReader(context, options, nullptr);
+  }
+  Result<core::Reply<ScanResult>> Search(const SearchOptions* options) {
+    return SearchWithContext(http::Context::Background(), options);
+  }
 };
 
 Result<std::shared_ptr<GlobalSearchV2>> NewGlobalSearchV2(const GlobalSearchV2Options& options);

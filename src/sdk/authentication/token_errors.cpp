@@ -21,11 +21,6 @@ Error NewRefreshTokenExpiryError(std::string description) {
   return Error(std::move(text), ErrorKind::RefreshTokenExpired, RefreshTokenExpiryError{std::move(description)});
 }
 
-Error NewInvalidGrantTypeError(std::string description) {
-  std::string text = T("Invalid grant type: ") + text::Visible(description);
-  return Error(std::move(text), ErrorKind::InvalidGrantType, InvalidGrantTypeError{std::move(description)});
-}
-
 Error NewServerError(int statusCode, std::string errorCode, std::string description) {
   std::string text =
       T("Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: {{.Message}}",

@@ -30,6 +30,7 @@ struct ExternalAuthenticationError {  // kind ExternalAuthentication
 
 Error NewInvalidTokenError(std::string description);
 Error NewRefreshTokenExpiryError(std::string description);
+// Defined in the SDK surface (sdk_surface/authentication/token_parts.cpp).
 Error NewInvalidGrantTypeError(std::string description);
 Error NewServerError(int statusCode, std::string errorCode, std::string description);
 Error NewExternalAuthenticationError(std::string errorCode, std::string errorMessage);

@@ -2,11 +2,6 @@
 
 namespace monitoring::sdk::authentication {
 
-TokenRequest& TokenRequest::SetResponseType(std::vector<ResponseType> types) {
-  responseTypes_ = std::move(types);
-  return *this;
-}
-
 TokenRequest& TokenRequest::SetTokenParam(const std::string& key, std::string value) {
   params_[key] = {std::move(value)};
   return *this;

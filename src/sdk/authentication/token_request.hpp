@@ -32,6 +32,7 @@ class TokenRequest {
   const rest::Values& Params() const { return params_; }
 
   // Replaces the list of response types.
+  // Defined in the SDK surface (sdk_surface/authentication/token_parts.cpp).
   TokenRequest& SetResponseType(std::vector<ResponseType> types);
   // Sets the parameter to this single value.
   TokenRequest& SetTokenParam(const std::string& key, std::string value);

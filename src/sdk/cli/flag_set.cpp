@@ -126,8 +126,6 @@ Status FlagSet::CheckRequired(const std::vector<Flag>& flags) const {
   return {};
 }
 
-bool FlagSet::IsDefined(std::string_view name) const { return entries_.contains(name); }
-
 bool FlagSet::IsSet(std::string_view name) const {
   const auto it = entries_.find(name);
   return it != entries_.end() && it->second.visited;
@@ -140,19 +138,6 @@ std::string FlagSet::Value(std::string_view name) const {
 
 bool FlagSet::BoolValue(std::string_view name) const { return ParseBool(Value(name)).value_or(false); }
 
-Status FlagSet::Set(std::string_view name, std::string_view value) {
-  const auto it = entries_.find(name);
-  if (it == entries_.end()) return usageError("no such flag -" + std::string(name));
-  if (it->second.isBool) {
-    const auto parsed = ParseBool(value);
-    if (!parsed) return Fail(parsed.error());
-    it->second.value = *parsed ? "true" : "false";
-  } else {
-    it->second.value = value;
-  }
-  it->second.visited = true;
-  return {};
-}
 
 namespace {
 

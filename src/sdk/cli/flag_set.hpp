@@ -37,14 +37,10 @@ class FlagSet {
   // Non-flag arguments left after parsing.
   const std::vector<std::string>& Args() const { return args_; }
 
-  bool IsDefined(std::string_view name) const;
   bool IsSet(std::string_view name) const;
   // The value's text ("" for an unknown name, "true"/"false" for a switch).
   std::string Value(std::string_view name) const;
   bool BoolValue(std::string_view name) const;
-
-  // Sets a defined flag as if given on the command line.
-  Status Set(std::string_view name, std::string_view value);
 
  private:
   struct Entry {

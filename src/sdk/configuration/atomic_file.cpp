@@ -250,12 +250,6 @@ class TempFile {
 
 }  // namespace
 
-Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
-  auto written = WriteFileAtomicIf(path, bytes, mode, {});
-  if (!written) return std::unexpected(written.error());
-  return {};
-}
-
 Result<bool> WriteFileAtomicIf(const std::string& path, std::string_view bytes, unsigned mode,
                                const StillCurrent& stillCurrent) {
   auto target = ResolveLinks(path);

@@ -20,6 +20,8 @@ namespace monitoring::sdk::configuration {
 // The temporary file's name ends with a digest of the bytes it was made for,
 // so that what sits under such a name can later be told apart: the save's
 // own bytes, or a file that a swap (below) moved there.
+// Defined in the SDK surface (sdk_surface/configuration/); the plugin saves
+// with WriteFileAtomicIf only.
 Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode);
 
 // Answers whether the file at the given path is still the one the new bytes

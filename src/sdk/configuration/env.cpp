@@ -1,8 +1,6 @@
 #include "sdk/configuration/env.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "os/environment.hpp"
 
@@ -25,15 +23,6 @@ std::string Env::Get() const {
     if (value != nullptr && *value != '\0') return value;
   }
   return "";
-}
-
-Status Env::Set(const std::string& value) const {
-  for (const auto& name : names) {
-    if (const int error = os::Setenv(name.c_str(), value.c_str()); error != 0) {
-      return Fail("setenv " + name + ": " + std::strerror(error), ErrorKind::Io);
-    }
-  }
-  return {};
 }
 
 }  // namespace monitoring::sdk::configuration

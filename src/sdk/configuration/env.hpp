@@ -15,6 +15,7 @@ struct Env {
   // Value of the first name whose value is non-empty, else "".
   std::string Get() const;
   // Sets every name to value, in order; stops at the first failure.
+  // Defined in the SDK surface (sdk_surface/configuration/).
   Status Set(const std::string& value) const;
 };
 

@@ -11,8 +11,6 @@
 namespace monitoring::sdk::i18n {
 namespace {
 
-std::atomic<std::size_t> decompressions{0};
-
 // Frees the inflate state on every path out of Gunzip.
 class InflateStream {
  public:
@@ -58,8 +56,6 @@ Result<std::string> Gunzip(std::span<const unsigned char> compressed) {
   } while (rc != Z_STREAM_END);
   return out;
 }
-
-std::size_t DecompressionCount() { return decompressions.load(std::memory_order_relaxed); }
 
 const EmbeddedAsset* AssetTable::Find(std::string_view key) const {
   auto it = std::ranges::find_if(entries_, [&](const EmbeddedAsset& e) { return key == e.name; });

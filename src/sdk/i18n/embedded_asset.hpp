@@ -3,6 +3,7 @@
 // a table generated at build time, and decompressed anew on every request so
 // that nothing but the catalogue a command needs is ever inflated.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,8 +40,10 @@ struct LoadedAsset {
 // Inflates a complete gzip member; the error text names the cause.
 Result<std::string> Gunzip(std::span<const unsigned char> compressed);
 
-// How many catalogues have been inflated in this process (start-up cost checks).
-std::size_t DecompressionCount();
+// How many catalogues have been inflated in this process: counted by Gunzip,
+// read by the start-up cost checks.
+inline std::atomic<std::size_t> decompressions{0};
+inline std::size_t DecompressionCount() { return decompressions.load(std::memory_order_relaxed); }
 
 class AssetTable {
  public:

@@ -62,19 +62,6 @@ std::optional<std::string> TranslationStore::Lookup(std::string_view locale, std
   return text->second;
 }
 
-bool TranslationStore::HasLocale(std::string_view locale) const {
-  const auto key = StoreLocaleKey(locale);
-  std::shared_lock lock(mutex_);
-  return byLocale_.contains(key);
-}
-
-std::vector<std::string> TranslationStore::Locales() const {
-  std::shared_lock lock(mutex_);
-  std::vector<std::string> keys;
-  for (const auto& [k, _] : byLocale_) keys.push_back(k);
-  std::ranges::sort(keys);
-  return keys;
-}
 
 TranslationStore& Store() {
   static TranslationStore store;

@@ -33,6 +33,7 @@ class TranslationStore {
  public:
   void Add(std::string_view locale, std::vector<Message> messages);
   std::optional<std::string> Lookup(std::string_view locale, std::string_view id) const;
+  // Defined in the SDK surface (sdk_surface/i18n/translation_store_queries.cpp).
   bool HasLocale(std::string_view locale) const;
   std::vector<std::string> Locales() const;  // store keys, for diagnostics and tests
 

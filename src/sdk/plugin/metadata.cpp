@@ -7,12 +7,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::vector<std::string> Prepend(const std::string& name, const std::optional<std::vector<std::string>>& rest) {
-  std::vector<std::string> names{name};
-  if (rest) names.insert(names.end(), rest->begin(), rest->end());
-  return names;
-}
-
 template <class T, class F>
 ordered_json ListToJSON(const std::optional<std::vector<T>>& list, F convert) {
   if (!list) return nullptr;
@@ -67,19 +61,6 @@ ordered_json CommandToJSON(const Command& c) {
 }
 
 }  // namespace
-
-std::string VersionType::String() const {
-  return std::to_string(Major) + "." + std::to_string(Minor) + "." + std::to_string(Build);
-}
-
-std::vector<std::string> Namespace::NameAndAliases() const { return Prepend(Name, Aliases); }
-
-std::vector<std::string> PluginMetadata::NameAndAliases() const { return Prepend(Name, Aliases); }
-
-std::vector<std::string> Command::NameAndAliases() const {
-  if ((!Aliases || Aliases->empty()) && !Alias.empty()) return {Name, Alias};
-  return Prepend(Name, Aliases);
-}
 
 nlohmann::ordered_json ToJSON(const PluginMetadata& m) {
   ordered_json out;

@@ -15,6 +15,8 @@ namespace monitoring::sdk::plugin {
 // Maturity stage of a namespace or command; this program never sets one.
 using Stage = std::string;
 
+// String and the NameAndAliases members are defined in the SDK surface
+// (sdk_surface/plugin/metadata_names.cpp): the plugin never lists names.
 struct VersionType {
   std::int32_t Major = 0;
   std::int32_t Minor = 0;

@@ -37,11 +37,4 @@ void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args,
   plugin.Run(*context, args);
 }
 
-void Start(Plugin& plugin, int argc, const char* const* argv,
-           std::shared_ptr<configuration::ReadWriter> repository) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  StartWithArgs(plugin, args, std::move(repository));
-}
-
 }  // namespace monitoring::sdk::plugin

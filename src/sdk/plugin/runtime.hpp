@@ -33,6 +33,7 @@ inline constexpr VersionType RuntimeSDKVersion{0, 3, 0};
 
 // Process entry: StartWithArgs with the arguments after the program's path.
 // `repository`: the host configuration opened at start-up, or null.
+// Defined in the SDK surface (sdk_surface/plugin/start.cpp).
 void Start(Plugin& plugin, int argc, const char* const* argv,
            std::shared_ptr<configuration::ReadWriter> repository = nullptr);
 

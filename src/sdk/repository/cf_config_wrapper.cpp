@@ -24,10 +24,6 @@ std::string cfConfigWrapper::SSHOAuthClient() { return Get(*cf_, &C::SSHOAuthCli
 std::string cfConfigWrapper::UAAEndpoint() { return Get(*cf_, &C::UaaEndpoint); }
 std::string cfConfigWrapper::UAARefreshToken() { return Get(*cf_, &C::RefreshToken); }
 std::string cfConfigWrapper::UAAToken() { return Get(*cf_, &C::AccessToken); }
-std::string cfConfigWrapper::ColorEnabled() { return Get(*cf_, &C::ColorEnabled); }
-bool cfConfigWrapper::IsSSLDisabled() { return Get(*cf_, &C::SSLDisabled); }
-std::string cfConfigWrapper::Locale() { return Get(*cf_, &C::Locale); }
-std::string cfConfigWrapper::Trace() { return Get(*cf_, &C::Trace); }
 
 void cfConfigWrapper::SetAPIEndpoint(const std::string& v) { Set(*cf_, &C::Target, v); }
 void cfConfigWrapper::SetAPIVersion(const std::string& v) { Set(*cf_, &C::APIVersion, v); }

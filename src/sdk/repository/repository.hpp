@@ -65,11 +65,8 @@ class cfConfigWrapper final : public CFConfig {
   std::string UserGUID() override;
   std::string Username() override;
 
-  // The Cloud Foundry file's own copies of these host settings.
-  std::string ColorEnabled();
-  bool IsSSLDisabled();
-  std::string Locale();
-  std::string Trace();
+  // The Cloud Foundry file's own copies of these host settings, kept in step
+  // with the host file's (the host reads its own).
   void SetColorEnabled(const std::string& enabled);
   void SetSSLDisabled(bool disabled);
   void SetLocale(const std::string& locale);

@@ -36,13 +36,6 @@ Status decodeSuccess(const std::string& body, const ResultTarget& result) {
 
 }  // namespace
 
-JsonDecoder IntoJson(nlohmann::json& out) {
-  return [&out](const nlohmann::json& value) -> Status {
-    out = value;
-    return {};
-  };
-}
-
 Client NewClient(std::shared_ptr<http::Transport> transport) {
   Client client;
   client.HTTPClient = transport ? std::move(transport) : std::make_shared<http::CurlTransport>();

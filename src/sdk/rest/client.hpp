@@ -29,7 +29,8 @@ using JsonDecoder = std::function<Status(const nlohmann::json& value)>;
 // Nothing, a JSON decoder, or a byte sink.
 using ResultTarget = std::variant<std::monostate, JsonDecoder, std::ostream*>;
 
-// A decoder that stores the value as it is.
+// A decoder that stores the value as it is. Defined in the SDK surface
+// (sdk_surface/rest/request_members.cpp).
 JsonDecoder IntoJson(nlohmann::json& out);
 
 class Client {

@@ -17,28 +17,13 @@ Request& Request::Method(std::string method) {
   return *this;
 }
 
-Request& Request::Add(std::string_view key, std::string value) {
-  header_[http::CanonicalHeaderKey(key)].push_back(std::move(value));
-  return *this;
-}
-
 Request& Request::Set(std::string_view key, std::string value) {
   header_[http::CanonicalHeaderKey(key)] = {std::move(value)};
   return *this;
 }
 
-Request& Request::Query(std::string key, std::string value) {
-  queryParams_[std::move(key)].push_back(std::move(value));
-  return *this;
-}
-
 Request& Request::Field(std::string key, std::string value) {
   formParams_[std::move(key)].push_back(std::move(value));
-  return *this;
-}
-
-Request& Request::Body(BodyValue body) {
-  body_ = std::move(body);
   return *this;
 }
 

@@ -35,6 +35,8 @@ class Request {
  public:
   explicit Request(std::string url) : rawUrl_(std::move(url)) {}
 
+  // Add, Query and Body are defined in the SDK surface
+  // (sdk_surface/rest/request_members.cpp), as is File below.
   Request& Method(std::string method);
   Request& Add(std::string_view key, std::string value);  // appends under the canonical name
   Request& Set(std::string_view key, std::string value);  // replaces every value

@@ -11,31 +11,6 @@
 namespace monitoring::sdk::terminal {
 namespace {
 
-struct ColorState {
-  bool terminalSupportsColors = isTerminal();
-  bool errTerminalSupportsColors = isTerminalFd(os::kStandardError);
-  std::string userAskedForColors;
-  std::atomic<bool> colorSwitch{false};
-  std::atomic<bool> errColorSwitch{false};
-};
-
-ColorState& state() {
-  static ColorState s;
-  return s;
-}
-
-// The first colour decision is made with the state, on first use, so that a
-// program that never prints colours never asks.
-ColorState& initialisedState() {
-  static const bool once = [] {
-    state().colorSwitch = ColorsEnabled();
-    state().errColorSwitch = ColorsEnabledOn(state().errTerminalSupportsColors);
-    return true;
-  }();
-  (void)once;
-  return state();
-}
-
 std::string_view environmentWish() {
   for (const char* name : {"CORVANCLOUD_COLOR", "NIMBREL_COLOR"}) {
     const char* value = os::Getenv(name);
@@ -51,22 +26,29 @@ std::string_view variable(const char* name) {
 
 }  // namespace
 
-bool TerminalSupportsColors() { return state().terminalSupportsColors; }
-void SetTerminalSupportsColors(bool supported) { state().terminalSupportsColors = supported; }
-bool ErrTerminalSupportsColors() { return state().errTerminalSupportsColors; }
-void SetErrTerminalSupportsColors(bool supported) { state().errTerminalSupportsColors = supported; }
+ColorState& colorState() {
+  static ColorState s{isTerminal(), isTerminalFd(os::kStandardError)};
+  return s;
+}
 
-const std::string& UserAskedForColors() { return state().userAskedForColors; }
-void SetUserAskedForColors(std::string wish) { state().userAskedForColors = std::move(wish); }
+ColorState& decidedColorState() {
+  static const bool once = [] {
+    colorState().colorSwitch = ColorsEnabled();
+    colorState().errColorSwitch = ColorsEnabledOn(colorState().errTerminalSupportsColors);
+    return true;
+  }();
+  (void)once;
+  return colorState();
+}
 
-bool ColorsEnabled() { return ColorsEnabledOn(state().terminalSupportsColors); }
+bool ColorsEnabled() { return ColorsEnabledOn(colorState().terminalSupportsColors); }
 
 bool ColorsEnabledOn(bool terminal) {
   const std::string_view env = environmentWish();
   // NO_COLOR is the user's standing wish for every program; only this
   // program's own variable, set to "true", outranks it.
   if (!variable("NO_COLOR").empty() && env != "true") return false;
-  const std::string& user = state().userAskedForColors;
+  const std::string& user = colorState().userAskedForColors;
   const bool userDidNotDisableColor = env != "false" && (user != "false" || env == "true");
   const bool userEnabledColors = user == "true" || env == "true";
   // A dumb terminal shows escape sequences as garbage: it counts as no terminal.
@@ -75,18 +57,10 @@ bool ColorsEnabledOn(bool terminal) {
 }
 
 void InitColorSupport() {
-  ColorState& s = initialisedState();
+  ColorState& s = decidedColorState();
   s.colorSwitch = ColorsEnabled();
   s.errColorSwitch = ColorsEnabledOn(s.errTerminalSupportsColors);
 }
-
-bool ColorSwitch() { return initialisedState().colorSwitch; }
-void SetColorSwitch(bool on) {
-  initialisedState().colorSwitch = on;
-  initialisedState().errColorSwitch = on;
-}
-bool ErrColorSwitch() { return initialisedState().errColorSwitch; }
-void SetErrColorSwitch(bool on) { initialisedState().errColorSwitch = on; }
 
 bool ColorSwitchOf(Stream stream) { return stream == Stream::Err ? ErrColorSwitch() : ColorSwitch(); }
 
@@ -102,14 +76,6 @@ std::string ColorizeWhen(bool on, std::string_view message, Color color) {
   return out;
 }
 
-std::string HeaderColor(std::string_view message) { return Colorize(message, kBold); }
-std::string CommandColor(std::string_view message) { return Colorize(message, kYellowBold); }
-std::string FailureColor(std::string_view message) { return Colorize(message, kRedBold); }
-std::string SuccessColor(std::string_view message) { return Colorize(message, kGreenBold); }
-std::string EntityNameColor(std::string_view message) { return Colorize(message, kCyanBold); }
-std::string PromptColor(std::string_view message) { return Colorize(message, kCyanBold); }
-std::string TableContentHeaderColor(std::string_view message) { return Colorize(message, kCyanBold); }
-std::string WarningColor(std::string_view message) { return Colorize(message, kMagentaBold); }
 
 std::string CommandColor(std::string_view message, Stream stream) {
   return ColorizeWhen(ColorSwitchOf(stream), message, kYellowBold);

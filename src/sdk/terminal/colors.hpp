@@ -14,8 +14,10 @@
 // standard error, whose failure block follows whether standard error is a
 // terminal.
 
+#include <atomic>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace monitoring::sdk::terminal {
 
@@ -31,16 +33,31 @@ inline constexpr Color kGreenBold{"32;1"};
 inline constexpr Color kCyanBold{"36;1"};
 inline constexpr Color kMagentaBold{"35;1"};
 
+// The process-wide colour state the functions below read and set; its
+// plain getters and setters are inline.
+struct ColorState {
+  bool terminalSupportsColors = false;
+  bool errTerminalSupportsColors = false;
+  std::string userAskedForColors;
+  std::atomic<bool> colorSwitch{false};
+  std::atomic<bool> errColorSwitch{false};
+};
+// The state, with both consoles looked at on first use.
+ColorState& colorState();
+// The same once the first colour decision is made (on first use too, so
+// that a program that never prints colours never asks).
+ColorState& decidedColorState();
+
 // Whether standard output was a terminal when the process started.
-bool TerminalSupportsColors();
-void SetTerminalSupportsColors(bool supported);
+inline bool TerminalSupportsColors() { return colorState().terminalSupportsColors; }
+inline void SetTerminalSupportsColors(bool supported) { colorState().terminalSupportsColors = supported; }
 // Whether standard error was a terminal when the process started.
-bool ErrTerminalSupportsColors();
-void SetErrTerminalSupportsColors(bool supported);
+inline bool ErrTerminalSupportsColors() { return colorState().errTerminalSupportsColors; }
+inline void SetErrTerminalSupportsColors(bool supported) { colorState().errTerminalSupportsColors = supported; }
 
 // The user's colour wish ("true", "false" or anything else); empty at start.
-const std::string& UserAskedForColors();
-void SetUserAskedForColors(std::string wish);
+inline const std::string& UserAskedForColors() { return colorState().userAskedForColors; }
+inline void SetUserAskedForColors(std::string wish) { colorState().userAskedForColors = std::move(wish); }
 
 // The colour decision for the current environment and state.
 bool ColorsEnabled();
@@ -52,11 +69,14 @@ void InitColorSupport();
 
 // The colour switch itself; tests and callers that must force plain output
 // may set it directly. Setting it sets the standard error switch too.
-bool ColorSwitch();
-void SetColorSwitch(bool on);
+inline bool ColorSwitch() { return decidedColorState().colorSwitch; }
+inline void SetColorSwitch(bool on) {
+  decidedColorState().colorSwitch = on;
+  decidedColorState().errColorSwitch = on;
+}
 // Whether text written to standard error (the failure block) is coloured.
-bool ErrColorSwitch();
-void SetErrColorSwitch(bool on);
+inline bool ErrColorSwitch() { return decidedColorState().errColorSwitch; }
+inline void SetErrColorSwitch(bool on) { decidedColorState().errColorSwitch = on; }
 
 // Message wrapped in the colour's sequences when the switch is on, else unchanged.
 std::string Colorize(std::string_view message, Color color);
@@ -73,14 +93,14 @@ enum class Stream { Out, Err };
 // ColorSwitch() for Out, ErrColorSwitch() for Err.
 bool ColorSwitchOf(Stream stream);
 
-std::string HeaderColor(std::string_view message);
-std::string CommandColor(std::string_view message);
-std::string FailureColor(std::string_view message);
-std::string SuccessColor(std::string_view message);
-std::string EntityNameColor(std::string_view message);
-std::string PromptColor(std::string_view message);
-std::string TableContentHeaderColor(std::string_view message);
-std::string WarningColor(std::string_view message);
+inline std::string HeaderColor(std::string_view message) { return Colorize(message, kBold); }
+inline std::string CommandColor(std::string_view message) { return Colorize(message, kYellowBold); }
+inline std::string FailureColor(std::string_view message) { return Colorize(message, kRedBold); }
+inline std::string SuccessColor(std::string_view message) { return Colorize(message, kGreenBold); }
+inline std::string EntityNameColor(std::string_view message) { return Colorize(message, kCyanBold); }
+inline std::string PromptColor(std::string_view message) { return Colorize(message, kCyanBold); }
+inline std::string TableContentHeaderColor(std::string_view message) { return Colorize(message, kCyanBold); }
+inline std::string WarningColor(std::string_view message) { return Colorize(message, kMagentaBold); }
 
 // The same colours for a text bound for `stream`.
 std::string CommandColor(std::string_view message, Stream stream);

@@ -22,11 +22,6 @@ Streams& streams() {
 std::ostream& Output() { return *streams().out; }
 std::ostream& ErrOutput() { return *streams().err; }
 
-void SetOutputs(std::ostream& out, std::ostream& err) {
-  streams().out = &out;
-  streams().err = &err;
-}
-
 bool isTerminalFd(int fd) { return os::IsTerminal(fd); }
 bool isTerminal() { return isTerminalFd(os::kStandardOutput); }
 

@@ -10,8 +10,6 @@ namespace monitoring::sdk::terminal {
 
 std::ostream& Output();
 std::ostream& ErrOutput();
-// Replaces the two streams (tests); the streams are borrowed, not owned.
-void SetOutputs(std::ostream& out, std::ostream& err);
 
 // True when standard output is a terminal.
 bool isTerminal();

@@ -120,14 +120,5 @@ TEST_F(CommandRunTest, NoArgumentsIsACommandRunToo) {
   EXPECT_EQ(plugin.failedText, "FAILED");
 }
 
-TEST(StartEntry, DropsTheProgramPath) {
-  RecordingPlugin plugin;
-  const char* argv[] = {"/path/to/monitoring", "SendMetadata"};
-  ::testing::internal::CaptureStdout();
-  Start(plugin, 2, argv);
-  EXPECT_TRUE(::testing::internal::GetCapturedStdout().starts_with(R"({"Name":"recorder")"));
-  EXPECT_EQ(plugin.runCalls, 0);
-}
-
 }  // namespace
 }  // namespace monitoring::sdk::plugin

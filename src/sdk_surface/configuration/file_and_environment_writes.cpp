@@ -1,0 +1,31 @@
+// Writes of the SDK configuration that only other programs make: a whole
+// file written without regard to what it held (the plugin saves the host
+// file only while it is the one it read) and the environment set for child
+// processes. Declared in the configuration module.
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "sdk/configuration/atomic_file.hpp"
+#include "os/environment.hpp"
+#include "sdk/configuration/env.hpp"
+
+namespace monitoring::sdk::configuration {
+
+Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
+  auto written = WriteFileAtomicIf(path, bytes, mode, {});
+  if (!written) return std::unexpected(written.error());
+  return {};
+}
+
+Status Env::Set(const std::string& value) const {
+  for (const auto& name : names) {
+    if (const int error = os::Setenv(name.c_str(), value.c_str()); error != 0) {
+      return Fail("setenv " + name + ": " + std::strerror(error), ErrorKind::Io);
+    }
+  }
+  return {};
+}
+
+}  // namespace monitoring::sdk::configuration

@@ -2,6 +2,7 @@
 #include "http/curl_transport.hpp"
 
 #include <curl/curl.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cctype>
@@ -45,6 +46,14 @@ struct Transfer {
   std::size_t maxBody = kMaxResponseBytes;
   std::size_t bodyReady = 0;  // how far the body's room is made ready
   Stop stop = Stop::None;
+  // gzip was asked for; whether the answer came in it (and how many times
+  // over) is known at its first body byte (`encodingKnown`), and then its
+  // bytes are kept as they came in `compressed`, to be decoded whole once
+  // they are all there.
+  bool askedGzip = false;
+  bool encodingKnown = false;
+  int gzipLayers = 0;
+  std::string compressed;
 };
 
 // Bodies up to this size grow geometrically; copying them as they grow
@@ -64,7 +73,9 @@ constexpr std::size_t kReadyAhead = std::size_t{4} << 20;
 // half times it.
 // Where the system will not give the address space (a very large limit),
 // the body grows by copies as small ones do.
-void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size_t& ready) {
+// `ahead`: whether to make room ready ahead of `needed` (a text arriving
+// piece by piece) or only up to it (a text of known size).
+void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size_t& ready, bool ahead = true) {
   const std::size_t room = limit <= SIZE_MAX - kBodyPadding ? limit + kBodyPadding : SIZE_MAX;
   if (needed + kBodyPadding > body.capacity()) {
     std::string grown;
@@ -86,7 +97,7 @@ void Reserve(std::string& body, std::size_t needed, std::size_t limit, std::size
     ready = std::max(body.size(), grownReady);
   }
   if (needed > ready) {
-    const std::size_t until = std::min(body.capacity(), needed + std::max(kReadyAhead, needed / 4));
+    const std::size_t until = std::min(body.capacity(), ahead ? needed + std::max(kReadyAhead, needed / 4) : needed);
     PrepareLargeRoom(body.data(), ready, until);
     ready = until;
   }
@@ -108,13 +119,66 @@ size_t Guarded(Transfer* transfer, size_t n, Work&& work) noexcept {
   return n;
 }
 
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// More codings than any sender needs; a longer chain is refused, as other
+// clients refuse it.
+constexpr int kMaxCodings = 5;
+
+// How many times over the answer is in gzip, from its Content-Encoding
+// values (codings applied in the order listed, over one or more headers;
+// "gzip" and its old name "x-gzip" in any case, "identity" changing
+// nothing). Zero when none is, or when another coding is among them: such an
+// answer is handed over as it came, its header kept. -1 for a chain longer
+// than kMaxCodings.
+int GzipLayers(const HeaderMap& headers) {
+  int layers = 0;
+  for (const std::string& value : HeaderValues(headers, "Content-Encoding")) {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      std::size_t comma = value.find(',', start);
+      if (comma == std::string::npos) comma = value.size();
+      const std::string_view coding = Trim(std::string_view(value).substr(start, comma - start));
+      start = comma + 1;
+      auto is = [&](std::string_view name) {
+        return coding.size() == name.size() &&
+               std::equal(coding.begin(), coding.end(), name.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+      };
+      if (coding.empty() || is("identity")) continue;
+      if (!is("gzip") && !is("x-gzip")) return 0;
+      if (++layers > kMaxCodings) return -1;
+    }
+  }
+  return layers;
+}
+
 // The BodyRoom in force, innermost first; guarded by roomMutex.
 std::mutex roomMutex;
 BodyRoom* currentRoom = nullptr;
 
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  if (!transfer->encodingKnown) {
+    transfer->encodingKnown = true;
+    if (transfer->askedGzip) transfer->gzipLayers = GzipLayers(transfer->response.headers);
+  }
+  if (transfer->gzipLayers != 0) {
+    // What arrives compressed is bounded by the limit too; the limit of the
+    // decoded text holds when it is decoded.
+    std::string& compressed = transfer->compressed;
+    if (n > transfer->maxBody - compressed.size()) {
+      transfer->stop = Stop::TooLarge;
+      return 0;
+    }
+    return Guarded(transfer, n, [&] { compressed.append(data, n); });
+  }
   std::string& body = transfer->response.body;
   // The data arrive decompressed, so the limit holds for what is kept in
   // memory whatever the encoding on the wire.
@@ -128,11 +192,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) noexcept {
   });
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 // "HTTP/1.1 404 Not Found": a new response starts (after a redirect or an
 // interim answer the earlier headers are dropped).
@@ -178,7 +237,7 @@ bool HasHeader(const HeaderMap& headers, std::string_view name) {
 // Every value as its own line. libcurl adds Accept, Content-Type (for a body)
 // and Expect on its own; those are blanked unless the caller set them, so the
 // wire carries only what the request says.
-HeaderList BuildHeaderList(const Request& request, bool& complete) {
+HeaderList BuildHeaderList(const Request& request, bool askGzip, bool& complete) {
   curl_slist* list = nullptr;
   complete = true;
   auto append = [&list, &complete](const std::string& line) {
@@ -191,6 +250,7 @@ HeaderList BuildHeaderList(const Request& request, bool& complete) {
   for (const auto& [name, values] : request.headers) {
     for (const auto& value : values) append(value.empty() ? name + ";" : name + ": " + value);
   }
+  if (askGzip) append("Accept-Encoding: gzip");
   if (!HasHeader(request.headers, "Accept")) append("Accept:");
   if (!HasHeader(request.headers, "Content-Type")) append("Content-Type:");
   if (!HasHeader(request.headers, "Expect")) append("Expect:");
@@ -349,11 +409,77 @@ Error TransferError(CURLcode code, const char* buffer, const Request& request,
   return Error(text, ErrorKind::Network, cause);
 }
 
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Whether a gzip member starts here.
+bool GzipMemberAt(const unsigned char* in, std::size_t left) { return left >= 2 && in[0] == 0x1f && in[1] == 0x8b; }
+
+// The decoded text of a gzip answer, into the body's room as a text that
+// arrived as it is would take it. Decoding a whole answer at once costs a
+// fraction of decoding it piece by piece as it arrives, its checksum
+// included. Members that follow the first one are decoded too; bytes after
+// the last one that start no member are ignored, as other clients do.
+// False with Stop::TooLarge when the text is longer than the limit, with no
+// stop when the bytes are not gzip.
+bool DecodeGzip(Transfer& transfer, const std::string& compressed) {
+  std::string& body = transfer.response.body;
+  const auto* in = reinterpret_cast<const unsigned char*>(compressed.data());
+  std::size_t left = compressed.size();
+  if (left == 0) return true;
+  std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decoder(libdeflate_alloc_decompressor());
+  if (!decoder) {
+    transfer.stop = Stop::OutOfMemory;
+    return false;
+  }
+  // A member ends with the size of its text (modulo 4 GiB): only a hint of
+  // how much room to make ready, since the sender chose it.
+  const unsigned char* tail = in + left - std::min<std::size_t>(left, 4);
+  std::size_t hint = 0;
+  for (int i = static_cast<int>(in + left - tail) - 1; i >= 0; --i) hint = hint << 8 | tail[i];
+  try {
+    Reserve(body, std::min(std::max<std::size_t>(hint, 1), transfer.maxBody), transfer.maxBody, transfer.bodyReady,
+            /*ahead=*/false);
+    bool first = true;
+    while (left > 0 && (first || GzipMemberAt(in, left))) {
+      const std::size_t room = std::min(transfer.maxBody, body.capacity() - kBodyPadding) - body.size();
+      std::size_t used = 0;
+      std::size_t written = 0;
+      libdeflate_result result = LIBDEFLATE_SUCCESS;
+      body.resize_and_overwrite(body.size() + room, [&](char* data, std::size_t size) {
+        const std::size_t before = size - room;
+        result = libdeflate_gzip_decompress_ex(decoder.get(), in, left, data + before, room, &used, &written);
+        return before + (result == LIBDEFLATE_SUCCESS ? written : 0);
+      });
+      if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+        // Past the room made for it: the whole limit once, then too large.
+        if (body.size() + room >= transfer.maxBody) {
+          transfer.stop = Stop::TooLarge;
+          return false;
+        }
+        Reserve(body, transfer.maxBody, transfer.maxBody, transfer.bodyReady, /*ahead=*/false);
+        continue;
+      }
+      if (result != LIBDEFLATE_SUCCESS) return false;
+      in += used;
+      left -= used;
+      first = false;
+    }
+  } catch (const std::bad_alloc&) {
+    transfer.stop = Stop::OutOfMemory;
+    return false;
+  } catch (const std::length_error&) {
+    transfer.stop = Stop::OutOfMemory;
+    return false;
+  }
+  return true;
+}
+
 // Like a browser-style client, gzip is asked for when the caller did not
 // choose an encoding and the decoded body is handed back without the
 // encoding headers that no longer describe it.
 void DropDecodedEncoding(Response& response) {
-  if (HeaderGet(response.headers, "Content-Encoding") != "gzip") return;
   response.headers.erase("Content-Encoding");
   response.headers.erase("Content-Length");
 }
@@ -452,14 +578,16 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   SetMethodAndBody(h, request);
   bool complete = true;
-  HeaderList headers = BuildHeaderList(request, complete);
+  // gzip is asked for unless the caller chose an encoding; the plugin
+  // decodes it itself (DecodeGzip), the transfer hands it over as it came.
+  const bool askGzip = !HasHeader(request.headers, "Accept-Encoding");
+  HeaderList headers = BuildHeaderList(request, askGzip, complete);
   if (!complete) return Fail("not enough memory for the request headers", ErrorKind::Network);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  bool askGzip = !HasHeader(request.headers, "Accept-Encoding");
-  if (askGzip) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
 
   Transfer transfer;
   transfer.context = &context;
+  transfer.askedGzip = askGzip;
   transfer.maxBody = options_.maxResponseBytes > 0 ? options_.maxResponseBytes : kMaxResponseBytes;
   bool limitIsSetting = options_.limitIsSetting;
   // A caller that knows its answer is small keeps less of it.
@@ -488,7 +616,25 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.statusCode = static_cast<int>(status);
   if (status >= 300 && status <= 399) return Fail(RedirectError(request, transfer.response));
-  if (askGzip) DropDecodedEncoding(transfer.response);
+  if (askGzip && !transfer.encodingKnown) transfer.gzipLayers = GzipLayers(transfer.response.headers);
+  if (transfer.gzipLayers < 0) {
+    return Fail("the answer of " + HostOf(request.url) + " names more than " + std::to_string(kMaxCodings) +
+                    " content codings",
+                ErrorKind::Network);
+  }
+  for (int layer = 0; layer < transfer.gzipLayers; ++layer) {
+    // Each layer decoded is what the next one decodes.
+    std::string compressed = std::move(layer == 0 ? transfer.compressed : transfer.response.body);
+    transfer.response.body = std::string();
+    transfer.bodyReady = 0;
+    if (!DecodeGzip(transfer, compressed)) {
+      if (transfer.stop != Stop::None) {
+        return Fail(StopError(transfer.stop, request, transfer.maxBody, limitIsSetting));
+      }
+      return Fail("the answer of " + HostOf(request.url) + " is not valid gzip", ErrorKind::Network);
+    }
+  }
+  if (transfer.gzipLayers > 0) DropDecodedEncoding(transfer.response);
   return std::move(transfer.response);
 }
 

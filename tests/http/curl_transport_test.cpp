@@ -273,6 +273,83 @@ TEST(CurlTransportLimits, BodyLongerThanTheLimitStopsTheTransfer) {
   }
 }
 
+// gzip is asked for and decoded in the plugin, whole once it has arrived:
+// every member of the answer, in any case of the coding's name, through a
+// chain of codings that are all gzip; the encoding headers go, since they no
+// longer describe the body. Bytes that are no gzip fail the request; an
+// answer in a coding that was not asked for is handed over as it came.
+TEST(CurlTransportLimits, GzipAnswersAreDecodedWhole) {
+  auto pattern = [](std::size_t size) {
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    return text;
+  };
+  const std::string large = pattern(3 * 1024 * 1024 + 5);
+  const std::string small = pattern(1000);
+  struct Case {
+    const char* name;
+    std::string encoding;  // the Content-Encoding header
+    std::string body;      // what is sent
+    std::string want;      // the body handed over, when it is one
+    const char* failure;   // else the failure's text
+    bool headerKept;
+  };
+  const std::string corrupt = [&] {
+    std::string bytes = Gzip(small);
+    bytes[bytes.size() / 2] ^= 0x55;
+    return bytes;
+  }();
+  const Case cases[] = {
+      {"one large member", "gzip", Gzip(large), large, nullptr, false},
+      {"two members, the last one small", "gzip", Gzip(large) + Gzip(small), large + small, nullptr, false},
+      {"bytes after the member that start none", "gzip", Gzip(small) + std::string(8, '\0'), small, nullptr, false},
+      {"the coding's name in capitals", "GZIP", Gzip(small), small, nullptr, false},
+      {"the coding's old name", "x-gzip", Gzip(small), small, nullptr, false},
+      {"gzip twice over, identity between", "gzip, identity,gzip", Gzip(Gzip(small)), small, nullptr, false},
+      {"an empty body", "gzip", "", "", nullptr, false},
+      {"a damaged member", "gzip", corrupt, "", "the answer of 127.0.0.1 is not valid gzip", false},
+      {"a member cut short", "gzip", Gzip(large).substr(0, 5000), "", "the answer of 127.0.0.1 is not valid gzip",
+       false},
+      {"no gzip at all", "gzip", small, "", "the answer of 127.0.0.1 is not valid gzip", false},
+      {"a coding not asked for", "br", small, small, nullptr, true},
+      {"a chain of six codings", "gzip,gzip,gzip,gzip,gzip,gzip", Gzip(small), "",
+       "the answer of 127.0.0.1 names more than 5 content codings", false},
+  };
+  LoopbackServer server;
+  std::mutex mu;
+  const Case* serving = nullptr;
+  std::string acceptEncoding;
+  server.Server().Get("/coded", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(mu);
+    acceptEncoding = req.get_header_value("Accept-Encoding");
+    // A type the test server does not compress again on its own.
+    res.set_header("Content-Encoding", serving->encoding);
+    res.set_content(serving->body, "application/octet-stream");
+  });
+  server.Start();
+  TransportOptions options;
+  options.maxResponseBytes = 8 * 1024 * 1024;
+  CurlTransport transport(options);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(mu);
+      serving = &c;
+    }
+    auto response = transport.Send(Context::Background(), {"GET", server.Url("/coded"), {}, std::nullopt});
+    EXPECT_EQ(acceptEncoding, "gzip");
+    if (c.failure) {
+      ASSERT_FALSE(response.has_value());
+      EXPECT_EQ(response.error().message, c.failure);
+      continue;
+    }
+    ASSERT_TRUE(response.has_value()) << response.error().message;
+    EXPECT_TRUE(response->body == c.want) << response->body.size() << " bytes";
+    if (!c.want.empty()) EXPECT_GE(response->body.capacity(), response->body.size() + kBodyPadding);
+    EXPECT_EQ(HeaderGet(response->headers, "Content-Encoding"), c.headerKept ? c.encoding : "");
+  }
+}
+
 // A large body is received in place (past 1 MiB it moves once into room
 // for the whole limit): every byte arrives, the limit holds to the byte, and
 // the room keeps the padding the fast JSON reader needs, so it never copies

@@ -58,6 +58,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# The library dependencies (libcurl, OpenSSL, zlib, utf8proc) come from dpkg-shlibdeps.
+# The library dependencies (libcurl, OpenSSL, zlib, libdeflate, utf8proc) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 
+#include <random>
+
 namespace monitoring::sandbox {
 namespace {
 
@@ -61,10 +63,19 @@ Result<std::string> toPem(X509* cert) {
   return std::string(data, (std::size_t)length);
 }
 
+// Every sandbox makes a CA of its own: its name and serial numbers are its
+// own too, so that a client which keeps certificates it has seen (Windows'
+// chain engine under wine) never takes one sandbox's CA for another's.
+long randomSerial() {
+  static std::mt19937_64 random{std::random_device{}()};
+  return static_cast<long>(random() >> 2) + 3;
+}
+
 Result<void> makeCa(TlsMaterial& m) {
   m.ca_key = makeKey();
   if (!m.ca_key) return Fail("cannot generate the CA key");
-  m.ca_cert = newCert(m.ca_key.get(), "Corvan Sandbox CA", 1);
+  const long serial = randomSerial();
+  m.ca_cert = newCert(m.ca_key.get(), "Corvan Sandbox CA " + std::to_string(serial), serial);
   if (!m.ca_cert) return Fail("cannot create the CA certificate");
   X509_set_issuer_name(m.ca_cert.get(), X509_get_subject_name(m.ca_cert.get()));
   X509* ca = m.ca_cert.get();
@@ -80,7 +91,7 @@ Result<void> makeCa(TlsMaterial& m) {
 Result<void> makeServer(TlsMaterial& m, const std::vector<std::string>& names) {
   m.server_key = makeKey();
   if (!m.server_key) return Fail("cannot generate the server key");
-  m.server_cert = newCert(m.server_key.get(), names.empty() ? "localhost" : names.front(), 2);
+  m.server_cert = newCert(m.server_key.get(), names.empty() ? "localhost" : names.front(), randomSerial());
   if (!m.server_cert) return Fail("cannot create the server certificate");
   X509* cert = m.server_cert.get();
   X509_set_issuer_name(cert, X509_get_subject_name(m.ca_cert.get()));

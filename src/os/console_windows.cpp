@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "os/console.hpp"
+#include "os/console_text.hpp"
 #include "os/system_error_windows.hpp"
 #include "os/wide_text.hpp"
 
@@ -65,48 +66,6 @@ ConsoleStream& streamFor(int fd) {
   return s;
 }
 
-// The console colour of an ANSI colour number 0-7 (red 1, green 2, blue 4).
-WORD colourBits(int ansi, WORD red, WORD green, WORD blue) {
-  return static_cast<WORD>(((ansi & 1) ? red : 0) | ((ansi & 2) ? green : 0) | ((ansi & 4) ? blue : 0));
-}
-
-// Select Graphic Rendition parameters as console attributes.
-void applyRendition(ConsoleStream& s, std::string_view parameters) {
-  constexpr WORD kForeground = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
-  constexpr WORD kBackground = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE | BACKGROUND_INTENSITY;
-  if (parameters.empty()) parameters = "0";
-  std::size_t start = 0;
-  while (start <= parameters.size()) {
-    const std::size_t end = std::min(parameters.find(';', start), parameters.size());
-    int code = 0;
-    for (char c : parameters.substr(start, end - start)) {
-      if (c >= '0' && c <= '9') code = code * 10 + (c - '0');
-    }
-    if (code == 0) {
-      s.attributes = s.defaultAttributes;
-    } else if (code == 1) {
-      s.attributes |= FOREGROUND_INTENSITY;
-    } else if (code == 22) {
-      s.attributes &= static_cast<WORD>(~FOREGROUND_INTENSITY);
-    } else if (code >= 30 && code <= 37) {
-      s.attributes = static_cast<WORD>((s.attributes & ~(kForeground & ~FOREGROUND_INTENSITY)) |
-                                       colourBits(code - 30, FOREGROUND_RED, FOREGROUND_GREEN, FOREGROUND_BLUE));
-    } else if (code == 39) {
-      s.attributes = static_cast<WORD>((s.attributes & ~(kForeground & ~FOREGROUND_INTENSITY)) |
-                                       (s.defaultAttributes & kForeground & ~FOREGROUND_INTENSITY));
-    } else if (code >= 40 && code <= 47) {
-      s.attributes = static_cast<WORD>((s.attributes & ~kBackground) |
-                                       colourBits(code - 40, BACKGROUND_RED, BACKGROUND_GREEN, BACKGROUND_BLUE));
-    } else if (code == 49) {
-      s.attributes = static_cast<WORD>((s.attributes & ~kBackground) | (s.defaultAttributes & kBackground));
-    } else if (code >= 90 && code <= 97) {
-      s.attributes = static_cast<WORD>((s.attributes & ~kForeground) | FOREGROUND_INTENSITY |
-                                       colourBits(code - 90, FOREGROUND_RED, FOREGROUND_GREEN, FOREGROUND_BLUE));
-    }
-    start = end + 1;
-  }
-}
-
 void writeWide(HANDLE h, std::string_view utf8) {
   if (utf8.empty()) return;
   const std::wstring wide = Widen(utf8);
@@ -131,30 +90,6 @@ void eraseToLineEnd(HANDLE h) {
   FillConsoleOutputAttribute(h, info.wAttributes, count, info.dwCursorPosition, &done);
 }
 
-// How many bytes at the end of text belong to a character or a control
-// sequence that is not complete yet.
-std::size_t incompleteTail(std::string_view text) {
-  // An escape sequence begun but not ended.
-  const std::size_t escape = text.rfind('\x1b');
-  if (escape != std::string_view::npos) {
-    std::size_t i = escape + 1;
-    if (i == text.size()) return text.size() - escape;
-    if (text[i] == '[') {
-      ++i;
-      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
-      if (i == text.size()) return text.size() - escape;
-    }
-  }
-  // A UTF-8 character begun but not ended: its lead byte among the last three.
-  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-    const auto c = static_cast<unsigned char>(text[text.size() - back]);
-    if ((c & 0xC0) == 0x80) continue;
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
-}
-
 // Text with colour sequences, on a console that does not interpret them.
 void writeTranslated(HANDLE h, ConsoleStream& s, std::string_view text) {
   while (!text.empty()) {
@@ -168,7 +103,7 @@ void writeTranslated(HANDLE h, ConsoleStream& s, std::string_view text) {
     if (end == text.size()) return;
     const char final = text[end];
     if (final == 'm') {
-      applyRendition(s, text.substr(1, end - 1));
+      s.attributes = AttributesAfter(s.attributes, s.defaultAttributes, text.substr(1, end - 1));
       SetConsoleTextAttribute(h, s.attributes);
     } else if (final == 'K') {
       eraseToLineEnd(h);
@@ -181,7 +116,7 @@ void writeConsole(HANDLE h, ConsoleStream& s, std::string_view bytes) {
   std::string text = std::move(s.pending);
   s.pending.clear();
   text.append(bytes);
-  const std::size_t tail = incompleteTail(text);
+  const std::size_t tail = IncompleteTail(text);
   s.pending.assign(text, text.size() - tail, tail);
   text.resize(text.size() - tail);
   if (s.virtualTerminal) {

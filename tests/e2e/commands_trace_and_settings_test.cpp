@@ -221,7 +221,7 @@ TEST_F(TraceAndSettings, SecretsAServiceRepeatsAreMaskedInEveryStream) {
   const std::filesystem::path file = config_home_ / "trace.log";
   const std::string listing = "Listing service instances for us-south region and for Default resource group(s)...\n";
   const std::string renewalFailed = "FAILED\nThe access token could not be renewed: ";
-  const std::string self = "127.0.0.1";
+  const std::string self = SandboxHost();
   // What the session held when the row's setup was done.
   std::string access;
   std::string refresh;

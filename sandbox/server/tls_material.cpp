@@ -63,6 +63,28 @@ Result<std::string> toPem(X509* cert) {
   return std::string(data, (std::size_t)length);
 }
 
+// Signs cert with key (ECDSA, SHA-256), choosing among the signatures one
+// whose two numbers each take exactly 32 bytes in DER (no sign byte, no
+// leading zero byte cut off): some verifiers (wine's crypt32, which the
+// Windows program uses) misread the others now and then, and a client that
+// fails one handshake in a hundred makes a flaky test. Signing is random, so
+// about every fourth signature qualifies.
+bool signPlainly(X509* cert, EVP_PKEY* key) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (X509_sign(cert, key, EVP_sha256()) == 0) return false;
+    const ASN1_BIT_STRING* signature = nullptr;
+    X509_get0_signature(&signature, nullptr, cert);
+    const unsigned char* der = ASN1_STRING_get0_data(signature);
+    const int length = ASN1_STRING_length(signature);
+    // 30 44 | 02 20 r(32) | 02 20 s(32), each number below 2^255.
+    if (length == 70 && der[0] == 0x30 && der[1] == 68 && der[2] == 0x02 && der[3] == 32 && der[4] < 0x80 &&
+        der[4] != 0 && der[36] == 0x02 && der[37] == 32 && der[38] < 0x80 && der[38] != 0) {
+      return true;
+    }
+  }
+  return X509_sign(cert, key, EVP_sha256()) != 0;
+}
+
 // Every sandbox makes a CA of its own: its name and serial numbers are its
 // own too, so that a client which keeps certificates it has seen (Windows'
 // chain engine under wine) never takes one sandbox's CA for another's.
@@ -84,7 +106,7 @@ Result<void> makeCa(TlsMaterial& m) {
       !addExtension(ca, ca, NID_subject_key_identifier, "hash")) {
     return Fail("cannot add the CA certificate's extensions");
   }
-  if (X509_sign(ca, m.ca_key.get(), EVP_sha256()) == 0) return Fail("cannot sign the CA certificate");
+  if (!signPlainly(ca, m.ca_key.get())) return Fail("cannot sign the CA certificate");
   return {};
 }
 
@@ -102,7 +124,7 @@ Result<void> makeServer(TlsMaterial& m, const std::vector<std::string>& names) {
       !addExtension(cert, m.ca_cert.get(), NID_subject_alt_name, subjectAltNames(names))) {
     return Fail("cannot add the server certificate's extensions");
   }
-  if (X509_sign(cert, m.ca_key.get(), EVP_sha256()) == 0) return Fail("cannot sign the server certificate");
+  if (!signPlainly(cert, m.ca_key.get())) return Fail("cannot sign the server certificate");
   return {};
 }
 

@@ -369,6 +369,39 @@ TEST_F(ProgressOnTerminal, AFailureLeavesOnlyItsReport) {
   EXPECT_TRUE(SameScreen(run.final, expected.out + expected.err));
 }
 
+// The Windows program on a console: names beyond ASCII reach the screen
+// whole whatever the code page (they go to the console as UTF-16), and the
+// East Asian width rule follows the console's output code page. Wine gives
+// the console code page 437 under C.UTF-8 and 932 under ja_JP.UTF-8.
+TEST_F(ProgressOnTerminal, AConsoleShowsNamesWholeAndItsCodePageChoosesTheWidths) {
+  if (!PluginIsWindows()) GTEST_SKIP() << "console code pages are the Windows program's";
+  // "Überwachung-café" counts 16 columns, or 17 where the East Asian rule
+  // makes é (East Asian Ambiguous; Ü is not) two wide; "staging & qa <eu>"
+  // counts 17 either way. The
+  // blanks after each, up to their region, tell how wide the table took
+  // the first.
+  const std::string name = "\u00dcberwachung-caf\u00e9";
+  const std::string ascii = "staging & qa <eu>";
+  auto widthBeyondASCII = [&](const char* locale) -> long {
+    SCOPED_TRACE(locale);
+    auto run = RunOnTerminal({"service-instances", "-r", "eu-de", "--all-resource-groups"},
+                             {{"LC_ALL", locale}, {"MONITORING_EAST_ASIAN_WIDTH", ""}});
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0);
+    auto blanksAfter = [&](const std::string& text) -> long {
+      const std::size_t at = run.final.find(text);
+      const std::size_t region = at == std::string::npos ? at : run.final.find("eu-de", at);
+      if (region == std::string::npos) return -100;
+      return static_cast<long>(region - at - text.size());
+    };
+    // The whole name reached the screen, whatever the console's code page.
+    EXPECT_NE(run.final.find(name), std::string::npos) << run.final;
+    return 17 + blanksAfter(ascii) - blanksAfter(name);
+  };
+  EXPECT_EQ(widthBeyondASCII("C.UTF-8"), 16);      // code page 437
+  EXPECT_EQ(widthBeyondASCII("ja_JP.UTF-8"), 17);  // code page 932
+}
+
 TEST_F(ProgressOnTerminal, TerminationErasesTheLine) {
   SKIP_FOR_WINDOWS_PLUGIN("SIGTERM sent by kill is POSIX only (wine ends the program without a console event)");
   DelaySearches();

@@ -70,6 +70,17 @@ class PtyChild {
     }
     return true;
   }
+  // Reads until the line that starts with marker has ended. Looking for "\n"
+  // alone would stop at any earlier line break of the transcript and leave
+  // the rest of that line unread.
+  bool readLineFrom(std::string_view marker, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      const auto at = transcript_.find(marker);
+      if (at != std::string::npos && transcript_.find('\n', at + marker.size()) != std::string::npos) return true;
+      if (!readSome(deadline)) return false;
+    }
+  }
   // Collects output until the child closes the terminal or the time is up.
   void readToEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

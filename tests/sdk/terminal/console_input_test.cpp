@@ -28,8 +28,7 @@ TEST(ConsoleInput, AnswersAreNotEchoedTwiceOnATerminal) {
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.readUntil("Sure?> "));
   child.type("yes\r");
-  ASSERT_TRUE(child.readUntil("RESULT:"));
-  child.readUntil("\n");
+  ASSERT_TRUE(child.readLineFrom("RESULT:"));
   ASSERT_TRUE(child.waitExit());
   // The terminal echoes the typed line once; the prompt adds nothing.
   EXPECT_EQ(child.transcript(), "Sure?> yes\r\nRESULT:yes\r\n");
@@ -56,8 +55,7 @@ TEST(ConsoleInput, InputTypedBeforeTheQuestionDoesNotAnswerIt) {
   child.type("y\r");
   ASSERT_TRUE(child.readUntil("Stop it? [y/N]> "));
   child.type("n\r");
-  ASSERT_TRUE(child.readUntil("RESULT:"));
-  child.readUntil("\n");
+  ASSERT_TRUE(child.readLineFrom("RESULT:"));
   ASSERT_TRUE(child.waitExit());
   EXPECT_NE(child.transcript().find("RESULT:no"), std::string::npos) << child.transcript();
 }
@@ -92,8 +90,7 @@ TEST(ConsoleInput, APasswordQuestionWithoutTheHiddenReaderFails) {
     return 0;
   });
   ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.readUntil("RESULT:"));
-  child.readUntil("\n");
+  ASSERT_TRUE(child.readLineFrom("RESULT:"));
   ASSERT_TRUE(child.waitExit());
   EXPECT_NE(child.transcript().find("RESULT:Could not read from input: this program does not read hidden input"), std::string::npos)
       << child.transcript();

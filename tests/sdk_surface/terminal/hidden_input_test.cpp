@@ -55,9 +55,7 @@ TEST(HiddenInput, ReadsWithoutEchoAndRestoresTheTerminal) {
     ASSERT_TRUE(child.readUntil("Password> ")) << child.transcript();
     ASSERT_TRUE(child.waitForEcho(false));
     child.type(c.keys);
-    // To the end of the result line: the prompt's line break came before it,
-    // so waiting for any line break may stop before the last one arrives.
-    child.readUntil("RESULT:ok\r\n");
+    child.readLineFrom("RESULT:");
     auto status = child.waitExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << child.transcript();

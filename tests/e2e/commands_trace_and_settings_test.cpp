@@ -98,7 +98,9 @@ TEST_F(TraceAndSettings, EveryCommandTracesEachExchangeToStandardErrorOrAPrivate
         struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
         // Windows: the profile's access control list guards the file, not a mode.
-        if (!PluginIsWindows()) EXPECT_EQ(info.st_mode & 0777, 0600u);
+        if (!PluginIsWindows()) {
+          EXPECT_EQ(info.st_mode & 0777, 0600u);
+        }
         trace = ReadFile(file);
       }
       // The renewal: form body and answer masked, the client's credentials too.

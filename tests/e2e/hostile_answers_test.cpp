@@ -248,7 +248,9 @@ TEST_F(HostileAnswers, TokenServiceAnswersNeverReachTheSession) {
     EXPECT_EQ(Recorded("POST", "/identity/token").size(), 1u);
     EXPECT_EQ(Recorded("POST", kSearch).size(), 0u);
     EXPECT_EQ(RequestsTo("evil.localhost"), 0u);
-    if (!PluginIsWindows()) EXPECT_LT(run.max_rss_kb, kCapBytes / 1024 + kMarginKb);  // wine's own memory, as above
+    if (!PluginIsWindows()) {  // wine's own memory, as above
+      EXPECT_LT(run.max_rss_kb, kCapBytes / 1024 + kMarginKb);
+    }
   }
   EXPECT_EQ(plainTarget.Accepted(), 0);
 }

@@ -27,7 +27,7 @@ std::string_view variable(const char* name) {
 }  // namespace
 
 ColorState& colorState() {
-  static ColorState s{isTerminal(), isTerminalFd(os::kStandardError)};
+  static ColorState s{isTerminal(), isTerminalFd(os::kStandardError), {}, false, false};
   return s;
 }
 

@@ -283,8 +283,11 @@ TEST_F(HostFileTest, UnloadableFileIsReportedAndNeverOverwritten) {
     });
     EXPECT_EQ(rec.errors.size(), 3u) << "each refused save is reported";
     EXPECT_EQ(file.read([](const QVConfigData& d) { return d.Locale; }), "de_DE") << "the change stays in memory";
-    if (c.content) EXPECT_EQ(ReadFile(path), c.content);
-    else EXPECT_TRUE(std::filesystem::is_directory(path));
+    if (c.content) {
+      EXPECT_EQ(ReadFile(path), c.content);
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(path));
+    }
   }
 }
 

@@ -345,7 +345,9 @@ TEST(CurlTransportLimits, GzipAnswersAreDecodedWhole) {
     }
     ASSERT_TRUE(response.has_value()) << response.error().message;
     EXPECT_TRUE(response->body == c.want) << response->body.size() << " bytes";
-    if (!c.want.empty()) EXPECT_GE(response->body.capacity(), response->body.size() + kBodyPadding);
+    if (!c.want.empty()) {
+      EXPECT_GE(response->body.capacity(), response->body.size() + kBodyPadding);
+    }
     EXPECT_EQ(HeaderGet(response->headers, "Content-Encoding"), c.headerKept ? c.encoding : "");
   }
 }

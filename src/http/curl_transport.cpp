@@ -447,8 +447,10 @@ bool DecodeGzip(Transfer& transfer, const std::string& compressed) {
       std::size_t used = 0;
       std::size_t written = 0;
       libdeflate_result result = LIBDEFLATE_SUCCESS;
-      body.resize_and_overwrite(body.size() + room, [&](char* data, std::size_t size) {
-        const std::size_t before = size - room;
+      // Within the capacity, so the text is never moved (and the size handed
+      // to the operation is the one asked for).
+      const std::size_t before = body.size();
+      body.resize_and_overwrite(before + room, [&](char* data, std::size_t) {
         result = libdeflate_gzip_decompress_ex(decoder.get(), in, left, data + before, room, &used, &written);
         return before + (result == LIBDEFLATE_SUCCESS ? written : 0);
       });

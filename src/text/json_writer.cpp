@@ -50,6 +50,32 @@ void handOver(const Json& v, JSONValueSink& sink) {
 void HandOverJSON(const nlohmann::json& value, JSONValueSink& sink) { handOver(value, sink); }
 void HandOverJSON(const nlohmann::ordered_json& value, JSONValueSink& sink) { handOver(value, sink); }
 
+namespace {
+
+// What goes before an element or a member: its comma (after the first one),
+// and, indented, a line break and two blanks per level. Cut from one text,
+// it is appended in one piece up to this depth.
+constexpr std::size_t kPieceLevels = 32;
+const std::string& separatorText() {
+  static const std::string text = ",\n" + std::string(2 * kPieceLevels, ' ');
+  return text;
+}
+
+}  // namespace
+
+void JSONTextWriter::Separate(bool comma, int depth) {
+  const std::string& piece = separatorText();
+  const std::size_t blanks = static_cast<std::size_t>(depth) * 2;
+  if (!options_.indent) {
+    if (comma) *out_ += ',';
+  } else if (blanks <= 2 * kPieceLevels) {
+    out_->append(piece.data() + (comma ? 0 : 1), (comma ? 2 : 1) + blanks);
+  } else {
+    if (comma) *out_ += ',';
+    Newline(depth);
+  }
+}
+
 void JSONTextWriter::Newline(int depth) {
   if (!options_.indent) return;
   *out_ += '\n';
@@ -61,8 +87,7 @@ void JSONTextWriter::Newline(int depth) {
 void JSONTextWriter::BeforeValue() {
   if (open_.empty() || open_.back().object) return;
   Open& array = open_.back();
-  if (array.count++ > 0) *out_ += ',';
-  Newline(array.depth + 1);
+  Separate(array.count++ > 0, array.depth + 1);
 }
 
 void JSONTextWriter::AfterValue() {
@@ -78,12 +103,10 @@ void JSONTextWriter::BeginObject() {
 
 void JSONTextWriter::Key(std::string_view key) {
   Open& object = open_.back();
-  if (members_.size() > object.base) {
-    *out_ += ',';
-    // Equal keys also end the sorted run; SortMembers then finds them.
-    if (sortMembers_ && object.sorted && !(members_.back().key < key)) object.sorted = false;
-  }
-  Newline(object.depth + 1);
+  const bool later = members_.size() > object.base;
+  // Equal keys also end the sorted run; SortMembers then finds them.
+  if (later && sortMembers_ && object.sorted && !(members_.back().key < key)) object.sorted = false;
+  Separate(later, object.depth + 1);
   const std::size_t start = out_->size();
   AppendJSONString(*out_, key, options_);
   *out_ += options_.indent ? ": " : ":";

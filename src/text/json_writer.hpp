@@ -89,6 +89,8 @@ class JSONTextWriter final : public JSONValueSink {
   };
 
   void BeforeValue();
+  // The comma (when `comma`) and the line break and indentation of `depth`.
+  void Separate(bool comma, int depth);
   void AfterValue();
   void Newline(int depth);
   bool SortMembers(const Open& object);

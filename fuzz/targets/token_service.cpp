@@ -17,9 +17,7 @@ namespace uaa = monitoring::sdk::authentication::uaa;
 using monitoring::fuzz::Check;
 
 monitoring::sdk::rest::Client Answering(int status, std::string_view body) {
-  auto client = monitoring::sdk::rest::NewClient();
-  client.HTTPClient = monitoring::fuzz::AnsweringTransport(status, std::string(body));
-  return client;
+  return monitoring::sdk::rest::NewClient(monitoring::fuzz::AnsweringTransport(status, std::string(body)));
 }
 
 void Run(int status, std::string_view body) {

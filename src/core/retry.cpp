@@ -179,9 +179,9 @@ Result<http::Response> RetryableClient::Do(const http::Context& context, const h
   }
 }
 
-RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit) {
+RetryableClient NewReadRetryClient(std::shared_ptr<http::Transport> transport, std::chrono::seconds requestLimit) {
   RetryableClient client;
-  client.transport = std::make_shared<http::CurlTransport>();
+  client.transport = std::move(transport);
   client.RetryMax = 3;
   client.RetryWaitMin = milliseconds(500);
   client.RetryWaitMax = milliseconds(10000);
@@ -199,8 +199,7 @@ RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit) {
 
 std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
                                                     std::chrono::seconds requestLimit, RetryWatch watch) {
-  RetryableClient client = NewReadRetryClient(requestLimit);
-  client.transport = std::move(inner);
+  RetryableClient client = NewReadRetryClient(std::move(inner), requestLimit);
   client.Watch = std::move(watch);
   return std::make_shared<RetryingTransport>(std::move(client));
 }

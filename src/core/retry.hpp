@@ -92,7 +92,8 @@ struct RetryableClient {
 // came; notes to the core logger at debug level, which is where the HTTP
 // trace shows them.
 // `requestLimit` is the time limit of the transport underneath.
-RetryableClient NewReadRetryClient(std::chrono::seconds requestLimit = http::kDefaultOverallTimeout);
+RetryableClient NewReadRetryClient(std::shared_ptr<http::Transport> transport,
+                                   std::chrono::seconds requestLimit = http::kDefaultOverallTimeout);
 // The same retries around `inner`, whose time limit is `requestLimit`.
 std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
                                                     std::chrono::seconds requestLimit, RetryWatch watch = nullptr);

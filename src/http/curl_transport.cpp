@@ -640,9 +640,4 @@ Result<Response> CurlTransport::sendOnce(const Context& context, const Request& 
   return std::move(transfer.response);
 }
 
-std::shared_ptr<Transport> DefaultTransport() {
-  static std::shared_ptr<Transport> transport = std::make_shared<CurlTransport>();
-  return transport;
-}
-
 }  // namespace monitoring::http

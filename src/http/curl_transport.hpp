@@ -98,7 +98,4 @@ class CurlTransport final : public Transport {
 // <host> timed out after <n> seconds".
 Error RequestTimedOut(const std::string& url, std::chrono::milliseconds limit);
 
-// A plain transport with default options, shared by the process.
-std::shared_ptr<Transport> DefaultTransport();
-
 }  // namespace monitoring::http

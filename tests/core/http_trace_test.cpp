@@ -227,8 +227,7 @@ TEST_F(TraceTest, TheRetryNoteShowsAHostileReasonPhraseVisibleOnOneLine) {
   busy.reasonPhrase = "Busy\x1b]0;PWNED\x07\x1b[2J\nforged line";
   http::Response ok;
   ok.statusCode = 200;
-  RetryableClient client = NewReadRetryClient();
-  client.transport = std::make_shared<CannedTransport>(std::vector<http::Response>{busy, ok});
+  RetryableClient client = NewReadRetryClient(std::make_shared<CannedTransport>(std::vector<http::Response>{busy, ok}));
   client.Sleep = [](std::chrono::milliseconds, const http::Context&) { return true; };
   http::Request request;
   request.method = "GET";

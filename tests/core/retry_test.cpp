@@ -114,7 +114,7 @@ class ReadRetryTest : public ::testing::Test {
       res.set_content("{\"ok\":true}", "application/json");
     });
     server.Start();
-    client = NewReadRetryClient();
+    client = NewReadRetryClient(std::make_shared<http::CurlTransport>());
     client.Sleep = [this](milliseconds wait, const http::Context&) {
       waits.push_back(wait);
       return true;

@@ -88,7 +88,7 @@ class PluginContext {
   // (IAM_ENDPOINT overrides the host's) by session::RenewIAMSession, which
   // says what is stored and when.
   virtual Result<session::RenewedToken> RefreshIAMToken() = 0;
-  // The transport RefreshIAMToken sends on; until one is given, a plain one.
+  // The transport RefreshIAMToken sends on; until one is given, it fails.
   virtual void UseTransport(std::shared_ptr<http::Transport> transport) { (void)transport; }
   virtual std::string Trace() = 0;
   virtual std::string UserEmail() = 0;

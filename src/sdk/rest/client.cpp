@@ -1,6 +1,5 @@
 #include "sdk/rest/client.hpp"
 
-#include "http/curl_transport.hpp"
 #include "text/json_parse.hpp"
 
 namespace monitoring::sdk::rest {
@@ -38,7 +37,7 @@ Status decodeSuccess(const std::string& body, const ResultTarget& result) {
 
 Client NewClient(std::shared_ptr<http::Transport> transport) {
   Client client;
-  client.HTTPClient = transport ? std::move(transport) : std::make_shared<http::CurlTransport>();
+  client.HTTPClient = std::move(transport);
   client.MaxAnswerBytes = kMaxTokenAnswerBytes;
   return client;
 }
@@ -60,8 +59,8 @@ Result<http::Response> Client::Do(const http::Context& context, Request& request
   if (!built) return Fail(built.error());
   applyDefaults(*built, DefaultHeader);
   built->maxResponseBytes = MaxAnswerBytes;
-  auto transport = HTTPClient ? HTTPClient : http::DefaultTransport();
-  auto response = transport->Send(context, *built);
+  if (!HTTPClient) return Fail("the REST client was given no transport");
+  auto response = HTTPClient->Send(context, *built);
   if (!response) return Fail(response.error());
   if (response->statusCode < 200 || response->statusCode > 299) {
     if (!response->body.empty() && errorTarget) {

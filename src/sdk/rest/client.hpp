@@ -35,7 +35,7 @@ JsonDecoder IntoJson(nlohmann::json& out);
 
 class Client {
  public:
-  std::shared_ptr<http::Transport> HTTPClient;  // null: the process's default transport
+  std::shared_ptr<http::Transport> HTTPClient;  // what the requests go over; never null
   http::HeaderMap DefaultHeader;                // added to requests that lack the header
   // The most of an answer kept, when less than the transport's limit (zero: the transport's).
   std::size_t MaxAnswerBytes = 0;
@@ -52,10 +52,10 @@ class Client {
 inline constexpr std::size_t kMaxTokenAnswerBytes = std::size_t{1} << 20;
 
 // A token service's client: it sends over `transport` (the platform's, so
-// its time limit, trust, trace and redirect rule hold; null: a plain one)
-// and keeps at most kMaxTokenAnswerBytes of an answer, or the transport's
-// limit when that is smaller.
-Client NewClient(std::shared_ptr<http::Transport> transport = nullptr);
+// its time limit, trust, trace and redirect rule hold) and keeps at most
+// kMaxTokenAnswerBytes of an answer, or the transport's limit when that is
+// smaller.
+Client NewClient(std::shared_ptr<http::Transport> transport);
 
 // Decodes the first JSON value of a body; a body without any value gives
 // ErrEmptyResponseBody, other failures an error of kind Decode.

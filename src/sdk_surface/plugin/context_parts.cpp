@@ -1,5 +1,6 @@
 #include "sdk_surface/plugin/context_parts.hpp"
 
+#include "http/curl_transport.hpp"
 #include "sdk/rest/client.hpp"
 #include "sdk_surface/authentication/uaa/uaa.hpp"
 #include "sdk_surface/plugin/plugin_config.hpp"
@@ -11,7 +12,9 @@ std::unique_ptr<PluginConfig> openStore(std::string path) { return NewPluginConf
 
 Result<UAARenewal> renewUAA(const std::string& authenticationEndpoint, const std::string& refreshToken) {
   namespace uaa = authentication::uaa;
-  auto client = uaa::NewClient(uaa::DefaultConfig(authenticationEndpoint), rest::NewClient());
+  // A program of its own, with a transport of its own.
+  auto client = uaa::NewClient(uaa::DefaultConfig(authenticationEndpoint),
+                               rest::NewClient(std::make_shared<http::CurlTransport>()));
   auto token = client->GetToken(uaa::RefreshTokenRequest(refreshToken));
   if (!token) return Fail(token.error());
   return UAARenewal{token->TokenType + " " + token->AccessToken, token->RefreshToken};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/loopback_server.hpp"
+#include "http/curl_transport.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/rest/client.hpp"
@@ -49,7 +50,7 @@ class TokenServiceTest : public ::testing::Test {
   }
 
   std::unique_ptr<iam::Interface> iamClient() {
-    return iam::NewClient(iam::DefaultConfig(server_.Url()), rest::NewClient());
+    return iam::NewClient(iam::DefaultConfig(server_.Url()), rest::NewClient(std::make_shared<http::CurlTransport>()));
   }
 
   monitoring::testing::LoopbackServer server_;

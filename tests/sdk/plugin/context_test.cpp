@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "http/curl_transport.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 #include "sdk/plugin/context.hpp"
 #include "sdk/repository/read_writer.hpp"
@@ -54,7 +55,10 @@ class PluginContextTest : public ::testing::Test {
     auto repository = configuration::NewCoreConfigFromPath((dir_ / ".cf" / "config.json").string(),
                                                            (dir_ / "config.json").string(),
                                                            [this](const Error& e) { errors_.push_back(e.message); });
-    return createPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository));
+    auto context = createPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository));
+    // As the plugin does at start: the renewal goes out on a transport it is given.
+    context->UseTransport(std::make_shared<http::CurlTransport>());
+    return context;
   }
 
   fs::path dir_;

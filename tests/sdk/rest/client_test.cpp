@@ -69,7 +69,7 @@ TEST_F(RestClientTest, DefaultsAcceptAndContentTypeButKeepTheRequestsOwn) {
        [&] { return PostRequest(url("/echo")).Set("Accept", "text/plain").Set("X-Custom", "mine"); }, "text/plain",
        "application/json", "mine"},
   };
-  Client client = NewClient();
+  Client client = NewClient(std::make_shared<http::CurlTransport>());
   client.DefaultHeader["X-Custom"] = {"default"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +85,7 @@ TEST_F(RestClientTest, DefaultsAcceptAndContentTypeButKeepTheRequestsOwn) {
 
 TEST_F(RestClientTest, QueryIsSentMergedAndSorted) {
   auto request = GetRequest(url("/status/200?a=1")).Query("b", "2").Query("a", "3");
-  ASSERT_TRUE(NewClient().Do(request));
+  ASSERT_TRUE(NewClient(std::make_shared<http::CurlTransport>()).Do(request));
   std::lock_guard lock(seen_.mutex);
   EXPECT_EQ(seen_.target, "/status/200?a=1&a=3&b=2");
 }
@@ -122,7 +122,7 @@ TEST_F(RestClientTest, StatusAndBodyGiveValueOrError) {
     nlohmann::json result, errorDoc;
     ResultTarget target;
     if (c.withResult) target = IntoJson(result);
-    auto response = NewClient().Do(request, target, c.withErrorTarget ? IntoJson(errorDoc) : JsonDecoder{});
+    auto response = NewClient(std::make_shared<http::CurlTransport>()).Do(request, target, c.withErrorTarget ? IntoJson(errorDoc) : JsonDecoder{});
     if (!c.wantKind) {
       ASSERT_TRUE(response) << response.error().message;
       EXPECT_EQ(response->statusCode, c.status);
@@ -148,7 +148,7 @@ TEST_F(RestClientTest, StatusAndBodyGiveValueOrError) {
 TEST_F(RestClientTest, SuccessBodyDecodesFirstValueOrCopiesIntoAByteSink) {
   auto request = PostRequest(url("/echo")).Body(std::string("payload"));
   nlohmann::json result;
-  ASSERT_TRUE(NewClient().Do(request, IntoJson(result)));
+  ASSERT_TRUE(NewClient(std::make_shared<http::CurlTransport>()).Do(request, IntoJson(result)));
   EXPECT_EQ(result, (nlohmann::json{{"ok", true}}));
   {
     std::lock_guard lock(seen_.mutex);
@@ -157,21 +157,21 @@ TEST_F(RestClientTest, SuccessBodyDecodesFirstValueOrCopiesIntoAByteSink) {
   }
   std::ostringstream sink;
   auto again = PostRequest(url("/echo"));
-  ASSERT_TRUE(NewClient().Do(again, &sink));
+  ASSERT_TRUE(NewClient(std::make_shared<http::CurlTransport>()).Do(again, &sink));
   EXPECT_EQ(sink.str(), R"({"ok":true} trailing)");
 }
 
 TEST_F(RestClientTest, DecoderRefusalIsReturned) {
   auto request = PostRequest(url("/echo"));
   JsonDecoder refuse = [](const nlohmann::json&) -> Status { return Fail("does not fit", ErrorKind::Decode); };
-  auto response = NewClient().Do(request, refuse);
+  auto response = NewClient(std::make_shared<http::CurlTransport>()).Do(request, refuse);
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().message, "does not fit");
 }
 
 TEST(RestClientTransport, TransportFailureIsReturnedWithoutResponse) {
   monitoring::testing::SilentServer silent;
-  Client client = NewClient();
+  Client client = NewClient(std::make_shared<http::CurlTransport>());
   client.HTTPClient = std::make_shared<http::CurlTransport>(http::TransportOptions{.overallTimeout = std::chrono::seconds(1)});
   auto request = GetRequest(silent.Url("/never"));
   auto started = std::chrono::steady_clock::now();
@@ -196,7 +196,7 @@ TEST_F(RestClientTest, ATokenClientKeepsAtMostOneMebibyte) {
     SCOPED_TRACE(c.name);
     auto request = GetRequest(url("/sized/" + std::to_string(c.size)));
     nlohmann::json value;
-    auto response = NewClient().Do(request, IntoJson(value));
+    auto response = NewClient(std::make_shared<http::CurlTransport>()).Do(request, IntoJson(value));
     ASSERT_EQ(response.has_value(), c.read) << (response ? "" : response.error().message);
     if (c.read) {
       EXPECT_EQ(value.get<std::string>().size(), c.size - 2);

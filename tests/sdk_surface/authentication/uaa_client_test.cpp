@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "http/curl_transport.hpp"
 #include "sdk/authentication/token_errors.hpp"
 #include "sdk/authentication/token_service_fixture.hpp"
 #include "sdk_surface/authentication/uaa/uaa.hpp"
@@ -12,7 +13,7 @@ namespace {
 class UAAClientTest : public TokenServiceTest {
  protected:
   std::unique_ptr<uaa::Interface> uaaClient() {
-    return uaa::NewClient(uaa::DefaultConfig(server_.Url()), rest::NewClient());
+    return uaa::NewClient(uaa::DefaultConfig(server_.Url()), rest::NewClient(std::make_shared<http::CurlTransport>()));
   }
 };
 

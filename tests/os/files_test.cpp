@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace monitoring::os {
 namespace {
@@ -96,6 +98,25 @@ TEST_F(FilesTest, RenameReplacesAndRenameNoReplaceRefuses) {
   EXPECT_EQ(Read("old"), "new");
   ASSERT_TRUE(RenameNoReplace(Path("other"), Path("fresh")));
   EXPECT_EQ(Read("fresh"), "other");
+}
+
+// Another holder of the target (an editor, a virus scanner, the host reading
+// it) that did not open it for sharing its deletion makes a replace fail on
+// Windows for as long as it holds it: the replace waits for it a little.
+// (The C library's streams open files that way there.)
+TEST_F(FilesTest, ReplaceWaitsForAHolderOfTheTarget) {
+  Write("new", "new");
+  Write("old", "old");
+  std::ifstream holder(At("old"), std::ios::binary);
+  ASSERT_TRUE(holder.is_open());
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.close();
+  });
+  const auto replaced = Rename(Path("new"), Path("old"));
+  release.join();
+  ASSERT_TRUE(replaced.has_value()) << replaced.error();
+  EXPECT_EQ(Read("old"), "new");
 }
 
 TEST_F(FilesTest, ExchangeSwapsOrSaysItCannot) {

@@ -120,7 +120,9 @@ class Tmux {
     const auto script = dir_ / "run.sh";
     {
       std::ofstream out(script);
-      out << "#!/bin/sh\n";
+      // The script outlives an interrupt typed into the pane (a handler,
+      // not an ignore: the program starts with the default disposition).
+      out << "#!/bin/sh\ntrap : INT\n";
       for (const auto& [name, value] : env) out << "export " << name << "=" << shellQuoted(value) << "\n";
       out << "sh -c 'echo $$ >\"$1\"; shift; exec \"$@\"' sh " << shellQuoted((dir_ / "pid").string()) << " "
           << shellQuoted(program);
@@ -145,6 +147,9 @@ class Tmux {
     if (!(in >> status)) return std::nullopt;
     return status;
   }
+  // Types keys into the pane (tmux send-keys names: "C-c").
+  void SendKeys(const std::string& keys) const { (void)query("send-keys " + keys); }
+
   pid_t ProgramPid() const {
     std::ifstream in(dir_ / "pid");
     pid_t pid = -1;
@@ -400,6 +405,25 @@ TEST_F(ProgressOnTerminal, AConsoleShowsNamesWholeAndItsCodePageChoosesTheWidths
   };
   EXPECT_EQ(widthBeyondASCII("C.UTF-8"), 16);      // code page 437
   EXPECT_EQ(widthBeyondASCII("ja_JP.UTF-8"), 17);  // code page 932
+}
+
+// Ctrl-C on a Windows console (wine hands the key to the console as a
+// control event): the live line goes, the console is left as it was, and
+// the program ends with the status a POSIX shell gives an interrupt.
+TEST_F(ProgressOnTerminal, CtrlCOnAConsoleErasesTheLine) {
+  if (!PluginIsWindows()) GTEST_SKIP() << "the POSIX build's interrupt is a signal (TerminationErasesTheLine)";
+  DelaySearches();
+  bool typed = false;
+  auto run = RunOnTerminal(kListAll, {}, [&](const std::string& screen, Tmux& tmux) {
+    if (!typed && screen.find(" found") != std::string::npos) {
+      tmux.SendKeys("C-c");
+      typed = true;
+    }
+  });
+  ASSERT_TRUE(typed) << "the live line never showed";
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(screenText(run.final), "Listing service instances for all region and for all resource group(s)...\n");
 }
 
 TEST_F(ProgressOnTerminal, TerminationErasesTheLine) {

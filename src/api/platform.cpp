@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/retry.hpp"
+#include "text/ascii.hpp"
 #include "http/curl_transport.hpp"
 #include "os/environment.hpp"
 #include "platformservices/common/endpoints.hpp"
@@ -32,6 +33,7 @@ PlatformSettings fromEnvironment(const Getenv& getenv) {
   settings.MaxResponseBytes = http::MaxResponseBytesSetting(getenv("MONITORING_MAX_RESPONSE_BYTES"));
   settings.CAFile = setting(getenv, "SSL_CERT_FILE", "");
   settings.CADir = setting(getenv, "SSL_CERT_DIR", "");
+  settings.Progress = ProgressStyleSetting(getenv("MONITORING_PROGRESS"));
   return settings;
 }
 
@@ -53,6 +55,14 @@ Result<std::shared_ptr<Client>> makeClient(Result<std::shared_ptr<Client>> (*mak
 }  // namespace
 
 const char* ProcessEnvironment(const char* name) { return os::Getenv(name); }
+
+ProgressStyle ProgressStyleSetting(const char* value) {
+  if (value == nullptr) return ProgressStyle::Animated;
+  const std::string lower = text::ToLowerAscii(value);
+  if (lower == "plain") return ProgressStyle::Plain;
+  if (lower == "off") return ProgressStyle::Off;
+  return ProgressStyle::Animated;
+}
 
 PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv) {
   PlatformSettings settings = fromEnvironment(getenv);

@@ -23,6 +23,13 @@
 
 namespace monitoring::api {
 
+// How a command shows that it waits (MONITORING_PROGRESS): the animated live
+// line, plain lines for screen readers, or nothing.
+enum class ProgressStyle { Animated, Plain, Off };
+// "plain" or "off" in any letter case; anything else (unset, empty,
+// "animated") keeps the animated line.
+ProgressStyle ProgressStyleSetting(const char* value);
+
 struct PlatformSettings {
   std::string GlobalSearchURL;        // MONITORING_GLOBAL_SEARCH_URL
   std::string ResourceControllerURL;  // MONITORING_RESOURCE_CONTROLLER_URL
@@ -34,6 +41,7 @@ struct PlatformSettings {
   std::string Trace;  // CORVANCLOUD_TRACE, else the host's Trace
   std::string CAFile;  // SSL_CERT_FILE: extra trusted CA certificates
   std::string CADir;   // SSL_CERT_DIR
+  ProgressStyle Progress = ProgressStyle::Animated;  // MONITORING_PROGRESS
 };
 
 // Reads a variable; null when it is not set.

@@ -73,7 +73,7 @@ Status AlertListAction(const MonitoringCommands& commands, sdk::cli::Context& ct
     return ReportFailure(ui, checked.error());
   }
   const bool quiet = ctx.Bool("quiet");
-  const bool showsProgress = ShowsLiveProgress(quiet, output);
+  const ProgressShown showsProgress = ShowsLiveProgress(quiet, output, commands.platform->Settings().Progress);
   auto found = [&] {
     WaitingSpinner waiting(showsProgress, i18n::T("t_progress_waiting_search"));
     return api::GetServiceInstanceByName(*commands.platform, name, region);

@@ -43,7 +43,7 @@ InstanceCandidate candidateOf(const api::ResultItem& item, models::JSONDoc doc) 
 // need telling apart.
 class GroupList {
  public:
-  GroupList(api::Platform& platform, bool showsProgress) : platform_(platform), showsProgress_(showsProgress) {}
+  GroupList(api::Platform& platform, ProgressShown showsProgress) : platform_(platform), showsProgress_(showsProgress) {}
 
   Result<const rm::ResourceGroupList*> Get() {
     if (!groups_) {
@@ -57,7 +57,7 @@ class GroupList {
 
  private:
   api::Platform& platform_;
-  bool showsProgress_;
+  ProgressShown showsProgress_;
   std::optional<rm::ResourceGroupList> groups_;
 };
 
@@ -125,7 +125,7 @@ std::vector<InstanceCandidate> NamedInstances(const api::ScanResult& result, std
 
 Result<InstanceCandidate> ChooseInstance(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context,
                                          api::Platform& platform, const api::ScanResult& result,
-                                         const std::string& wanted, const std::string& region, bool showsProgress) {
+                                         const std::string& wanted, const std::string& region, ProgressShown showsProgress) {
   std::vector<InstanceCandidate> candidates = NamedInstances(result, wanted);
   if (candidates.empty()) return ReportNoInstance(ui, wanted, region);
   if (candidates.size() == 1) return std::move(candidates.front());

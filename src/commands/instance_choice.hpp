@@ -20,6 +20,7 @@
 #include "api/platform.hpp"
 #include "api/search_items.hpp"
 #include "base/error.hpp"
+#include "commands/live_progress.hpp"
 #include "models/monitoring_records.hpp"
 #include "sdk/plugin/context.hpp"
 #include "sdk/terminal/ui.hpp"
@@ -48,6 +49,6 @@ std::vector<InstanceCandidate> NamedInstances(const api::ScanResult& result,
 Result<InstanceCandidate> ChooseInstance(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context,
                                          api::Platform& platform,
                                          const api::ScanResult& result,
-                                         const std::string& wanted, const std::string& region, bool showsProgress);
+                                         const std::string& wanted, const std::string& region, ProgressShown showsProgress);
 
 }  // namespace monitoring::commands

@@ -1,7 +1,10 @@
 #include "commands/live_progress.hpp"
 
 #include "i18n/i18n.hpp"
+#include <unistd.h>
+
 #include "sdk/terminal/colors.hpp"
+#include "sdk/terminal/console.hpp"
 
 namespace monitoring::commands {
 namespace {
@@ -13,8 +16,12 @@ std::string countText(std::size_t count) {
 
 }  // namespace
 
-bool ShowsLiveProgress(bool quiet, const std::string& output) {
-  return !quiet && output != "json" && output != "tsv" && sdk::terminal::LiveLineWanted();
+ProgressShown ShowsLiveProgress(bool quiet, const std::string& output, api::ProgressStyle style) {
+  if (quiet || output == "json" || output == "tsv" || style == api::ProgressStyle::Off) return ProgressShown::None;
+  if (style == api::ProgressStyle::Plain) {
+    return sdk::terminal::isTerminalFd(STDERR_FILENO) ? ProgressShown::Plain : ProgressShown::None;
+  }
+  return sdk::terminal::LiveLineWanted() ? ProgressShown::Animated : ProgressShown::None;
 }
 
 std::string GroupDigits(std::uint64_t count, std::string_view separator, unsigned minimumGrouping) {
@@ -44,9 +51,18 @@ std::string ListingProgressText(std::size_t count) {
   return i18n::T("t_progress_listing_instances", {{"Count", countText(count)}});
 }
 
-ListingProgress::ListingProgress(bool shown) {
-  if (!shown) return;
-  line_.emplace(ListingProgressText(0), sdk::terminal::LiveLine::Options{});
+namespace {
+
+sdk::terminal::LiveLine::Options lineOptions(ProgressShown shown, bool spinner) {
+  if (shown == ProgressShown::Plain) return {.interval = sdk::terminal::kPlainLineInterval, .plain = true};
+  return {.spinner = spinner};
+}
+
+}  // namespace
+
+ListingProgress::ListingProgress(ProgressShown shown) {
+  if (shown == ProgressShown::None) return;
+  line_.emplace(ListingProgressText(0), lineOptions(shown, false));
   retries_.emplace([this](const api::RetryEvent& event) {
     if (event.kind != api::RetryEvent::Kind::Waiting) return;
     retrying_ = true;
@@ -61,9 +77,9 @@ void ListingProgress::Found(std::size_t total) {
   line_->SetText(ListingProgressText(total));
 }
 
-WaitingSpinner::WaitingSpinner(bool shown, const std::string& text) {
-  if (!shown) return;
-  line_.emplace(text, sdk::terminal::LiveLine::Options{.spinner = true});
+WaitingSpinner::WaitingSpinner(ProgressShown shown, const std::string& text) {
+  if (shown == ProgressShown::None) return;
+  line_.emplace(text, lineOptions(shown, true));
   retries_.emplace([this, text](const api::RetryEvent& event) {
     if (event.kind != api::RetryEvent::Kind::Waiting) return;
     line_->SetText(i18n::T("t_progress_waiting_retrying", {{"Waiting", text}, {"Retrying", RetryingText(event)}}));

@@ -9,14 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "api/platform.hpp"
 #include "commands/retry_notes.hpp"
 #include "sdk/terminal/live_line.hpp"
 
 namespace monitoring::commands {
 
-// Standard error is a terminal that can show it (TERM set, not "dumb"),
-// --quiet is not given and the output is not for machines (json, tsv).
-bool ShowsLiveProgress(bool quiet, const std::string& output);
+// How a command shows that it waits, if at all.
+enum class ProgressShown { None, Animated, Plain };
+
+// None with --quiet, for machine output (json, tsv), with the setting "off"
+// and when standard error is no terminal; Plain with the setting "plain"
+// (plain lines need no cursor control, so TERM=dumb does for them);
+// otherwise Animated when the terminal can show it (TERM set, not "dumb").
+ProgressShown ShowsLiveProgress(bool quiet, const std::string& output, api::ProgressStyle style);
 
 // The count with the locale's digit grouping ("20,000", "20.000", "20 000";
 // Spanish leaves four digits whole: "8005", "18.005").
@@ -31,9 +37,10 @@ std::string ListingProgressText(std::size_t count);
 // "Listing service instances… N found", from the first page on; while a
 // page waits for its next attempt, "Listing service instances… retrying in
 // 1 s, attempt 2 of 4".
+// (plain: at most every kPlainLineInterval, when the text changed).
 class ListingProgress {
  public:
-  explicit ListingProgress(bool shown);
+  explicit ListingProgress(ProgressShown shown);
   // After each page: the instances found so far.
   void Found(std::size_t total);
 
@@ -47,9 +54,10 @@ class ListingProgress {
 
 // A spinner and what the command waits for, for as long as it lives, and
 // when the next attempt comes while the call is retried.
+// (plain: each text once, without a spinner).
 class WaitingSpinner {
  public:
-  WaitingSpinner(bool shown, const std::string& text);
+  WaitingSpinner(ProgressShown shown, const std::string& text);
 
  private:
   std::optional<sdk::terminal::LiveLine> line_;

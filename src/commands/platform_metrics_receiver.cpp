@@ -174,7 +174,7 @@ class ReceiverSwitch {
   Status update(const std::string& guid, bool value) {
     auto done = [&] {
       // The JSON outcome is for machines: no live line beside it.
-      WaitingSpinner waiting(ShowsLiveProgress(false, texts_ ? "" : "json"),
+      WaitingSpinner waiting(ShowsLiveProgress(false, texts_ ? "" : "json", platform_.Settings().Progress),
                              i18n::T("t_progress_waiting_resource_controller"));
       return api::ConfigurePlatformMetrics(platform_, guid, value);
     }();
@@ -350,7 +350,7 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   const models::ListingOptions options{.Type = "SIPlatform", .ServiceName = "all", .InstanceName = instanceName,
                                        .Region = region, .ResourceGroupID = "", .Output = ""};
   auto found = [&] {
-    WaitingSpinner waiting(ShowsLiveProgress(false, mode.json ? "json" : ""), i18n::T("t_progress_waiting_search"));
+    WaitingSpinner waiting(ShowsLiveProgress(false, mode.json ? "json" : "", commands.platform->Settings().Progress), i18n::T("t_progress_waiting_search"));
     return api::GetAllServiceInstances(*commands.platform, options);
   }();
   if (!found) return ReportListingFailure(ui, found.error());
@@ -358,7 +358,7 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   const ScanResult& result = found->result ? *found->result : kEmpty;
 
   auto chosen = ChooseInstance(ui, context, *commands.platform, result, instanceName, region,
-                               ShowsLiveProgress(false, mode.json ? "json" : ""));
+                               ShowsLiveProgress(false, mode.json ? "json" : "", commands.platform->Settings().Progress));
   if (!chosen) return Fail(chosen.error());
   ReceiverSwitch receiver(
       ui, *commands.platform, Target{chosen->doc.GUID, chosen->doc.Name},

@@ -186,7 +186,7 @@ Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const m
   Result<std::vector<models::InstanceRow>> rows;
   {
     // The count of what the pages brought so far, gone before anything is printed.
-    ListingProgress progress(ShowsLiveProgress(request.quiet, request.output));
+    ListingProgress progress(ShowsLiveProgress(request.quiet, request.output, platform.Settings().Progress));
     rows = api::ListServiceInstanceRows(
         platform, options, request.output == wide(),
         {.limit = request.limit, .found = [&](std::size_t found) { progress.Found(found); }});
@@ -292,7 +292,7 @@ Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Cont
   // The group's identifier is looked up before the progress line, its
   // failure reported after it.
   auto groupID = [&] {
-    WaitingSpinner waiting(ShowsLiveProgress(request.quiet, request.output),
+    WaitingSpinner waiting(ShowsLiveProgress(request.quiet, request.output, platform.Settings().Progress),
                            i18n::T("t_progress_waiting_resource_groups"));
     return GetTargetResourceGroupID(context, platform, ctx);
   }();

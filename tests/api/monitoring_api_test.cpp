@@ -538,5 +538,24 @@ TEST_F(AlertsCallTest, TheBlankRegionLineReadsAsTheParserWrites) {
   EXPECT_EQ(out.str(), "Malformed URL:  parse \"https://a b." + domain + "\": invalid character \" \" in host name\n");
 }
 
+// MONITORING_PROGRESS is read with the other settings: "plain" and "off" in
+// any letter case, anything else keeps the animated line.
+TEST(PlatformSettings, ProgressStyleComesFromTheEnvironment) {
+  const std::pair<const char*, api::ProgressStyle> cases[] = {
+      {nullptr, api::ProgressStyle::Animated}, {"", api::ProgressStyle::Animated},
+      {"plain", api::ProgressStyle::Plain},    {"PLAIN", api::ProgressStyle::Plain},
+      {"off", api::ProgressStyle::Off},        {"Off", api::ProgressStyle::Off},
+      {"animated", api::ProgressStyle::Animated}, {"plain ", api::ProgressStyle::Animated},
+  };
+  FakePluginContext context{std::string("Bearer ") + kJWT};
+  for (const auto& [value, style] : cases) {
+    SCOPED_TRACE(value ? value : "unset");
+    const auto settings = api::ReadPlatformSettings(context, [value](const char* name) -> const char* {
+      return std::string_view(name) == "MONITORING_PROGRESS" ? value : nullptr;
+    });
+    EXPECT_EQ(settings.Progress, style);
+  }
+}
+
 }  // namespace
 }  // namespace monitoring::api

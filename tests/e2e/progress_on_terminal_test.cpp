@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <optional>
 #include <thread>
 
@@ -271,6 +272,7 @@ TEST_F(ProgressOnTerminal, AListingCountsWhatThePagesBroughtAndLeavesOnlyItsOutp
       {"a dumb terminal shows none", kListAll, {{"TERM", "dumb"}}, false},
       {"--quiet shows none", quiet, {}, false},
       {"a machine output shows none", tsv, {}, false},
+      {"the setting off shows none", kListAll, {{"MONITORING_PROGRESS", "off"}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,6 +293,63 @@ TEST_F(ProgressOnTerminal, AListingCountsWhatThePagesBroughtAndLeavesOnlyItsOutp
     EXPECT_EQ(anyScreenHolds(run, "Listing service instances\u2026 1,005 found"), c.progress);
     EXPECT_EQ(anyScreenHolds(run, "found"), c.progress);
     EXPECT_TRUE(SameScreen(run.final, expected.out));
+  }
+}
+
+// The lines of `screen` that `isProgress` takes, removed; answers how many there were.
+std::size_t dropLines(std::string& screen, const std::function<bool(const std::string&)>& isProgress) {
+  std::string kept;
+  std::size_t dropped = 0;
+  std::size_t start = 0;
+  while (start < screen.size()) {
+    std::size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    const std::string line = screen.substr(start, end - start);
+    if (isProgress(line)) {
+      ++dropped;
+    } else {
+      kept += line + "\n";
+    }
+    start = end + 1;
+  }
+  screen = std::move(kept);
+  return dropped;
+}
+
+// For a screen reader: MONITORING_PROGRESS=plain prints plain lines that stay
+// (no spinner, nothing redrawn or erased), also on a dumb terminal, between
+// the lines of the output, which is otherwise unchanged.
+TEST_F(ProgressOnTerminal, PlainProgressPrintsLinesThatStay) {
+  const std::vector<std::string> alerts{"alert", "list", "--name", "dev-monitor"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::function<bool(const std::string&)> isProgress;
+  };
+  const std::regex count("Listing service instances\u2026 [0-9,]+ found");
+  const Case cases[] = {
+      {"a listing's count", kListAll, {{"MONITORING_PROGRESS", "plain"}},
+       [&](const std::string& line) { return std::regex_match(line, count); }},
+      {"a single call, on a dumb terminal", alerts, {{"MONITORING_PROGRESS", "Plain"}, {"TERM", "dumb"}},
+       [](const std::string& line) {
+         return line == "Waiting for the search service\u2026" || line == "Waiting for the alert API in us-south\u2026";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sandbox_->ClearFaults());
+    auto expected = Monitoring(c.args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    DelaySearches();
+    AddFault({{"method", "GET"}, {"path", "/api/alerts"}, {"action", "delay"}, {"delay_ms", 1000}, {"count", -1}});
+    auto run = RunOnTerminal(c.args, c.env);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(anyScreenHolds(run, "\u280b")) << "no spinner";
+    std::string screen = screenText(run.final);
+    EXPECT_GE(dropLines(screen, c.isProgress), 1u) << run.final;
+    EXPECT_TRUE(SameScreen(screen, expected.out));
   }
 }
 

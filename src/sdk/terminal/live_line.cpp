@@ -157,6 +157,10 @@ void LiveLine::run() {
 }
 
 void LiveLine::draw() {
+  if (options_.plain) {
+    drawPlain();
+    return;
+  }
   std::string line;
   if (options_.spinner) {
     line = ColorizeWhen(ErrColorSwitch(), kFrames[frame_++ % std::size(kFrames)], kCyanBold);
@@ -182,6 +186,21 @@ void LiveLine::draw() {
   visible = true;
   writeFully(options_.fd, out);
   shown_ = std::move(line);
+}
+
+void LiveLine::drawPlain() {
+  std::string line;
+  {
+    std::lock_guard lock(mutex_);
+    line = Decolorize(text_);
+  }
+  std::lock_guard screen(screenMutex());
+  if (!atLineStart || line == shown_) return;
+  shown_ = line;
+  // A line of its own, which nothing erases: the cursor stays at the start
+  // of a line, and nothing marks it visible.
+  line += '\n';
+  writeFully(options_.fd, line);
 }
 
 StandardWrite::StandardWrite(bool terminal) : terminal_(terminal) {

@@ -17,6 +17,8 @@
 //   Windows console) erases it (one write) before the action that was there
 //   before takes place;
 // - ending the LiveLine erases it.
+// A plain line (Options::plain) is printed, never erased, and so stays
+// readable for a screen reader.
 // It never goes anywhere but the terminal on standard error: callers create
 // one only when LiveLineWanted() holds (plus their own conditions, such as
 // --quiet or a machine output).
@@ -46,6 +48,8 @@ bool LiveLineWantedFor(bool errIsTerminal, const char* term);
 LiveClock::time_point ProcessStart();
 inline constexpr std::chrono::milliseconds kLiveLineDelay{300};
 inline constexpr std::chrono::milliseconds kLiveLineInterval{100};
+// How often a plain line may be printed at most.
+inline constexpr std::chrono::seconds kPlainLineInterval{5};
 
 // The text cut to at most `columns` display columns, colour sequences kept
 // (and closed when a coloured part was cut): a line that wrapped could no
@@ -59,6 +63,10 @@ class LiveLine {
     bool spinner = false;
     LiveClock::time_point showFrom = ProcessStart() + kLiveLineDelay;
     LiveClock::duration interval = kLiveLineInterval;
+    // For screen readers: instead of one line redrawn in place, a plain
+    // line of its own (no colours, no spinner, nothing erased) whenever the
+    // text changed, at most once per `interval`.
+    bool plain = false;
   };
 
   // `text` may hold colour sequences (under standard error's colour switch).
@@ -74,6 +82,7 @@ class LiveLine {
  private:
   void run();
   void draw();
+  void drawPlain();
 
   Options options_;
   std::mutex mutex_;  // text_, stop_ and the ticker's wait

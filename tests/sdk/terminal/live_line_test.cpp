@@ -158,6 +158,23 @@ TEST(LiveLine, ASpinnerTurns) {
   EXPECT_NE(seen.find("\r⠋ Waiting for the alert API in us-south…\x1b[K"), std::string::npos) << seen;
 }
 
+// For a screen reader: each text once, on a line of its own, without
+// colours or a spinner, and nothing erased at the end.
+TEST(LiveLine, APlainLineIsPrintedOncePerTextAndStays) {
+  SetErrColorSwitch(true);
+  Terminal terminal;
+  {
+    LiveLine line("Listing… \x1b[36;1m0\x1b[0m found",
+                  {.fd = terminal.fd(), .spinner = true, .showFrom = LiveClock::now(), .interval = 10ms, .plain = true});
+    EXPECT_EQ(terminal.WaitFor("found\n"), "Listing… 0 found\n");
+    EXPECT_EQ(terminal.Drain(60ms), "");
+    line.SetText("Listing… \x1b[36;1m1,005\x1b[0m found");
+    EXPECT_EQ(terminal.WaitFor("found\n"), "Listing… 1,005 found\n");
+  }
+  EXPECT_EQ(terminal.Drain(), "");
+  SetErrColorSwitch(false);
+}
+
 // Every write to a standard stream goes out with the line erased first; the
 // line may come back afterwards, never in the middle of the write.
 TEST(LiveLine, AWriteThroughTheCheckedBufferErasesItFirst) {

@@ -64,6 +64,10 @@ ProgressStyle ProgressStyleSetting(const char* value) {
   return ProgressStyle::Animated;
 }
 
+PlatformSettings DefaultPlatformSettings() {
+  return fromEnvironment([](const char*) -> const char* { return nullptr; });
+}
+
 PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv) {
   PlatformSettings settings = fromEnvironment(getenv);
   settings.RequestTimeLimit = std::chrono::seconds(sdk::plugin::RequestTimeLimitSeconds(session.HTTPTimeout()));

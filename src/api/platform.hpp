@@ -51,6 +51,10 @@ using Getenv = std::function<const char*(const char*)>;
 // Everything else is handed what it needs from here.
 const char* ProcessEnvironment(const char* name);
 
+// The settings as they are when nothing sets them (for the help that names
+// each default).
+PlatformSettings DefaultPlatformSettings();
+
 // The settings from the environment (`getenv`) and the host's session. A
 // variable that is set but empty counts as unset.
 PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv);

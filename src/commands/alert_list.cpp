@@ -43,6 +43,12 @@ sdk::cli::Command MonitoringCommands::GetAlertMetadata() const {
   list.Usage = CommandPrefix() + u.AlertCommandUsage + u.AlertListCommandUsage + u.InstanceNameUsage +
                u.SeverityUsage + u.EnabledUsage + u.RegionUsage + u.OutputUsage + u.QuietUsage + u.LimitUsage;
   list.Flags = AlertListFlags();
+  const std::string self = CommandPrefix() + " alert list --name prod-monitor";
+  list.Examples = {
+      {i18n::T("t_example_alert_list_all"), self},
+      {i18n::T("t_example_alert_list_filtered"), self + " --severity high,critical --enabled true"},
+      {i18n::T("t_example_alert_list_json"), self + " --region eu-de --output json"},
+  };
   Bind(list, *this, &AlertListAction);
 
   sdk::cli::Command command;

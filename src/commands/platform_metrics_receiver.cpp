@@ -334,6 +334,12 @@ sdk::cli::Command MonitoringCommands::GetServiceInstancesPlatformMetadata() cons
       CommandPrefix() + u.ServiceInstancesPlatformCommandUsage + u.InstanceNameUsage + u.RegionUsage + u.ForceUsage +
       u.DryRunUsage + u.OutputUsage;
   command.Flags = ServiceInstancesPlatformFlags();
+  const std::string self = CommandPrefix() + " platform-metrics-receiver --name dev-monitor";
+  command.Examples = {
+      {i18n::T("t_example_receiver_ask"), self},
+      {i18n::T("t_example_receiver_dry_run"), self + " --dry-run"},
+      {i18n::T("t_example_receiver_json"), self + " --yes --output json"},
+  };
   Bind(command, *this, &ServiceInstancesPlatformAction);
   return command;
 }

@@ -232,6 +232,12 @@ sdk::cli::Command MonitoringCommands::GetServiceInstancesMetadata() const {
     }
     return CheckExclusive("-g", ctx.IsSet("g"), "--all-resource-groups", ctx.Bool("all-resource-groups"));
   };
+  const std::string self = CommandPrefix() + " service-instances";
+  command.Examples = {
+      {i18n::T("t_example_service_instances_targeted"), self},
+      {i18n::T("t_example_service_instances_everywhere"), self + " --all-regions --all-resource-groups --output wide"},
+      {i18n::T("t_example_service_instances_json"), self + " --region eu-de -g Default --output json"},
+  };
   Bind(command, *this, &ServiceInstancesAction);
   return command;
 }

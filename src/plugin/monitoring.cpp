@@ -13,6 +13,7 @@
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
 #include "plugin/help_layouts.hpp"
+#include "plugin/help_topics.hpp"
 #include "plugin/plugin_values.hpp"
 #include "plugin/trace_setting.hpp"
 #include "sdk/authentication/token_errors.hpp"
@@ -148,6 +149,7 @@ sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& co
   app.Commands = commands::GetCLICommands(&ui, &context, platform);
   app.Writer = &ui.Writer();
   app.ErrWriter = &ui.ErrWriter();
+  app.HelpTopics = HelpTopics();
   app.CommandNotFound = unknownCommandHandler(ui);
   app.BeforeAction = [&ui, &context](sdk::cli::Context& ctx) {
     const std::string output = ctx.String("output");

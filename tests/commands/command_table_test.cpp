@@ -103,7 +103,7 @@ TEST_F(CommandTableTest, FlagListsHoldNamesKindsAndTextsInOrder) {
     std::string usage;
   };
   const std::string region = "Name of region, such as 'us-south' or 'eu-gb'.";
-  const std::string output = "Specify output format, JSON or wide.";
+  const std::string output = "Specify output format: json, wide or tsv.";
   const std::string limit = "Print at most this many rows (a positive whole number).";
   const std::vector<std::pair<std::string, std::vector<Expected>>> lists = {
       {"service-instances",

@@ -28,7 +28,7 @@ const std::string kMetadata =
     R"({"Name":"g","Description":"Name of the associated resource group, such as 'Default'.","HasValue":true,"Hidden":false},)"
     R"({"Name":"all-resource-groups,arg","Description":"Use to list instances from across all resource groups.","HasValue":false,"Hidden":false},)"
     R"({"Name":"quiet","Description":"Supress verbose output.","HasValue":false,"Hidden":false},)"
-    R"({"Name":"output,o","Description":"Specify output format, JSON or wide.","HasValue":true,"Hidden":false},)"
+    R"({"Name":"output,o","Description":"Specify output format: json, wide or tsv.","HasValue":true,"Hidden":false},)"
     R"({"Name":"limit","Description":"Print at most this many rows (a positive whole number).","HasValue":true,"Hidden":false}],)"
     R"("Hidden":false,"Stage":""},)"
     R"({"Namespace":"monitoring","Name":"platform-metrics-receiver","Alias":"","Aliases":null,)"
@@ -58,7 +58,10 @@ const std::string kAppHelp =
     "   alert" + spaces(23) + "Monitoring alert operations. Use `corvancloud monitoring alert --help` for more options.\n"
     "   help" + spaces(24) + "\n"
     "   \n"
-    "Enter 'corvancloud monitoring help [command]' for more information about a command.\n\n";
+    "Enter 'corvancloud monitoring help [command]' for more information about a command.\n\n"
+    "HELP TOPICS:\n"
+    "   environment  Settings read from the environment, with their defaults\n"
+    "   exit-codes   What each exit status means\n\n";
 
 const std::string kPlatformHelp =
     "NAME:\n"
@@ -76,7 +79,14 @@ const std::string kPlatformHelp =
     "   --force, --yes, -y        Force action.\n"
     "   --dry-run                 Show which instance would receive the platform metrics, without changing anything.\n"
     "   --output value, -o value  Specify output format, JSON.\n"
-    "\n";
+    "\n"
+    "EXAMPLES:\n"
+    "   Make dev-monitor the receiver of the platform metrics, asking before another instance stops receiving them:\n"
+    "      $ corvancloud monitoring platform-metrics-receiver --name dev-monitor\n\n"
+    "   See what would change, without changing anything:\n"
+    "      $ corvancloud monitoring platform-metrics-receiver --name dev-monitor --dry-run\n\n"
+    "   Switch without a question and write the outcome as JSON, for a script:\n"
+    "      $ corvancloud monitoring platform-metrics-receiver --name dev-monitor --yes --output json\n\n";
 
 const std::string kServiceInstancesHelp =
     "NAME:\n   service-instances - Lists all the service instances for Ostrex for a account. Run `corvancloud "
@@ -89,8 +99,15 @@ const std::string kServiceInstancesHelp =
     "   -g value" + spaces(22) + "Name of the associated resource group, such as 'Default'.\n"
     "   --all-resource-groups, --arg  Use to list instances from across all resource groups.\n"
     "   --quiet" + spaces(23) + "Supress verbose output.\n"
-    "   --output value, -o value" + spaces(6) + "Specify output format, JSON or wide.\n"
-    "   --limit value" + spaces(17) + "Print at most this many rows (a positive whole number).\n\n";
+    "   --output value, -o value" + spaces(6) + "Specify output format: json, wide or tsv.\n"
+    "   --limit value" + spaces(17) + "Print at most this many rows (a positive whole number).\n\n"
+    "EXAMPLES:\n"
+    "   List the instances in the targeted region and resource group:\n"
+    "      $ corvancloud monitoring service-instances\n\n"
+    "   List the instances of every region and resource group, with their IDs:\n"
+    "      $ corvancloud monitoring service-instances --all-regions --all-resource-groups --output wide\n\n"
+    "   Write the instances of one region and resource group as JSON, for a script:\n"
+    "      $ corvancloud monitoring service-instances --region eu-de -g Default --output json\n\n";
 
 const std::string kAlertHelp =
     "NAME:\n   corvancloud monitoring alert - corvancloud monitoring alert\n\n"
@@ -108,10 +125,73 @@ const std::string kAlertListHelp =
     "   --name value, -n value      Name of the instance.\n"
     "   --severity value, -s value  Comma-separated list of severity of alerts.\n"
     "   --enabled value, -e value   Boolean value if a instance is enabled or not.\n"
-    "   --output value, -o value    Specify output format, JSON or wide.\n"
+    "   --output value, -o value    Specify output format: json, wide or tsv.\n"
     "   --region value, -r value    Name of region, such as 'us-south' or 'eu-gb'.\n"
     "   --quiet                     Supress verbose output.\n"
-    "   --limit value               Print at most this many rows (a positive whole number).\n\n";
+    "   --limit value               Print at most this many rows (a positive whole number).\n\n"
+    "EXAMPLES:\n"
+    "   List the alerts of prod-monitor:\n"
+    "      $ corvancloud monitoring alert list --name prod-monitor\n\n"
+    "   List only the enabled alerts of high or critical severity:\n"
+    "      $ corvancloud monitoring alert list --name prod-monitor --severity high,critical --enabled true\n\n"
+    "   Write the alerts of prod-monitor in eu-de as JSON:\n"
+    "      $ corvancloud monitoring alert list --name prod-monitor --region eu-de --output json\n\n";
+
+const std::string kEnvironmentTopic =
+    "ENVIRONMENT:\n"
+    "   MONITORING_GLOBAL_SEARCH_URL\n      Base URL of the global search service.\n"
+    "      Default: https://api.global-search.cloud.corvan.com\n\n"
+    "   MONITORING_RESOURCE_CONTROLLER_URL\n      Base URL of the resource controller.\n"
+    "      Default: https://resource-controller.cloud.corvan.com\n\n"
+    "   MONITORING_RESOURCE_MANAGER_URL\n      Base URL of the resource manager, with /v2.\n"
+    "      Default: https://resource-controller.cloud.corvan.com/v2\n\n"
+    "   MONITORING_ALERTS_DOMAIN\n      Domain of the monitoring alert API: the API of region R is https://R.DOMAIN.\n"
+    "      Default: monitoring.cloud.corvan.com\n\n"
+    "   SSL_CERT_FILE, SSL_CERT_DIR\n      Extra trusted CA certificates in PEM: a file, a directory.\n"
+    "      Default: the system's certificate store\n\n"
+    "   MONITORING_EAST_ASIAN_WIDTH\n"
+    "      East Asian Ambiguous characters count two columns in tables: 1 on, 0 off.\n"
+    "      Default: on when the language of LC_ALL, else LC_CTYPE, else LANG is ja, ko or zh\n\n"
+    "   IAM_ENDPOINT\n      IAM token endpoint that renews the access token.\n"
+    "      Default: the host's IAMEndpoint setting\n\n"
+    "   MONITORING_IAM_CLIENT_SECRET\n      IAM client secret of the token renewal (never printed).\n"
+    "      Default: a built-in value\n\n"
+    "   MONITORING_CF_PLUGIN_REPO_URL\n      Address of the Cloud Foundry community plugin repository.\n"
+    "      Default: https://plugins.cloudfoundry.org\n\n"
+    "   CORVANCLOUD_HTTP_TIMEOUT, NIMBREL_HTTP_TIMEOUT\n"
+    "      Time limit of one HTTP request in seconds, when a positive whole number; else the host's HTTPTimeout "
+    "setting.\n"
+    "      Default: 60 seconds\n\n"
+    "   CORVANCLOUD_TRACE, NIMBREL_TRACE\n"
+    "      HTTP trace: true writes it to standard error, a path appends it to that file (mode 0600), false turns it "
+    "off; else the host's Trace setting.\n"
+    "      Default: off\n\n"
+    "   CORVANCLOUD_COLOR, NIMBREL_COLOR, NO_COLOR, TERM\n"
+    "      Colours: true or false; else the host's ColorEnabled setting. NO_COLOR turns them off unless "
+    "CORVANCLOUD_COLOR is true, and TERM=dumb shows none.\n"
+    "      Default: on for a terminal\n\n"
+    "   LC_ALL, LC_MESSAGES, LANG\n"
+    "      Language of the texts when the host has no Locale setting: the first of these that is set decides.\n"
+    "      Default: en_US\n\n"
+    "   MONITORING_MAX_RESPONSE_BYTES\n"
+    "      Largest response body in bytes, counted after decompression; a longer answer fails the command.\n"
+    "      Default: 268435456 (256 MiB)\n\n"
+    "   MONITORING_PROGRESS\n"
+    "      Progress while a command waits: plain prints plain lines for screen readers, off shows none.\n"
+    "      Default: the animated live line\n\n"
+    "   https_proxy, no_proxy, all_proxy\n      Proxies of the HTTPS requests, as libcurl reads them.\n"
+    "      Default: none\n\n";
+
+const std::string kExitCodesTopic =
+    "EXIT STATUS:\n"
+    "   0    The command did what was asked; also help, --version and a confirmation answered with no.\n"
+    "   1    The command failed: a platform call failed, an answer could not be read, nothing has the given name, or "
+    "standard output could not be written. The FAILED block on standard error says why.\n"
+    "   2    A usage error or an unknown command, a host configuration that cannot be read, or an interrupted hidden "
+    "read.\n"
+    "   4    Not logged in, or the stored login was refused: run `corvancloud login`.\n"
+    "   130  Interrupted with Ctrl-C (SIGINT), as a shell reports it.\n"
+    "   141  The reader of standard output went away (SIGPIPE), as a shell reports it.\n\n";
 
 const std::string kIncorrectUsage = "Incorrect usage. Check the command syntax and retry your request.\n";
 const std::string kLoginFirst = "Log in to the Corvan Cloud CLI by running `corvancloud login`.\n";
@@ -165,6 +245,11 @@ TEST(PluginDispatch, AnswersEveryKindOfCommandLine) {
       {"--help", {"--help"}, kAppHelp},
       {"help for a command", {"help", "service-instances"}, kServiceInstancesHelp},
       {"help for a command of a group", {"help", "alert", "list"}, kAlertListHelp},
+      {"the environment topic", {"help", "environment"}, kEnvironmentTopic},
+      {"the exit codes topic", {"h", "exit-codes"}, kExitCodesTopic},
+      {"a topic is not a command", {"environment"}, notRegistered("environment"), 2},
+      {"a topic has no subtopics", {"help", "exit-codes", "0"}, notRegistered("exit-codes"), 2},
+      {"a topic is not a subcommand", {"alert", "help", "environment"}, notRegistered("environment"), 2},
       {"command --help", {"platform-metrics-receiver", "--help"}, kPlatformHelp},
       {"command -h", {"platform-metrics-receiver", "-h"}, kPlatformHelp},
       {"help for an unknown name", {"help", "frobnicate"}, notRegistered("frobnicate"), 2},
@@ -229,6 +314,7 @@ TEST(PluginSession, LoggedOutOnlyCommandsAskToLogIn) {
       {"no arguments", {}, kAppHelp},
       {"help", {"help"}, kAppHelp},
       {"help alert list", {"help", "alert", "list"}, kAlertListHelp},
+      {"a help topic", {"help", "exit-codes"}, kExitCodesTopic},
       {"--version", {"--version"}, "corvancloud monitoring version 0.0.4\n"},
       {"a command", {"service-instances"}, kLoginFirst, 4},
       // Machine output holds data only: the request to log in goes to the error stream.

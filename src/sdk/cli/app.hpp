@@ -25,9 +25,19 @@ namespace monitoring::sdk::cli {
 
 using CommandNotFoundFunc = std::function<void(const Context&, const std::string& command)>;
 
+// A help topic that is not a command: "help NAME" prints its text (tab
+// columns aligned as in every help); the application help lists the topics
+// (HelpTopics: Name, Summary).
+struct HelpTopic {
+  std::string Name;
+  std::string Summary;
+  std::function<std::string()> Text;  // made when asked for
+};
+
 // The three help layouts (text/template subset). Data: the application
-// (Name, Usage, Version, Commands, VisibleCommands) or the command (Name,
-// ShortName, Usage, Description, Category, VisibleFlags as help lines).
+// (Name, Usage, Version, Commands, VisibleCommands, HelpTopics) or the
+// command (Name, ShortName, Usage, Description, Category, VisibleFlags as
+// help lines, Examples).
 struct HelpTemplates {
   std::string App;
   std::string Command;
@@ -43,6 +53,7 @@ class App {
   std::map<std::string, std::string> Metadata;
   std::vector<Command> Commands;
   std::vector<Flag> Flags;
+  std::vector<HelpTopic> HelpTopics;
   std::ostream* Writer = &std::cout;
   std::ostream* ErrWriter = &std::cerr;
   CommandNotFoundFunc CommandNotFound;

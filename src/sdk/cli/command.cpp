@@ -27,7 +27,7 @@ Command HelpCommand() {
   help.Usage = "Shows a list of commands or help for one command";
   help.Builtin = true;
   help.Action = [](Context& context) -> Status {
-    if (!context.Args().empty()) return ShowCommandHelp(context, context.Args());
+    if (!context.Args().empty()) return ShowHelpFor(context, context.Args());
     return ShowAppHelp(context);
   };
   return help;

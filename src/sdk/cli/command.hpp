@@ -20,6 +20,12 @@ using ActionFunc = std::function<Status(Context&)>;
 // Called when the flags cannot be parsed; its result becomes the run's result.
 using UsageErrorFunc = std::function<Status(Context&, const Error& err, bool isSubcommand)>;
 
+// One example of a command's help: what it does, then the command line.
+struct Example {
+  std::string Description;
+  std::string CommandLine;
+};
+
 struct Command {
   std::string Name;
   std::string ShortName;
@@ -29,6 +35,7 @@ struct Command {
   std::string Usage;  // the usage line shown by the command help
   std::vector<Flag> Flags;
   std::vector<Command> Subcommands;
+  std::vector<Example> Examples;  // the help layout's "Examples" (Description, Command)
   ActionFunc Action;
   UsageErrorFunc OnUsageError;
   // Checks the parsed flags together (two that cannot be given at once); a

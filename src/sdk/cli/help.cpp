@@ -14,13 +14,18 @@ namespace {
 nlohmann::json commandData(const Command& command) {
   nlohmann::json flags = nlohmann::json::array();
   for (const auto& flag : command.VisibleFlags()) flags.push_back(flag.HelpLine());
+  nlohmann::json examples = nlohmann::json::array();
+  for (const auto& example : command.Examples) {
+    examples.push_back({{"Description", example.Description}, {"Command", example.CommandLine}});
+  }
   return {{"Name", command.Name},
           {"ShortName", command.ShortName},
           {"Aliases", command.Aliases},
           {"Category", command.Category},
           {"Description", command.Description},
           {"Usage", command.Usage},
-          {"VisibleFlags", std::move(flags)}};
+          {"VisibleFlags", std::move(flags)},
+          {"Examples", std::move(examples)}};
 }
 
 nlohmann::json appData(const App& app) {
@@ -31,11 +36,14 @@ nlohmann::json appData(const App& app) {
     if (!command.Hidden) visible.push_back(data);
     all.push_back(std::move(data));
   }
+  nlohmann::json topics = nlohmann::json::array();
+  for (const auto& topic : app.HelpTopics) topics.push_back({{"Name", topic.Name}, {"Summary", topic.Summary}});
   return {{"Name", app.Name},
           {"Usage", app.Usage},
           {"Version", app.Version},
           {"Commands", std::move(all)},
-          {"VisibleCommands", std::move(visible)}};
+          {"VisibleCommands", std::move(visible)},
+          {"HelpTopics", std::move(topics)}};
 }
 
 Status print(const App& app, std::string_view layout, const nlohmann::json& data) {
@@ -80,6 +88,19 @@ Status ShowCommandHelp(const Context& context, const std::vector<std::string>& p
   }
   if (!command) return UnknownCommand(context, path.front());
   return print(app, app.Templates.Command, commandData(*command));
+}
+
+Status ShowHelpFor(const Context& context, const std::vector<std::string>& path) {
+  const App& app = context.GetApp();
+  if (path.size() == 1 && !app.FindCommand(path.front())) {
+    const auto topic = std::ranges::find_if(app.HelpTopics, [&](const HelpTopic& t) { return t.Name == path.front(); });
+    if (topic != app.HelpTopics.end() && topic->Text) {
+      *app.Writer << AlignColumns(topic->Text());
+      app.Writer->flush();
+      return {};
+    }
+  }
+  return ShowCommandHelp(context, path);
 }
 
 Status UnknownCommand(const Context& context, std::string_view name) {

@@ -22,6 +22,9 @@ Status ShowAppHelp(const Context& context);
 Status ShowCommandHelp(const Context& context, std::string_view command);
 // Help of a command named by its path through the groups ("alert", "list").
 Status ShowCommandHelp(const Context& context, const std::vector<std::string>& path);
+// What "help" answers for its arguments: the text of a help topic named
+// alone ("environment"), else ShowCommandHelp.
+Status ShowHelpFor(const Context& context, const std::vector<std::string>& path);
 // The application's unknown-command handler for `name` (or, without one, the
 // text "No help topic for 'name'"); always a usage error.
 Status UnknownCommand(const Context& context, std::string_view name);

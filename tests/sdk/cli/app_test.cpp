@@ -319,6 +319,40 @@ TEST_F(AppTest, UnknownNameWithoutHandlerFailsWithHelpTopicText) {
   EXPECT_EQ(hostile.error().message, "No help topic for '\\x1b]0;PWNED\\x07'");
 }
 
+// "help NAME" answers a help topic with its text, columns aligned; a command
+// of that name comes first, and the application help lists the topics.
+TEST_F(AppTest, HelpTopicsAnswerTheHelpCommandOnly) {
+  App app = makeApp();
+  app.Templates.App += "{{range .HelpTopics}}topic {{.Name}}: {{.Summary}}\n{{end}}";
+  app.HelpTopics = {{"notes", "About notes", [] { return std::string("a\tshort\nlonger\tline\n"); }},
+                    {"items", "Shadowed by the command", [] { return std::string("never\n"); }}};
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {"the topic's text, aligned", {"help", "notes"}, "a       short\nlonger  line\n"},
+      {"a command of the same name wins", {"help", "items"}, "CMD items - Lists items.\ntool items [--region REGION]\n"},
+      {"the application help lists the topics", {"help"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    out.str("");
+    std::vector<std::string> arguments{"tool"};
+    arguments.insert(arguments.end(), c.args.begin(), c.args.end());
+    EXPECT_TRUE(app.Run(arguments));
+    if (c.out.empty()) {
+      EXPECT_NE(out.str().find("topic notes: About notes\ntopic items: Shadowed by the command\n"), std::string::npos)
+          << out.str();
+    } else {
+      EXPECT_TRUE(out.str().starts_with(c.out)) << out.str();
+    }
+  }
+  out.str("");
+  EXPECT_FALSE(app.Run({"tool", "notes"}));  // not a command
+  EXPECT_EQ(out.str(), "unknown notes\n");
+}
+
 TEST(RenderHelp, MalformedLayoutIsAnErrorNotOutput) {
   EXPECT_FALSE(RenderHelp("{{range .X}}", nlohmann::json::object()));
 }

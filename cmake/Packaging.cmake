@@ -14,6 +14,8 @@
 #                                           debug information beside it in
 #                                           monitoring.debug (found by gdb
 #                                           through the debug link)
+#                                           and the manual page corvancloud-monitoring(1)
+#                                           (share/man/man1)
 # cpack --config build/CPackConfig.cmake    monitoring-<version>-linux-<arch>.tar.gz
 #                                           and a .deb of the default install
 #
@@ -24,6 +26,30 @@
 install(TARGETS monitoring RUNTIME DESTINATION lib/corvancloud/plugins/monitoring COMPONENT plugin)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plugin)
+
+# The manual page corvancloud-monitoring(1), made at build time by help2man
+# from the plugin's own help (cmake/man_page_help.sh arranges it into the
+# page's sections), gzipped as Debian keeps manual pages, and installed with
+# the plugin, so the .deb holds it too. A build without help2man
+# (scripts/bootstrap installs it) or for another system has no page.
+find_program(MONITORING_HELP2MAN help2man)
+if(MONITORING_HELP2MAN AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
+  set(MONITORING_MAN_PAGE ${CMAKE_BINARY_DIR}/corvancloud-monitoring.1)
+  add_custom_command(
+    OUTPUT ${MONITORING_MAN_PAGE}.gz
+    COMMAND ${CMAKE_COMMAND} -E env MONITORING_PROGRAM=$<TARGET_FILE:monitoring>
+            ${MONITORING_HELP2MAN} --no-info --section=1 "--manual=User Commands"
+            "--name=manage Corvan Cloud monitoring instances, their platform metrics receiver and their alerts"
+            --output=${MONITORING_MAN_PAGE} ${CMAKE_SOURCE_DIR}/cmake/man_page_help.sh
+    COMMAND gzip -9 -n -f -k ${MONITORING_MAN_PAGE}
+    DEPENDS monitoring ${CMAKE_SOURCE_DIR}/cmake/man_page_help.sh
+    COMMENT "Writing the manual page corvancloud-monitoring(1) from the plugin's help"
+    VERBATIM)
+  add_custom_target(monitoring_man_page ALL DEPENDS ${MONITORING_MAN_PAGE}.gz)
+  install(FILES ${MONITORING_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT plugin)
+else()
+  message(STATUS "help2man not found (or not building for this system): no manual page")
+endif()
 
 # Users get the stripped file; the debug information stays in a file of its
 # own so that a crash report from a shipped binary can still be read.

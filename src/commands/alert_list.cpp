@@ -47,7 +47,7 @@ sdk::cli::Command MonitoringCommands::GetAlertMetadata() const {
   list.Examples = {
       {i18n::T("t_example_alert_list_all"), self},
       {i18n::T("t_example_alert_list_filtered"), self + " --severity high,critical --enabled true"},
-      {i18n::T("t_example_alert_list_json"), self + " --region eu-de --output json"},
+      {i18n::T("t_example_alert_list_json"), self + " --region eu-de -o json"},
   };
   Bind(list, *this, &AlertListAction);
 

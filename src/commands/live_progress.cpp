@@ -1,10 +1,7 @@
 #include "commands/live_progress.hpp"
 
 #include "i18n/i18n.hpp"
-#include <unistd.h>
-
 #include "sdk/terminal/colors.hpp"
-#include "sdk/terminal/console.hpp"
 
 namespace monitoring::commands {
 namespace {
@@ -19,7 +16,7 @@ std::string countText(std::size_t count) {
 ProgressShown ShowsLiveProgress(bool quiet, const std::string& output, api::ProgressStyle style) {
   if (quiet || output == "json" || output == "tsv" || style == api::ProgressStyle::Off) return ProgressShown::None;
   if (style == api::ProgressStyle::Plain) {
-    return sdk::terminal::isTerminalFd(STDERR_FILENO) ? ProgressShown::Plain : ProgressShown::None;
+    return sdk::terminal::PlainLineWanted() ? ProgressShown::Plain : ProgressShown::None;
   }
   return sdk::terminal::LiveLineWanted() ? ProgressShown::Animated : ProgressShown::None;
 }

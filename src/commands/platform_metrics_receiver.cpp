@@ -338,7 +338,7 @@ sdk::cli::Command MonitoringCommands::GetServiceInstancesPlatformMetadata() cons
   command.Examples = {
       {i18n::T("t_example_receiver_ask"), self},
       {i18n::T("t_example_receiver_dry_run"), self + " --dry-run"},
-      {i18n::T("t_example_receiver_json"), self + " --yes --output json"},
+      {i18n::T("t_example_receiver_json"), self + " --yes -o json"},
   };
   Bind(command, *this, &ServiceInstancesPlatformAction);
   return command;

@@ -235,8 +235,8 @@ sdk::cli::Command MonitoringCommands::GetServiceInstancesMetadata() const {
   const std::string self = CommandPrefix() + " service-instances";
   command.Examples = {
       {i18n::T("t_example_service_instances_targeted"), self},
-      {i18n::T("t_example_service_instances_everywhere"), self + " --all-regions --all-resource-groups --output wide"},
-      {i18n::T("t_example_service_instances_json"), self + " --region eu-de -g Default --output json"},
+      {i18n::T("t_example_service_instances_everywhere"), self + " --all-regions --all-resource-groups -o wide"},
+      {i18n::T("t_example_service_instances_json"), self + " --region eu-de -g Default -o json --limit 100"},
   };
   Bind(command, *this, &ServiceInstancesAction);
   return command;

@@ -67,19 +67,19 @@ TEST(PluginLocale, TopicsAndExamplesSpeakEveryLocale) {
       {{"help", "service-instances"},
        {{"t_example_service_instances_targeted", "corvancloud monitoring service-instances"},
         {"t_example_service_instances_everywhere",
-         "corvancloud monitoring service-instances --all-regions --all-resource-groups --output wide"},
+         "corvancloud monitoring service-instances --all-regions --all-resource-groups -o wide"},
         {"t_example_service_instances_json",
-         "corvancloud monitoring service-instances --region eu-de -g Default --output json"}}},
+         "corvancloud monitoring service-instances --region eu-de -g Default -o json --limit 100"}}},
       {{"platform-metrics-receiver", "--help"},
        {{"t_example_receiver_ask", "corvancloud monitoring platform-metrics-receiver --name dev-monitor"},
         {"t_example_receiver_dry_run", "corvancloud monitoring platform-metrics-receiver --name dev-monitor --dry-run"},
         {"t_example_receiver_json",
-         "corvancloud monitoring platform-metrics-receiver --name dev-monitor --yes --output json"}}},
+         "corvancloud monitoring platform-metrics-receiver --name dev-monitor --yes -o json"}}},
       {{"help", "alert", "list"},
        {{"t_example_alert_list_all", "corvancloud monitoring alert list --name prod-monitor"},
         {"t_example_alert_list_filtered",
          "corvancloud monitoring alert list --name prod-monitor --severity high,critical --enabled true"},
-        {"t_example_alert_list_json", "corvancloud monitoring alert list --name prod-monitor --region eu-de --output json"}}},
+        {"t_example_alert_list_json", "corvancloud monitoring alert list --name prod-monitor --region eu-de -o json"}}},
   };
   // Every setting the README lists: its variables, its text and its
   // default (a catalogue id, or the value itself).

@@ -86,7 +86,7 @@ const std::string kPlatformHelp =
     "   See what would change, without changing anything:\n"
     "      $ corvancloud monitoring platform-metrics-receiver --name dev-monitor --dry-run\n\n"
     "   Switch without a question and write the outcome as JSON, for a script:\n"
-    "      $ corvancloud monitoring platform-metrics-receiver --name dev-monitor --yes --output json\n\n";
+    "      $ corvancloud monitoring platform-metrics-receiver --name dev-monitor --yes -o json\n\n";
 
 const std::string kServiceInstancesHelp =
     "NAME:\n   service-instances - Lists all the service instances for Ostrex for a account. Run `corvancloud "
@@ -105,9 +105,9 @@ const std::string kServiceInstancesHelp =
     "   List the instances in the targeted region and resource group:\n"
     "      $ corvancloud monitoring service-instances\n\n"
     "   List the instances of every region and resource group, with their IDs:\n"
-    "      $ corvancloud monitoring service-instances --all-regions --all-resource-groups --output wide\n\n"
-    "   Write the instances of one region and resource group as JSON, for a script:\n"
-    "      $ corvancloud monitoring service-instances --region eu-de -g Default --output json\n\n";
+    "      $ corvancloud monitoring service-instances --all-regions --all-resource-groups -o wide\n\n"
+    "   Write at most 100 instances of one region and resource group as JSON, for a script:\n"
+    "      $ corvancloud monitoring service-instances --region eu-de -g Default -o json --limit 100\n\n";
 
 const std::string kAlertHelp =
     "NAME:\n   corvancloud monitoring alert - corvancloud monitoring alert\n\n"
@@ -135,7 +135,7 @@ const std::string kAlertListHelp =
     "   List only the enabled alerts of high or critical severity:\n"
     "      $ corvancloud monitoring alert list --name prod-monitor --severity high,critical --enabled true\n\n"
     "   Write the alerts of prod-monitor in eu-de as JSON:\n"
-    "      $ corvancloud monitoring alert list --name prod-monitor --region eu-de --output json\n\n";
+    "      $ corvancloud monitoring alert list --name prod-monitor --region eu-de -o json\n\n";
 
 const std::string kEnvironmentTopic =
     "ENVIRONMENT:\n"

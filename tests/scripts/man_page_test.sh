@@ -25,7 +25,7 @@ for line in \
   "corvancloud monitoring command [arguments...] [options...]" \
   "--force, --yes, -y" \
   "Specify output format: json, wide or tsv." \
-  "\$ corvancloud monitoring alert list --name prod-monitor --region eu-de --output json" \
+  "\$ corvancloud monitoring alert list --name prod-monitor --region eu-de -o json" \
   "MONITORING_PROGRESS" \
   "Default: 268435456 (256 MiB)" \
   "141"; do

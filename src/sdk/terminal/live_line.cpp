@@ -84,6 +84,8 @@ bool LiveLineWantedFor(bool errIsTerminal, const char* term) {
 
 bool LiveLineWanted() { return LiveLineWantedFor(isTerminalFd(os::kStandardError), os::Getenv("TERM")); }
 
+bool PlainLineWanted() { return isTerminalFd(os::kStandardError); }
+
 LiveClock::time_point ProcessStart() { return processStart; }
 
 std::string FitToColumns(std::string_view text, std::size_t columns) {

@@ -40,6 +40,9 @@ using LiveClock = std::chrono::steady_clock;
 // Whether standard error is a terminal that can show a live line: it is a
 // terminal, and TERM is set and not "dumb".
 bool LiveLineWanted();
+// Whether standard error can show plain lines (Options::plain): it is a
+// terminal; TERM does not matter, as they need no cursor control.
+bool PlainLineWanted();
 // The rule itself (pure; for tests).
 bool LiveLineWantedFor(bool errIsTerminal, const char* term);
 

@@ -62,8 +62,6 @@ void InitColorSupport() {
   s.errColorSwitch = ColorsEnabledOn(s.errTerminalSupportsColors);
 }
 
-bool ColorSwitchOf(Stream stream) { return stream == Stream::Err ? ErrColorSwitch() : ColorSwitch(); }
-
 std::string Colorize(std::string_view message, Color color) { return ColorizeWhen(ColorSwitch(), message, color); }
 
 std::string ColorizeWhen(bool on, std::string_view message, Color color) {
@@ -74,20 +72,6 @@ std::string ColorizeWhen(bool on, std::string_view message, Color color) {
   out.append(message);
   out.append("\x1b[0m");
   return out;
-}
-
-
-std::string CommandColor(std::string_view message, Stream stream) {
-  return ColorizeWhen(ColorSwitchOf(stream), message, kYellowBold);
-}
-std::string FailureColor(std::string_view message, Stream stream) {
-  return ColorizeWhen(ColorSwitchOf(stream), message, kRedBold);
-}
-std::string EntityNameColor(std::string_view message, Stream stream) {
-  return ColorizeWhen(ColorSwitchOf(stream), message, kCyanBold);
-}
-std::string PromptColor(std::string_view message, Stream stream) {
-  return ColorizeWhen(ColorSwitchOf(stream), message, kCyanBold);
 }
 
 }  // namespace monitoring::sdk::terminal

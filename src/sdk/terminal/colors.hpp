@@ -91,7 +91,7 @@ std::string Decolorize(std::string_view message);
 // standard output does.
 enum class Stream { Out, Err };
 // ColorSwitch() for Out, ErrColorSwitch() for Err.
-bool ColorSwitchOf(Stream stream);
+inline bool ColorSwitchOf(Stream stream) { return stream == Stream::Err ? ErrColorSwitch() : ColorSwitch(); }
 
 inline std::string HeaderColor(std::string_view message) { return Colorize(message, kBold); }
 inline std::string CommandColor(std::string_view message) { return Colorize(message, kYellowBold); }
@@ -103,9 +103,17 @@ inline std::string TableContentHeaderColor(std::string_view message) { return Co
 inline std::string WarningColor(std::string_view message) { return Colorize(message, kMagentaBold); }
 
 // The same colours for a text bound for `stream`.
-std::string CommandColor(std::string_view message, Stream stream);
-std::string FailureColor(std::string_view message, Stream stream);
-std::string EntityNameColor(std::string_view message, Stream stream);
-std::string PromptColor(std::string_view message, Stream stream);
+inline std::string CommandColor(std::string_view message, Stream stream) {
+  return ColorizeWhen(ColorSwitchOf(stream), message, kYellowBold);
+}
+inline std::string FailureColor(std::string_view message, Stream stream) {
+  return ColorizeWhen(ColorSwitchOf(stream), message, kRedBold);
+}
+inline std::string EntityNameColor(std::string_view message, Stream stream) {
+  return ColorizeWhen(ColorSwitchOf(stream), message, kCyanBold);
+}
+inline std::string PromptColor(std::string_view message, Stream stream) {
+  return ColorizeWhen(ColorSwitchOf(stream), message, kCyanBold);
+}
 
 }  // namespace monitoring::sdk::terminal

@@ -17,9 +17,9 @@ void Run(int status, std::string_view body) {
   rm::ResourceManagerV2Options options;
   options.URL = "https://groups.invalid/v2";
   options.Authenticator = *monitoring::core::NewBearerTokenAuthenticator("token");
+  options.Transport = transport;
   auto client = rm::NewResourceManagerV2(options);
   Check(client.has_value(), "resource manager client builds");
-  (*client)->Service->SetHTTPClient(transport);
   auto list = rm::NewListResourceGroupsOptions();
   auto reply = (*client)->ListResourceGroups(&list);
   if (!reply) return;

@@ -18,9 +18,9 @@ void Run(int status, std::string_view body) {
   rc::ResourceControllerV2Options options;
   options.URL = "https://controller.invalid";
   options.Authenticator = *monitoring::core::NewBearerTokenAuthenticator("token");
+  options.Transport = transport;
   auto client = rc::NewResourceControllerV2(options);
   Check(client.has_value(), "resource controller client builds");
-  (*client)->Service->SetHTTPClient(transport);
   auto update = rc::NewUpdateResourceInstanceOptions("8d7a1e0c-1f2e-4b6a-9c3d-5e7f9a1b2c3d")
                     .SetParameters({{"default_receiver", true}});
   auto reply = (*client)->UpdateResourceInstance(&update);

@@ -67,9 +67,9 @@ std::shared_ptr<gs::GlobalSearchV2> Client(int status, std::string_view body) {
   gs::GlobalSearchV2Options options;
   options.URL = "https://search.invalid";
   options.Authenticator = *monitoring::core::NewBearerTokenAuthenticator("token");
+  options.Transport = transport;
   auto client = gs::NewGlobalSearchV2(options);
   Check(client.has_value(), "search client builds");
-  (*client)->Service->SetHTTPClient(transport);
   return std::move(*client);
 }
 

@@ -47,9 +47,8 @@ Result<std::shared_ptr<Client>> makeClient(Result<std::shared_ptr<Client>> (*mak
   Options options;
   options.URL = std::move(url);
   options.Authenticator = std::move(*authenticator);
-  auto client = make(options);
-  if (client) (*client)->Service->SetHTTPClient(transport);
-  return client;
+  options.Transport = transport;
+  return make(options);
 }
 
 }  // namespace
@@ -117,9 +116,8 @@ Result<std::shared_ptr<core::BaseService>> Platform::AlertsService(const std::st
   core::ServiceOptions options;
   options.URL = "https://" + region + "." + settings_.AlertsDomain;
   options.Authenticator = std::move(*authenticator);
-  auto service = core::NewBaseService(std::move(options));
-  if (service) (*service)->SetHTTPClient(readTransport_);
-  return service;
+  options.Transport = readTransport_;
+  return core::NewBaseService(std::move(options));
 }
 
 }  // namespace monitoring::api

@@ -1,6 +1,5 @@
 #include "core/base_service.hpp"
 
-#include "http/curl_transport.hpp"
 #include "text/go_format.hpp"
 
 namespace monitoring::core {
@@ -16,8 +15,6 @@ Status CheckURL(const std::string& url) {
   return {};
 }
 
-std::shared_ptr<http::Transport> PlainClient() { return std::make_shared<http::CurlTransport>(); }
-
 }  // namespace
 
 Result<std::shared_ptr<BaseService>> NewBaseService(ServiceOptions options) {
@@ -26,10 +23,11 @@ Result<std::shared_ptr<BaseService>> NewBaseService(ServiceOptions options) {
     return Fail("Authentication information was not properly configured.", ErrorKind::Authentication);
   }
   if (auto valid = options.Authenticator->Validate(); !valid) return Fail(valid.error());
+  if (!options.Transport) return Fail("the service was given no transport");
   auto service = std::make_shared<BaseService>();
   service->UserAgent = DefaultUserAgent(options.Line);
+  service->Client = options.Transport;
   service->Options = std::make_shared<ServiceOptions>(std::move(options));
-  service->Client = PlainClient();
   return service;
 }
 

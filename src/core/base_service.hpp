@@ -20,6 +20,9 @@ namespace monitoring::core {
 struct ServiceOptions {
   std::string URL;
   std::shared_ptr<core::Authenticator> Authenticator;
+  // What the service's requests go over (the caller's, with its limits,
+  // trust, retries and trace); required.
+  std::shared_ptr<http::Transport> Transport;
   bool EnableGzipCompression = false;
   CoreLine Line = CoreLine::OneLogNoDumps;  // decides the default user agent and the logger
 };

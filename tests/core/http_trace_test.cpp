@@ -163,10 +163,10 @@ TEST_F(TraceTest, ShowsEachExchangeWithHeadingsTimingAndMasks) {
 }
 
 TEST_F(TraceTest, RetriesOfAReadAppearBetweenTheAttempts) {
-  auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("eyJa.eyJb.c"), false,
-                              CoreLine::SplitLogWithDumps});
+  auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("eyJa.eyJb.c"),
+                              ReadRetryTransport(std::make_shared<http::CurlTransport>(), http::kDefaultOverallTimeout),
+                              false, CoreLine::SplitLogWithDumps});
   ASSERT_TRUE(made.has_value());
-  (*made)->SetHTTPClient(ReadRetryTransport(std::make_shared<http::CurlTransport>(), http::kDefaultOverallTimeout));
   RequestBuilder builder("POST");
   ASSERT_TRUE(builder.ResolveRequestURL(server.Url(), "/search").has_value());
   builder.Body = "{\"query\":\"q\"}";

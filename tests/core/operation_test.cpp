@@ -37,7 +37,7 @@ class OperationTest : public ::testing::Test {
       res.set_content(answer, "application/json");
     });
     server.Start();
-    auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("tok")});
+    auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("tok"), std::make_shared<http::CurlTransport>()});
     ASSERT_TRUE(made.has_value());
     service = *made;
   }

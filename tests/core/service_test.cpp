@@ -11,12 +11,12 @@ using monitoring::testing::LoopbackServer;
 using monitoring::testing::SelfSignedCertificate;
 
 std::shared_ptr<BaseService> MustService(const std::string& url, CoreLine line = CoreLine::OneLogNoDumps) {
-  auto service = NewBaseService({url, std::make_shared<BearerTokenAuthenticator>("token-1"), false, line});
+  auto service = NewBaseService({url, std::make_shared<BearerTokenAuthenticator>("token-1"), std::make_shared<http::CurlTransport>(), false, line});
   EXPECT_TRUE(service.has_value());
   return service.value_or(nullptr);
 }
 
-TEST(BaseServiceConstruction, ChecksUrlAndAuthenticator) {
+TEST(BaseServiceConstruction, ChecksUrlAuthenticatorAndTransport) {
   const std::string invalidURL =
       "The URL property is invalid. Please remove any surrounding {, }, or \" characters.";
   struct Case {
@@ -37,7 +37,7 @@ TEST(BaseServiceConstruction, ChecksUrlAndAuthenticator) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto service = NewBaseService({c.url, c.authenticator});
+    auto service = NewBaseService({c.url, c.authenticator, std::make_shared<http::CurlTransport>()});
     if (c.error.empty()) {
       ASSERT_TRUE(service.has_value()) << service.error().message;
       EXPECT_EQ((*service)->GetServiceURL(), c.url);
@@ -47,6 +47,10 @@ TEST(BaseServiceConstruction, ChecksUrlAndAuthenticator) {
       EXPECT_EQ(service.error().message, c.error);
     }
   }
+  // Every service is handed what it sends over; none is made up for it.
+  auto none = NewBaseService({"https://example.localhost", std::make_shared<BearerTokenAuthenticator>("t"), nullptr});
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().message, "the service was given no transport");
 }
 
 TEST(RequestBuilderUrl, JoinsBaseAndPathWithOneSlashAndEscapesParameters) {

@@ -25,6 +25,7 @@ class GlobalSearchTest : public ::testing::Test {
     GlobalSearchV2Options clientOptions;
     clientOptions.URL = server.Url();
     clientOptions.Authenticator = *authenticator;
+    clientOptions.Transport = std::make_shared<http::CurlTransport>();
   auto client = NewGlobalSearchV2(clientOptions);
     EXPECT_TRUE(client.has_value()) << (client ? "" : client.error().message);
     return client ? *client : nullptr;
@@ -234,6 +235,7 @@ TEST(GlobalSearchConstruction, AnEmptyBearerTokenIsRefused) {
   }
   GlobalSearchV2Options clientOptions;
   clientOptions.Authenticator = *authenticator;
+  clientOptions.Transport = std::make_shared<http::CurlTransport>();
   auto client = NewGlobalSearchV2(clientOptions);
   ASSERT_FALSE(client.has_value());
   EXPECT_NE(client.error().message.find("BearerToken"), std::string::npos);

@@ -18,6 +18,7 @@ class ResourceControllerTest : public ::testing::Test {
     ResourceControllerV2Options clientOptions;
     clientOptions.URL = server.Url();
     clientOptions.Authenticator = *authenticator;
+    clientOptions.Transport = std::make_shared<http::CurlTransport>();
     auto client = NewResourceControllerV2(clientOptions);
     EXPECT_TRUE(client.has_value());
     return (*client)->UpdateResourceInstance(options);

@@ -23,6 +23,7 @@ class ResourceManagerTest : public ::testing::Test {
     // The manager's base URL carries the "/v2" of its operations.
     clientOptions.URL = server.Url("/v2");
     clientOptions.Authenticator = *authenticator;
+    clientOptions.Transport = std::make_shared<http::CurlTransport>();
     auto client = NewResourceManagerV2(clientOptions);
     EXPECT_TRUE(client.has_value());
     return (*client)->ListResourceGroups(options);

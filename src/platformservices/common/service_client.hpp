@@ -39,6 +39,7 @@ Result<std::shared_ptr<Client>> NewServiceClient(const Options& options, std::st
   core::ServiceOptions serviceOptions;
   serviceOptions.URL = std::move(defaultURL);
   serviceOptions.Authenticator = options.Authenticator;
+  serviceOptions.Transport = options.Transport;
   serviceOptions.Line = line;
   auto service = core::NewBaseService(std::move(serviceOptions));
   if (!service) return Fail(service.error());

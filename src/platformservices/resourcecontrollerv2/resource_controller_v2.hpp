@@ -20,6 +20,7 @@ struct ResourceControllerV2Options {
   std::string ServiceName;  // not used by the constructor
   std::string URL;          // replaces the default base URL when not empty
   std::shared_ptr<core::Authenticator> Authenticator;
+  std::shared_ptr<http::Transport> Transport;  // what the requests go over; required
 };
 
 struct UpdateResourceInstanceOptions {

@@ -19,6 +19,7 @@ struct ResourceManagerV2Options {
   std::string ServiceName;  // not used by the constructor
   std::string URL;          // replaces the default base URL (which ends in /v2) when not empty
   std::shared_ptr<core::Authenticator> Authenticator;
+  std::shared_ptr<http::Transport> Transport;  // what the requests go over; required
 };
 
 struct ListResourceGroupsOptions {

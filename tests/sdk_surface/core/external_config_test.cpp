@@ -50,7 +50,7 @@ class ConfigureServiceTest : public ::testing::Test {
     fs::current_path(dir);
     setenv("USERPROFILE", (dir / "home").c_str(), 1);
     for (const char* name : kVariables) unsetenv(name);
-    auto made = NewBaseService({"https://default.localhost", std::make_shared<BearerTokenAuthenticator>("t")});
+    auto made = NewBaseService({"https://default.localhost", std::make_shared<BearerTokenAuthenticator>("t"), std::make_shared<http::CurlTransport>()});
     ASSERT_TRUE(made.has_value());
     service = *made;
   }

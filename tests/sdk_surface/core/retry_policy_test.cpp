@@ -117,7 +117,7 @@ class RetryingServiceTest : public ::testing::Test {
       res.set_redirect("/loop");
     });
     server.Start();
-    auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("t")});
+    auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("t"), std::make_shared<http::CurlTransport>()});
     ASSERT_TRUE(made.has_value());
     service = *made;
     RetryableClient client = NewRetryableClient();
@@ -189,7 +189,8 @@ TEST_F(RetryingServiceTest, WhichStatusesAndFailuresAreRepeated) {
 // Retries wrap the plain client without changing its TLS setting, and
 // turning them off restores the plain client.
 TEST(BaseServiceRetries, EnableAndDisableKeepTheTlsSetting) {
-  auto service = NewBaseService({"https://a.localhost", std::make_shared<BearerTokenAuthenticator>("t"), false, CoreLine::SplitLogWithDumps});
+  auto service = NewBaseService({"https://a.localhost", std::make_shared<BearerTokenAuthenticator>("t"), std::make_shared<http::CurlTransport>(), false,
+                                 CoreLine::SplitLogWithDumps});
   ASSERT_TRUE(service) << service.error().message;
   EXPECT_FALSE((*service)->IsSSLDisabled());
   (*service)->EnableRetries(2, std::chrono::seconds(5));

@@ -10,7 +10,7 @@ using monitoring::testing::LoopbackServer;
 using monitoring::testing::SelfSignedCertificate;
 
 std::shared_ptr<BaseService> MustService(const std::string& url, CoreLine line = CoreLine::OneLogNoDumps) {
-  auto service = NewBaseService({url, std::make_shared<BearerTokenAuthenticator>("token-1"), false, line});
+  auto service = NewBaseService({url, std::make_shared<BearerTokenAuthenticator>("token-1"), std::make_shared<http::CurlTransport>(), false, line});
   EXPECT_TRUE(service.has_value());
   return service.value_or(nullptr);
 }

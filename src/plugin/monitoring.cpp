@@ -158,29 +158,29 @@ sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& co
   return app;
 }
 
-Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, api::Platform& platform,
-                 const std::vector<std::string>& args) {
-  sdk::terminal::SetUserAskedForColors(context.ColorEnabled());
-  sdk::terminal::InitColorSupport();
-  auto app = createNewApp(ui, context, &platform);
-  std::vector<std::string> arguments{std::string(PluginName)};
-  arguments.insert(arguments.end(), args.begin(), args.end());
-  return app.Run(arguments);
-}
-
-void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
-  auto ui = sdk::terminal::NewStdUI();
+Status RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args, const RunParts& parts) {
   // Every setting of the run, read once, here: where the platform is, its
   // limits, the trace.
-  api::Platform platform(api::ReadPlatformSettings(context, api::ProcessEnvironment), context);
+  api::Platform platform(api::ReadPlatformSettings(context, parts.environment), context, parts.transport);
   // The session's own token renewal goes out the same way, under the same
   // limits, trust and trace.
   context.UseTransport(platform.Transport());
   // Before anything is sent: the token renewal belongs in the trace too.
   holdSessionSecrets(context);
-  StartTraceFromSetting(platform.Settings().Trace, sdk::terminal::ErrOutput());
-  int status = ExitStatus(RunWithUI(*ui, context, platform, args));
+  StartTraceFromSetting(platform.Settings().Trace, parts.ui.ErrWriter());
+  auto app = createNewApp(parts.ui, context, &platform);
+  std::vector<std::string> arguments{std::string(PluginName)};
+  arguments.insert(arguments.end(), args.begin(), args.end());
+  Status outcome = app.Run(arguments);
   StopTrace();
+  return outcome;
+}
+
+void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
+  sdk::terminal::SetUserAskedForColors(context.ColorEnabled());
+  sdk::terminal::InitColorSupport();
+  auto ui = sdk::terminal::NewStdUI();
+  int status = ExitStatus(RunCommand(context, args, {*ui, api::ProcessEnvironment}));
   sdk::terminal::Output().flush();
   // What a command printed must have arrived: a script reading the exit
   // status would otherwise take a listing written into a full disk for done.

@@ -3,6 +3,7 @@
 // session checks (login, token renewal) before the command-line application
 // dispatches to the commands.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,25 @@ class Monitoring final : public sdk::plugin::Plugin {
   void Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) override;
 };
 
-// The work of Run over a given UI, with the commands' calls going through
-// `platform`. Help and version need no session; a command's action runs only
-// after the session check (login, renewal).
-Status RunWithUI(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, api::Platform& platform,
-                 const std::vector<std::string>& args);
+// What a run is handed besides the host session and its arguments: the UI
+// it speaks through (whose error stream also takes a "true" trace), the
+// environment its settings are read from and, when given, the transport
+// every request goes out on instead of the one made from the settings.
+// Run hands over the process's own; the in-process tests hand memory ones,
+// so that they run exactly what the installed program runs.
+struct RunParts {
+  sdk::terminal::UI& ui;
+  api::Getenv environment;
+  std::shared_ptr<http::Transport> transport = nullptr;
+};
+
+// One run of the plugin: the settings read once, the platform and its
+// transport (the session's token renewal goes out on it too), the session's
+// secrets held, the trace, then the application. Help and version need no
+// session; a command's action runs only after the session check (login,
+// renewal). The colour decisions are the caller's: they belong to the
+// process's terminals.
+Status RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args, const RunParts& parts);
 
 // The exit status of a run's outcome, for people and scripts alike:
 //   0  done (also help, version, a declined confirmation)

@@ -24,6 +24,7 @@ class FakePluginContext final : public sdk::plugin::PluginContext {
   int tokenReads = 0;
   sdk::configuration::Region region;        // what the host targets; empty: nothing
   sdk::configuration::ResourceGroup group;  // likewise
+  bool loggedIn = true;
 
   std::string APIEndpoint() override { return {}; }
   sdk::plugin::CFContext& CF() override { std::abort(); }
@@ -48,7 +49,7 @@ class FakePluginContext final : public sdk::plugin::PluginContext {
   std::string IAMEndpoint() override { return {}; }
   std::string IAMRefreshToken() override { return {}; }
   std::string IMSAccountID() override { return {}; }
-  bool IsLoggedIn() override { return true; }
+  bool IsLoggedIn() override { return loggedIn; }
   bool IsLoggedInWithServiceID() override { return false; }
   bool IsSSLDisabled() override { return false; }
   std::string Locale() override { return "en_US"; }

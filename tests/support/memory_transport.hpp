@@ -7,6 +7,11 @@
 // that no unused exchange matches fails as a network error naming it, so a
 // test sees an unexpected call in the command's own failure output. Every
 // request is recorded.
+// An exchange can also fail the way the network does, with the error, kind
+// and cause the real transport gives for it: the request ran out of time,
+// the connection was reset before any answer (which reads may send again),
+// or the answer was cut after its status line (which nobody may send again
+// on a guess: the server may have acted on the request).
 
 #include <cstddef>
 #include <mutex>
@@ -18,6 +23,13 @@
 
 namespace monitoring::test_support {
 
+enum class Fault {
+  None,
+  TimedOut,  // no answer within the request time limit
+  Reset,     // the connection was reset before any answer
+  CutBody,   // the status line came, the body broke off halfway
+};
+
 struct Exchange {
   std::string method;  // "GET", "POST", "PATCH" ...; empty: any method
   // The URL the request must go to. Without a '?' the request's query
@@ -27,6 +39,7 @@ struct Exchange {
   std::string body = "{}";
   std::string contentType = "application/json";
   bool everyTime = false;  // answers every matching request, not only the first
+  Fault fault = Fault::None;  // how the exchange fails instead of answering
 };
 
 class MemoryTransport final : public http::Transport {
@@ -42,6 +55,7 @@ class MemoryTransport final : public http::Transport {
       if (used_[i] || !matches(exchanges_[i], request)) continue;
       if (!exchanges_[i].everyTime) used_[i] = true;
       const Exchange& exchange = exchanges_[i];
+      if (exchange.fault != Fault::None) return failure(exchange, request);
       http::Response response;
       response.statusCode = exchange.status;
       // No reason phrase, as many servers send none; header only, so that
@@ -70,6 +84,27 @@ class MemoryTransport final : public http::Transport {
   }
 
  private:
+  // The failures as the real transport reports them.
+  static Result<http::Response> failure(const Exchange& exchange, const http::Request& request) {
+    switch (exchange.fault) {
+      case Fault::TimedOut: {
+        // Under the default limit of a minute.
+        const std::size_t start = request.url.find("://") == std::string::npos ? 0 : request.url.find("://") + 3;
+        const std::string host = request.url.substr(start, request.url.find_first_of("/?", start) - start);
+        return Fail("the request to " + host + " timed out after 60 seconds", ErrorKind::Timeout,
+                    http::FailureCause::Other);
+      }
+      case Fault::Reset:
+        return Fail("Recv failure: Connection reset by peer", ErrorKind::Network, http::FailureCause::NoAnswer);
+      case Fault::CutBody:
+      case Fault::None:
+        break;
+    }
+    const std::size_t remaining = exchange.body.size() - exchange.body.size() / 2;
+    return Fail("transfer closed with " + std::to_string(remaining) + " bytes remaining to read", ErrorKind::Network,
+                http::FailureCause::Other);
+  }
+
   static bool matches(const Exchange& exchange, const http::Request& request) {
     if (!exchange.method.empty() && exchange.method != request.method) return false;
     if (exchange.url.empty()) return true;

@@ -1,28 +1,31 @@
-// Each command run in process, through its action and the platform built
-// over the in-memory transport, from the command line to what it prints:
-// a table of cases per command, each with the exchanges the platform holds,
-// what the command must send, print and answer.
+// Each command run in process, as the installed program runs it (the
+// settings read from the environment, the platform and its retries, the
+// session check, the help layouts, the real flag parsing), over an in-memory
+// host session, the in-memory transport and the in-memory console: a table
+// of cases per command, each with the exchanges the platform holds, what the
+// command must send, print and answer.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/fake_plugin_context.hpp"
-#include "api/platform.hpp"
-#include "commands/command_table.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/i18n.hpp"
-#include "sdk/cli/app.hpp"
+#include "plugin/help_layouts.hpp"
+#include "plugin/monitoring.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "support/memory_transport.hpp"
 #include "support/memory_ui.hpp"
 
-namespace monitoring::commands {
+namespace monitoring::plugin {
 namespace {
 
 using test_support::Exchange;
+using test_support::Fault;
 using test_support::MemoryTransport;
 using test_support::MemoryUI;
 
@@ -72,7 +75,7 @@ struct Case {
   const char* name;
   std::vector<std::string> args;
   std::vector<Exchange> exchanges;
-  int status;  // 0 done, 1 failed, 2 usage error
+  int status;  // the exit status: 0 done, 1 failed, 2 usage error, 4 not logged in
   // Standard output; for a usage error only its start (the help follows).
   std::string out;
   std::string err;
@@ -85,7 +88,24 @@ struct Case {
   // The colour decisions of standard output and standard error for the run.
   bool outColours = false;
   bool errColours = false;
+  bool loggedIn = true;
+  bool outStart = false;  // `out` is only the start of standard output
 };
+
+// Where the platform is, as the environment of the run says.
+const char* testEnvironment(const char* name) {
+  static const std::map<std::string, std::string, std::less<>> kSettings = {
+      {"MONITORING_GLOBAL_SEARCH_URL", "https://search.test"},
+      {"MONITORING_RESOURCE_CONTROLLER_URL", "https://controller.test"},
+      {"MONITORING_RESOURCE_MANAGER_URL", "https://manager.test/v2"},
+      {"MONITORING_ALERTS_DOMAIN", "alerts.test"},
+  };
+  const auto found = kSettings.find(std::string_view(name));
+  return found == kSettings.end() ? nullptr : found->second.c_str();
+}
+
+// An access token good until 2100: the session check lets the command run.
+constexpr const char* kFreshToken = "Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwiZXhwIjo0MTAyNDQ0ODAwfQ.c2ln";
 
 // Puts the process's colour decisions back after a case changed them.
 class ScopedStreamColours {
@@ -111,6 +131,8 @@ class CommandsInProcess : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     i18n::InitForStartup("en_US", i18n::SystemLocaleDetector([](const char*) -> const char* { return nullptr; }));
+    // Built once, from the catalogue of the start, as in the program.
+    HelpLayouts();
   }
 
   static void Run(const Case& c) {
@@ -126,30 +148,17 @@ class CommandsInProcess : public ::testing::Test {
       bool other;
     } speaking(c.locale);
     auto transport = std::make_shared<MemoryTransport>(c.exchanges);
-    testing::FakePluginContext session("Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln");
+    testing::FakePluginContext session(kFreshToken);
     session.region.Name = c.targetedRegion;
     session.group.Name = c.targetedGroup;
-    api::PlatformSettings settings;
-    settings.GlobalSearchURL = "https://search.test";
-    settings.ResourceControllerURL = "https://controller.test";
-    settings.ResourceManagerURL = "https://manager.test/v2";
-    settings.AlertsDomain = "alerts.test";
-    api::Platform platform(settings, session, transport);
+    session.loggedIn = c.loggedIn;
     MemoryUI io(c.input);
     ScopedStreamColours colours(c.outColours, c.errColours);
 
-    sdk::cli::App app;
-    app.Name = "corvancloud monitoring";
-    app.Commands = GetCLICommands(&io.UI(), &session, &platform);
-    app.Writer = &io.UI().Writer();
-    app.ErrWriter = &io.UI().ErrWriter();
-    std::vector<std::string> arguments{"monitoring"};
-    arguments.insert(arguments.end(), c.args.begin(), c.args.end());
-    const Status outcome = app.Run(arguments);
+    const Status outcome = RunCommand(session, c.args, {io.UI(), testEnvironment, transport});
 
-    const int status = outcome ? 0 : outcome.error().is(ErrorKind::Usage) ? 2 : 1;
-    EXPECT_EQ(status, c.status) << (outcome ? "" : outcome.error().message);
-    if (c.status == 2) {
+    EXPECT_EQ(ExitStatus(outcome), c.status) << (outcome ? "" : outcome.error().message);
+    if (c.status == 2 || c.outStart) {
       EXPECT_TRUE(io.Out().starts_with(c.out)) << io.Out();
     } else {
       EXPECT_EQ(io.Out(), c.out);
@@ -258,6 +267,10 @@ TEST_F(CommandsInProcess, ServiceInstances) {
        {{"POST", kSearch, 403, R"({"errors":[{"message":"forbidden here"}]})"}},
        1, "Listing service instances for eu-de region and for all resource group(s)...\n",
        "FAILED\nSomething went wrong. forbidden here\n\n", {search}},
+      {"a search reset before any answer is asked again",
+       {"service-instances", "-r", "eu-de", "-g", "all"},
+       {{.method = "POST", .url = kSearch, .fault = Fault::Reset}, {"POST", kSearch, 200, twoInstances}},
+       0, listing + table, "", {search, search}},
       {"a search service that does not answer fails at once",
        {"service-instances", "-r", "eu-de", "-g", "all"}, {},
        1, "Listing service instances for eu-de region and for all resource group(s)...\n",
@@ -376,6 +389,29 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
        "cannot unmarshal array into a raw object\n現在、次のインスタンスがプラットフォーム・メトリックを受信しています: "
        "dev、prod。\n\n",
        {search, patchDev, search}, "", "", "", "", "ja_JP"},
+      // An update that timed out, was reset or whose answer broke off may
+      // have been carried out: it is not sent again, the instances are read
+      // again instead (over the retries of a read).
+      {"the update timed out: the instances are read again",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
+        {.method = "PATCH", .url = kInstances + kDevGuid, .fault = Fault::TimedOut},
+        {"POST", kSearch, 200, page({item("dev", kDevGuid, true)})}},
+       1, "",
+       "FAILED\nthe request to controller.test timed out after 60 seconds\n"
+       "dev now receives the platform metrics.\n\n",
+       {search, patchDev, search}},
+      {"forced, the second update's answer cut: read again, after a reset",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {.method = "PATCH", .url = kInstances + kDevGuid, .body = updated, .fault = Fault::CutBody},
+        {.method = "POST", .url = kSearch, .fault = Fault::Reset},
+        {"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid)})}},
+       1, "",
+       "FAILED\ntransfer closed with 5 bytes remaining to read\n"
+       "No instance receives the platform metrics now.\n\n",
+       {search, patchProd, patchDev, search, search}},
       {"no instance of that name",
        {"platform-metrics-receiver", "-n", "gone", "-r", "eu-de"},
        {{"POST", kSearch, 200, page({item("dev", kDevGuid)})}},
@@ -414,6 +450,29 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
        "required flag not given: --name\n", {}},
   };
   for (const auto& c : cases) Run(c);
+}
+
+// What needs no session (help, usage errors) and what a run without one says.
+TEST_F(CommandsInProcess, SessionAndHelp) {
+  const std::string usage = "Incorrect usage. Check the command syntax and retry your request.\n";
+  const std::string loginFirst = "Log in to the Corvan Cloud CLI by running `corvancloud login`.\n";
+  Case cases[] = {
+      {"not logged in: nothing is sent", {"service-instances", "-r", "eu-de"}, {}, 4, loginFirst, "", {}},
+      {"not logged in, machine output: standard output holds data only",
+       {"alert", "list", "-n", "prod", "--output", "json"}, {}, 4, "", loginFirst, {}},
+      {"help without a session", {"help"}, {}, 0, "NAME:\n   corvancloud monitoring - ", "", {}},
+      {"a command's help without a session", {"alert", "list", "--help"}, {}, 0, "NAME:\n   list - ", "", {}},
+      {"a misspelt flag: the usage error with the command's help",
+       {"service-instances", "-regoin", "eu-de"}, {}, 2, usage + "NAME:\n   service-instances - ",
+       "flag provided but not defined: -regoin\nDid you mean --region?\n", {}},
+      {"an unknown command with a near name", {"alerts"}, {}, 2,
+       "'alerts' is not a registered command. See 'corvancloud monitoring help'.\n", "Did you mean 'alert'?\n", {}},
+  };
+  for (auto& c : cases) {
+    c.loggedIn = false;
+    c.outStart = c.status == 0;
+    Run(c);
+  }
 }
 
 // A text takes the colour decision of the stream it is written to, whatever
@@ -559,4 +618,4 @@ TEST_F(CommandsInProcess, AlertList) {
 }
 
 }  // namespace
-}  // namespace monitoring::commands
+}  // namespace monitoring::plugin

@@ -183,16 +183,21 @@ Status printTSVListing(sdk::terminal::UI& ui, api::Platform& platform, const mod
 
 Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& options,
                          const ListingRequest& request) {
+  // Each page's rows go into the table as the page arrives, so that the
+  // rows of only one page are ever held beside it; nothing is printed until
+  // every page has come.
+  InstanceTable table(ui, request.output);
   Result<std::vector<models::InstanceRow>> rows;
   {
     // The count of what the pages brought so far, gone before anything is printed.
     ListingProgress progress(ShowsLiveProgress(request.quiet, request.output, platform.Settings().Progress));
-    rows = api::ListServiceInstanceRows(
-        platform, options, request.output == wide(),
-        {.limit = request.limit, .found = [&](std::size_t found) { progress.Found(found); }});
+    rows = api::ListServiceInstanceRows(platform, options, request.output == wide(),
+                                        {.limit = request.limit,
+                                         .found = [&](std::size_t found) { progress.Found(found); },
+                                         .rowsOfPage = [&](std::vector<models::InstanceRow>& page) { table.Add(page); }});
   }
   if (!rows) return ReportListingFailure(ui, rows.error());
-  PrintServiceInstanceTable(ui, std::move(*rows), request.output, request.quiet);
+  table.Print(request.quiet);
   return {};
 }
 
@@ -242,26 +247,23 @@ sdk::cli::Command MonitoringCommands::GetServiceInstancesMetadata() const {
   return command;
 }
 
-void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::InstanceRow> rows, const std::string& format,
-                               bool quiet) {
-  if (format != commands::quiet && !quiet) ui.Ok();
+InstanceTable::InstanceTable(sdk::terminal::UI& ui, const std::string& format)
+    : ui_(ui), format_(format), wide_(format == wide()) {
   std::vector<std::string> headers;
-  const bool isWide = format == wide();
-  if (isWide) headers = {i18n::T("t_table_col_id"), i18n::T("t_table_col_guid"), i18n::T("t_table_col_resource_id")};
+  if (wide_) headers = {i18n::T("t_table_col_id"), i18n::T("t_table_col_guid"), i18n::T("t_table_col_resource_id")};
   for (const char* id : {"t_table_col_name", "Region", "State", "Service Name", "Platform Metrics"}) {
     headers.push_back(i18n::T(id));
   }
-  auto table = ui.Table(std::move(headers));
-  if (rows.empty()) {
-    ui.Say("%s", PromptColor(i18n::T("t_output_service_instances_not_found")));
-    return;
-  }
-  // Texts that had to be made visible, one per column.
-  std::string visible[8];
-  for (auto& row : rows) {
+  table_ = ui.Table(std::move(headers));
+}
+
+InstanceTable::~InstanceTable() = default;
+
+void InstanceTable::Add(const std::vector<models::InstanceRow>& rows) {
+  for (const auto& row : rows) {
     std::string_view cells[8];
     std::size_t count = 0;
-    if (isWide) {
+    if (wide_) {
       cells[count++] = row.ID;
       cells[count++] = row.GUID;
       cells[count++] = row.ResourceID;
@@ -275,13 +277,29 @@ void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::Instan
     // Every cell is the platform's text: shown, never obeyed by the terminal.
     // Nearly all need no change and go to the table as they are.
     for (std::size_t c = 0; c < count; ++c) {
-      if (text::NeedsVisible(cells[c])) cells[c] = visible[c] = text::Visible(cells[c]);
+      if (text::NeedsVisible(cells[c])) cells[c] = visible_[c] = text::Visible(cells[c]);
     }
-    table->AddRow(std::span<const std::string_view>(cells, count));
+    table_->AddRow(std::span<const std::string_view>(cells, count));
   }
+  rows_ += rows.size();
+}
+
+void InstanceTable::Print(bool quiet) {
+  if (format_ != commands::quiet && !quiet) ui_.Ok();
+  if (rows_ == 0) {
+    ui_.Say("%s", PromptColor(i18n::T("t_output_service_instances_not_found")));
+    return;
+  }
+  table_->Print();
+}
+
+void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::InstanceRow> rows, const std::string& format,
+                               bool quiet) {
+  InstanceTable table(ui, format);
+  table.Add(rows);
   // The rows now live in the table only.
   std::vector<models::InstanceRow>().swap(rows);
-  table->Print();
+  table.Print(quiet);
 }
 
 Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list, std::optional<std::size_t> limit) {

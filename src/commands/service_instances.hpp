@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,29 @@ const std::vector<sdk::cli::Flag>& ListServiceInstancesFlags();
 
 // Lists as the command line asks, after the session checks.
 Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& context);
+
+// The instance table, filled page by page (Add copies what it shows of the
+// rows, made visible) and printed once: "OK" unless quiet, then the table,
+// or the text that no instance was found. format: "quiet", "json", "wide" or
+// empty (plain table).
+class InstanceTable {
+ public:
+  InstanceTable(sdk::terminal::UI& ui, const std::string& format);
+  ~InstanceTable();
+  InstanceTable(const InstanceTable&) = delete;
+  InstanceTable& operator=(const InstanceTable&) = delete;
+
+  void Add(const std::vector<models::InstanceRow>& rows);
+  void Print(bool quiet);
+
+ private:
+  sdk::terminal::UI& ui_;
+  std::string format_;
+  bool wide_;
+  std::unique_ptr<sdk::terminal::Table> table_;
+  std::size_t rows_ = 0;
+  std::string visible_[8];  // texts that had to be made visible, one per column
+};
 
 // The table of the rows decoded from the pages; the rows move into the
 // table. format: "quiet", "json", "wide" or empty (plain table). Quiet drops

@@ -556,7 +556,6 @@ std::size_t MaxResponseBytesSetting(const char* value) {
   return limit > 0 ? limit : kMaxResponseBytes;
 }
 
-CurlTransport::CurlTransport() = default;
 CurlTransport::CurlTransport(TransportOptions options) : options_(options) {}
 
 Result<Response> CurlTransport::Send(const Context& context, const Request& request) {

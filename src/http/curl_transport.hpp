@@ -83,8 +83,7 @@ struct TransportOptions {
 
 class CurlTransport final : public Transport {
  public:
-  CurlTransport();
-  explicit CurlTransport(TransportOptions options);
+  explicit CurlTransport(TransportOptions options = {});
   Result<Response> Send(const Context& context, const Request& request) override;
   const TransportOptions& Options() const { return options_; }
 

@@ -219,8 +219,10 @@ TEST_F(TruthfulOutcomes, AnswersThatAreNotTheServicesDocument) {
       {"alert API behind a failing proxy", Session::Fresh, {"alert", "list", "-n", "prod-monitor"},
        // Every attempt fails: a single 502 is retried and would succeed.
        {page("GET", "/api/alerts", {{"host", "us-south.localhost"}, {"status", 502}, {"count", -1}})}, "",
-       // Retried within the two-second limit: three attempts fit.
-       "FAILED\n502 Bad Gateway\n502 Bad Gateway after 3 attempts\n\n", 1},
+       // A limit the back-off cannot reach, so every attempt is made: with the
+       // suite's two seconds the random back-off lets three or four fit.
+       "FAILED\n502 Bad Gateway\n502 Bad Gateway after 4 attempts\n\n", 1, false, false,
+       {{"CORVANCLOUD_HTTP_TIMEOUT", "30"}}},
   });
 }
 

@@ -160,6 +160,13 @@ void HandleInstanceUpdate(const RouteContext& context, const nlohmann::json& cla
   SendJson(res, 200, *updated);
 }
 
+void HandleInstanceRead(const RouteContext& context, const nlohmann::json& claims, const std::string& id,
+                        httplib::Response& res) {
+  auto record = context.store.InstanceRecord(accountOf(claims), id);
+  if (!record) return SendPlatformError(res, record.error().status, "not_found", record.error().message);
+  SendJson(res, 200, *record);
+}
+
 void HandleAlerts(const RouteContext& context, const std::string& region, const httplib::Request& req,
                   httplib::Response& res) {
   bool known = false;

@@ -326,6 +326,14 @@ std::expected<nlohmann::json, ServiceRefusal> PlatformStore::UpdateInstance(cons
   return ResourceInstanceRecord(source);
 }
 
+std::expected<nlohmann::json, ServiceRefusal> PlatformStore::InstanceRecord(const std::string& account_id,
+                                                                            const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const Instance* instance = findInstance(account_id, id);
+  if (instance == nullptr) return refuse(404, "Instance " + id + " not found");
+  return ResourceInstanceRecord(instance->source);
+}
+
 std::expected<nlohmann::json, ServiceRefusal> PlatformStore::Alerts(const std::string& account_id,
                                                                     const std::string& region,
                                                                     const std::string& guid) const {

@@ -62,6 +62,9 @@ class PlatformStore {
   std::expected<nlohmann::json, ServiceRefusal> UpdateInstance(const std::string& account_id,
                                                                const std::string& id,
                                                                const nlohmann::json& body);
+  // The resource controller's record of the instance (GUID or CRN).
+  std::expected<nlohmann::json, ServiceRefusal> InstanceRecord(const std::string& account_id,
+                                                               const std::string& id) const;
   std::expected<nlohmann::json, ServiceRefusal> Alerts(const std::string& account_id, const std::string& region,
                                                        const std::string& guid) const;
 

@@ -162,9 +162,10 @@ void route(const RouteContext& context, const httplib::Request& req, httplib::Re
   }
   bool search = req.method == "POST" && req.path == "/v3/resources/search";
   bool groups = req.method == "GET" && req.path == "/v2/resource_groups";
-  bool update = req.method == "PATCH" && req.path.starts_with(kInstancesPrefix) &&
-                req.path.size() > kInstancesPrefix.size();
-  if (!search && !groups && !update) {
+  const bool instance = req.path.starts_with(kInstancesPrefix) && req.path.size() > kInstancesPrefix.size();
+  bool update = req.method == "PATCH" && instance;
+  bool read = req.method == "GET" && instance;
+  if (!search && !groups && !update && !read) {
     SendPlatformError(res, 404, "not_found", "No route for " + req.method + " " + req.path);
     return;
   }
@@ -173,6 +174,7 @@ void route(const RouteContext& context, const httplib::Request& req, httplib::Re
   if (search) HandleSearch(context, *claims, req, res);
   if (groups) HandleResourceGroups(context, *claims, req, res);
   if (update) HandleInstanceUpdate(context, *claims, req.path.substr(kInstancesPrefix.size()), req, res);
+  if (read) HandleInstanceRead(context, *claims, req.path.substr(kInstancesPrefix.size()), res);
 }
 
 }  // namespace

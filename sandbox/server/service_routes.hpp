@@ -39,6 +39,8 @@ void HandleResourceGroups(const RouteContext& context, const nlohmann::json& cla
                           httplib::Response& res);
 void HandleInstanceUpdate(const RouteContext& context, const nlohmann::json& claims, const std::string& id,
                           const httplib::Request& req, httplib::Response& res);
+void HandleInstanceRead(const RouteContext& context, const nlohmann::json& claims, const std::string& id,
+                        httplib::Response& res);
 void HandleAlerts(const RouteContext& context, const std::string& region, const httplib::Request& req,
                   httplib::Response& res);
 

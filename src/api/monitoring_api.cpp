@@ -115,6 +115,24 @@ Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(Platform& platform) 
   return all;
 }
 
+namespace {
+
+// The instance's "default_receiver": absent (or null), true or false; any
+// other value makes the record malformed.
+Result<std::optional<bool>> receiverParameter(const rc::ResourceInstance& instance, const std::string& guid) {
+  const auto held = instance.Parameters.find("default_receiver");
+  if (held == instance.Parameters.end() || held->second.is_null()) return std::optional<bool>();
+  if (!held->second.is_boolean()) {
+    return Fail(text::Format("the resource controller's record of %s holds a \"default_receiver\" that is not true "
+                             "or false",
+                             text::Visible(guid)),
+                ErrorKind::Decode);
+  }
+  return std::optional<bool>(held->second.get<bool>());
+}
+
+}  // namespace
+
 Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
                                 bool defaultReceiverValue) {
   auto client = platform.ResourceController();
@@ -122,7 +140,27 @@ Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
   auto options = rc::NewUpdateResourceInstanceOptions(guid).SetParameters({{"default_receiver", defaultReceiverValue}});
   auto reply = (*client)->UpdateResourceInstance(&options);
   if (!reply) return Fail(reply.error());
+  // The answer is the instance after the update. One without the parameter
+  // says nothing against it; one that holds another value does.
+  auto held = receiverParameter(*reply->result, guid);
+  if (!held) return Fail(held.error());
+  if (*held && **held != defaultReceiverValue) {
+    return Fail(text::Format("the resource controller answered the update of %s with \"default_receiver\": %t",
+                             text::Visible(guid), **held),
+                ErrorKind::Decode);
+  }
   return {};
+}
+
+Result<ReceiverState> ReadReceiverState(Platform& platform, const std::string& guid) {
+  auto client = platform.ResourceControllerReads();
+  if (!client) return Fail(client.error());
+  auto options = rc::NewGetResourceInstanceOptions(guid);
+  auto reply = (*client)->GetResourceInstance(&options);
+  if (!reply) return Fail(reply.error());
+  auto held = receiverParameter(*reply->result, guid);
+  if (!held) return Fail(held.error());
+  return ReceiverState{reply->result->Name.value_or(""), held->value_or(false)};
 }
 
 bool UpdateOutcomeUnknown(const Error& error) {
@@ -130,8 +168,16 @@ bool UpdateOutcomeUnknown(const Error& error) {
     case ErrorKind::Timeout:
     case ErrorKind::Canceled:
       return true;
-    case ErrorKind::Decode:  // a success status whose body is not the instance
+    case ErrorKind::Decode:  // a success status whose body is not the instance, or not the value asked for
       return true;
+    case ErrorKind::HttpStatus: {
+      // A gateway or a failing front end answers these in the platform's
+      // place, also after the platform made the change.
+      const auto response = core::ResponseOf(error);
+      if (!response) return false;
+      const int status = response->StatusCode;
+      return status == 500 || status == 502 || status == 503 || status == 504;
+    }
     case ErrorKind::Network:
       switch (http::CauseOf(error)) {
         // Refused by the client before or instead of sending.

@@ -46,15 +46,30 @@ Result<core::Reply<ScanResult>> GetServiceInstanceByName(Platform& platform, con
 Result<core::Reply<ResourceGroupList>> GetAllResourceGroups(Platform& platform);
 
 // Sets the instance parameter "default_receiver" of the instance `guid`.
+// A success answer whose instance holds another value (or one that is not
+// true or false) is a failure of kind Decode: the update's outcome is not
+// known.
 Status ConfigurePlatformMetrics(Platform& platform, const std::string& guid,
                                 bool defaultReceiverValue);
 
 // Whether the platform may have applied an update that failed: the request
 // may have reached it and no status says what became of it (the time limit
 // ran out, the connection broke, the answer was cut or passed the size
-// limit), or a success status came with a body that could not be read.
-// Such a failure says nothing about the instance; only reading it again does.
+// limit, a gateway answered 500, 502, 503 or 504 in the platform's place),
+// or a success status came with a body that could not be read or that does
+// not show the value asked for. Such a failure says nothing about the
+// instance; only reading it again does.
 bool UpdateOutcomeUnknown(const Error& error);
+
+// What the resource controller holds of instance `guid` now (not the search
+// index, which can lag): its name and whether it receives the platform
+// metrics. A "default_receiver" that is not true or false is an error of
+// kind Decode.
+struct ReceiverState {
+  std::string name;
+  bool receiver = false;
+};
+Result<ReceiverState> ReadReceiverState(Platform& platform, const std::string& guid);
 
 // Checks that https://<region>.<alerts domain> is a URL whose host is
 // exactly that name. When it is not, writes the "Malformed URL: " line and the

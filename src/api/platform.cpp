@@ -110,6 +110,10 @@ Result<std::shared_ptr<rc::ResourceControllerV2>> Platform::ResourceController()
   return makeClient(&rc::NewResourceControllerV2, settings_.ResourceControllerURL, userAuthenticator(), transport_);
 }
 
+Result<std::shared_ptr<rc::ResourceControllerV2>> Platform::ResourceControllerReads() {
+  return makeClient(&rc::NewResourceControllerV2, settings_.ResourceControllerURL, userAuthenticator(), readTransport_);
+}
+
 Result<std::shared_ptr<core::BaseService>> Platform::AlertsService(const std::string& region) {
   auto authenticator = userAuthenticator();
   if (!authenticator) return Fail(authenticator.error());

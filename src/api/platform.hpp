@@ -84,6 +84,8 @@ class Platform {
 
   // Updates are sent once.
   Result<std::shared_ptr<platformservices::resourcecontrollerv2::ResourceControllerV2>> ResourceController();
+  // Reading an instance back only reads: it is asked again like a search.
+  Result<std::shared_ptr<platformservices::resourcecontrollerv2::ResourceControllerV2>> ResourceControllerReads();
   // The alert API of `region`: https://<region>.<alerts domain>. Reads are
   // asked again. The region must already be a valid host label.
   Result<std::shared_ptr<core::BaseService>> AlertsService(const std::string& region);

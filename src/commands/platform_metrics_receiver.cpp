@@ -1,5 +1,6 @@
 #include "commands/platform_metrics_receiver.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,41 +97,56 @@ std::string outcomeJSON(const Outcome& outcome, bool dryRun) {
   return out;
 }
 
-// The instances that receive the platform's metrics according to `result`.
-std::vector<std::string> receiversIn(const ScanResult& result) {
-  std::vector<std::string> names;
-  for (const auto& item : result.Items) {
-    if (ItemDocument(item).Parameters.DefaultReceiver) names.push_back(ItemProperty(item, "name"));
-  }
-  return names;
-}
-
 // A name in a failure report, which goes to standard error.
 std::string reportedName(const std::string& name) { return EntityNameColor(text::Visible(name), Stream::Err); }
 
+// An instance read again, and whether the resource controller says it
+// receives the platform metrics now.
+struct ReadInstance {
+  Instance instance;
+  bool receiver = false;
+};
+
+std::vector<std::string> receiverGUIDs(const std::vector<ReadInstance>& now) {
+  std::vector<std::string> guids;
+  for (const auto& read : now) {
+    if (read.receiver) guids.push_back(read.instance.guid);
+  }
+  return guids;
+}
+
 // What the instances read again say: which of them receive the metrics now.
-std::string receiversNowText(const std::vector<std::string>& names) {
+std::string receiversNowText(const std::vector<ReadInstance>& now) {
+  std::vector<const std::string*> names;
+  for (const auto& read : now) {
+    if (read.receiver) names.push_back(&read.instance.name);
+  }
   if (names.empty()) return i18n::T("t_output_receiver_now_none");
-  if (names.size() == 1) return text::Format(i18n::T("t_output_receiver_now_one"), reportedName(names.front()));
+  if (names.size() == 1) return text::Format(i18n::T("t_output_receiver_now_one"), reportedName(*names.front()));
   // Each catalogue names its language's list separator (", ", "、").
   std::string separator = i18n::T("t_list_separator");
   if (separator == "t_list_separator") separator = ", ";
   std::string list;
-  for (const auto& name : names) {
+  for (const auto* name : names) {
     if (!list.empty()) list += separator;
-    list += reportedName(name);
+    list += reportedName(*name);
   }
   return text::Format(i18n::T("t_output_receiver_now_several"), list);
 }
 
 class ReceiverSwitch {
  public:
-  // `readBack` searches the instances again, as the command did first.
-  using ReadBack = std::function<Result<core::Reply<ScanResult>>()>;
-
-  // `texts`: false when the outcome is printed as JSON instead.
-  ReceiverSwitch(sdk::terminal::UI& ui, api::Platform& platform, Target target, ReadBack readBack, bool texts)
-      : ui_(ui), platform_(platform), target_(std::move(target)), readBack_(std::move(readBack)), texts_(texts) {}
+  // `result` is the search the run started from, `target` the one of its
+  // items that is to receive the platform metrics; `texts`: false when the
+  // outcome is printed as JSON instead.
+  ReceiverSwitch(sdk::terminal::UI& ui, api::Platform& platform, const ScanResult& result,
+                 const InstanceCandidate& target, bool texts)
+      : ui_(ui),
+        platform_(platform),
+        result_(result),
+        targetItem_(*target.item),
+        target_{target.doc.GUID, target.doc.Name},
+        texts_(texts) {}
 
   // Takes the role from `current` and gives it to the target, in that order.
   // When the second update is refused after the first succeeded, the account
@@ -140,31 +156,17 @@ class ReceiverSwitch {
   // with another update on a guess: that could leave two receivers or none.
   // The instances are read again instead, and the report says what is true.
   Status Switch(const models::JSONDoc& doc, const std::string& current) {
-    if (auto off = update(doc.GUID, false); !off) return failedUpdate(off.error());
+    if (auto off = update(doc.GUID, false); !off) return failedUpdate(off.error(), doc.GUID, false);
     auto on = update(target_.guid, true);
     if (!on) {
-      if (api::UpdateOutcomeUnknown(on.error())) return failedUpdate(on.error());
-      std::string report = FailureText(on.error()) + "\n";
-      auto restored = update(doc.GUID, true);
-      if (restored) {
-        report += text::Format(i18n::T("t_output_receiver_restored"), reportedName(current));
-      } else if (api::UpdateOutcomeUnknown(restored.error())) {
-        report += FailureText(restored.error()) + "\n" + readBackText();
-      } else if (targetEnabled_) {
-        // An earlier switch of this run made the target a receiver; it still is.
-        report += text::Format(i18n::T("t_output_receiver_not_restored"), reportedName(current),
-                               FailureText(restored.error()), reportedName(target_.name));
-      } else {
-        report += text::Format(i18n::T("t_output_receiver_none"), reportedName(current),
-                               FailureText(restored.error()));
-      }
-      return failed(report, on.error());
+      if (api::UpdateOutcomeUnknown(on.error())) return failedUpdate(on.error(), target_.guid, true);
+      return failed(restore(doc.GUID, current, on.error()), on.error());
     }
     return announce(Instance{current, doc.GUID, ""});
   }
 
   Status Enable() {
-    if (auto on = update(target_.guid, true); !on) return failedUpdate(on.error());
+    if (auto on = update(target_.guid, true); !on) return failedUpdate(on.error(), target_.guid, true);
     return announce();
   }
 
@@ -182,20 +184,77 @@ class ReceiverSwitch {
     return done;
   }
 
-  // The failure block of an update; when its outcome is unknown, followed by
-  // what the platform says now.
-  Status failedUpdate(const Error& error) {
+  // The failure block of an update that set `guid` to `value`; when its
+  // outcome is unknown, followed by what the platform holds now.
+  Status failedUpdate(const Error& error, const std::string& guid, bool value) {
     if (!api::UpdateOutcomeUnknown(error)) return failed(FailureText(error), error);
-    return failed(FailureText(error) + "\n" + readBackText(), error);
+    return failed(unknownReport(error, guid, value), error);
   }
 
-  // One search, as at the start; when that fails too, the user is told that
-  // nobody knows, and why.
-  std::string readBackText() {
-    auto found = readBack_();
-    if (!found) return text::Format(i18n::T("t_output_receiver_unknown"), FailureText(found.error()));
-    static const ScanResult kEmpty;
-    return receiversNowText(receiversIn(found->result ? *found->result : kEmpty));
+  // An update whose outcome is unknown: what the platform holds now and,
+  // unless that shows the update made, that the platform may still make it
+  // (an answer that timed out says nothing of the work behind it). When the
+  // instances cannot be read either, the user is told that nobody knows, and
+  // why.
+  std::string unknownReport(const Error& error, const std::string& guid, bool value) {
+    std::string report = FailureText(error) + "\n";
+    auto now = readBack();
+    if (!now) return report + text::Format(i18n::T("t_output_receiver_unknown"), FailureText(now.error()));
+    report += receiversNowText(*now);
+    const auto updated = std::find_if(now->begin(), now->end(),
+                                      [&](const ReadInstance& read) { return read.instance.guid == guid; });
+    if (updated == now->end() || updated->receiver != value) report += "\n" + i18n::T("t_output_update_may_still_apply");
+    return report;
+  }
+
+  // The target refused the role (`refusal`) after `guid`, `current`, gave it
+  // up: the role is put back once, and the instances are read again, so that
+  // the report names every instance that receives the platform metrics now.
+  // While what they hold is what the answers imply, the report says it as
+  // the answers do.
+  std::string restore(const std::string& guid, const std::string& current, const Error& refusal) {
+    std::string report = FailureText(refusal) + "\n";
+    auto restored = update(guid, true);
+    if (!restored && api::UpdateOutcomeUnknown(restored.error())) {
+      return report + unknownReport(restored.error(), guid, true);
+    }
+    std::string implied;
+    std::vector<std::string> receivers;
+    if (restored) {
+      implied = text::Format(i18n::T("t_output_receiver_restored"), reportedName(current));
+      receivers = {guid};
+    } else if (targetEnabled_) {
+      // An earlier switch of this run made the target a receiver; it still is.
+      implied = text::Format(i18n::T("t_output_receiver_not_restored"), reportedName(current),
+                             FailureText(restored.error()), reportedName(target_.name));
+      receivers = {target_.guid};
+    } else {
+      implied = text::Format(i18n::T("t_output_receiver_none"), reportedName(current), FailureText(restored.error()));
+    }
+    auto now = readBack();
+    // Instances that cannot be read again leave the answers as all there is to go by.
+    if (!now || receiverGUIDs(*now) == receivers) return report + implied;
+    if (!restored) report += FailureText(restored.error()) + "\n";
+    return report + receiversNowText(*now);
+  }
+
+  // Every instance whose role the run may have changed or that had it (the
+  // target and each receiver the search found), in the search's order, read
+  // one by one through the resource controller: the search index may not
+  // show an update yet.
+  Result<std::vector<ReadInstance>> readBack() {
+    WaitingSpinner waiting(ShowsLiveProgress(false, texts_ ? "" : "json"),
+                           i18n::T("t_progress_waiting_resource_controller"));
+    std::vector<ReadInstance> now;
+    for (const auto& item : result_.Items) {
+      if (&item != &targetItem_ && !ItemDocument(item).Parameters.DefaultReceiver) continue;
+      Instance instance = instanceOf(item);
+      auto state = api::ReadReceiverState(platform_, instance.guid);
+      if (!state) return Fail(state.error());
+      if (!state->name.empty()) instance.name = std::move(state->name);
+      now.push_back({std::move(instance), state->receiver});
+    }
+    return now;
   }
 
   // "OK", the instance that receives the platform metrics now and, after a
@@ -218,8 +277,9 @@ class ReceiverSwitch {
 
   sdk::terminal::UI& ui_;
   api::Platform& platform_;
+  const ScanResult& result_;
+  const platformservices::globalsearchv2::ResultItem& targetItem_;
   Target target_;
-  ReadBack readBack_;
   bool texts_;
   bool changed_ = false;
   bool targetEnabled_ = false;
@@ -366,9 +426,7 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   auto chosen = ChooseInstance(ui, context, *commands.platform, result, instanceName, region,
                                ShowsLiveProgress(false, mode.json ? "json" : "", commands.platform->Settings().Progress));
   if (!chosen) return Fail(chosen.error());
-  ReceiverSwitch receiver(
-      ui, *commands.platform, Target{chosen->doc.GUID, chosen->doc.Name},
-      [&] { return api::GetAllServiceInstances(*commands.platform, options); }, !mode.json);
+  ReceiverSwitch receiver(ui, *commands.platform, result, *chosen, !mode.json);
   Outcome outcome;
   if (auto done = handOver(ui, result, *chosen, receiver, mode, outcome); !done) return done;
   if (!mode.json) return {};

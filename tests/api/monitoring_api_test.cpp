@@ -358,6 +358,35 @@ TEST_F(ConfigureCallTest, FailuresReachTheCaller) {
   EXPECT_EQ(refused.error().message, "You are not authorized to update this instance");
 }
 
+// The read-back asks the resource controller, not the search index, and
+// takes only true or false for the role.
+TEST_F(ConfigureCallTest, TheReceiverStateIsReadFromTheResourceController) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::string want;  // "name=receiver", or the error's text
+  } cases[] = {
+      {"a receiver", {200, R"({"name":"dev","parameters":{"default_receiver":true}})"}, "dev=true"},
+      {"no parameter is no receiver", {200, R"({"name":"dev","parameters":{}})"}, "dev=false"},
+      {"a null parameter is no receiver", {200, R"({"parameters":{"default_receiver":null}})"}, "=false"},
+      {"a text is not a truth value", {200, R"({"name":"dev","parameters":{"default_receiver":"true"}})"},
+       "the resource controller's record of a/b holds a \"default_receiver\" that is not true or false"},
+      {"not found", {404, R"({"message":"Instance a/b not found"})"}, "Instance a/b not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.RespondAlways(c.answer);
+    const std::size_t before = server.Requests().size();
+    auto state = ReadReceiverState(platform, "a/b");
+    EXPECT_EQ(state ? state->name + "=" + (state->receiver ? "true" : "false") : state.error().message, c.want);
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().method, "GET");
+    EXPECT_EQ(requests.back().target, "/v2/resource_instances/a%2Fb");
+    EXPECT_EQ(requests.back().Header("Authorization"), std::string("Bearer ") + kJWT);
+  }
+}
+
 // Which failed updates may still have been made by the platform, told from
 // real failures of the call: only a refusal, or a request that never left,
 // says that nothing changed.
@@ -368,9 +397,17 @@ TEST_F(ConfigureCallTest, AFailureWithoutAStatusOrAReadableSuccessLeavesTheOutco
     bool unknown;
   } cases[] = {
       {"a refusal", {409, R"({"message":"conflict"})"}, false},
-      {"a server error", {500, R"({"message":"down"})"}, false},
+      {"not implemented", {501, R"({"message":"no"})"}, false},
+      // What a gateway or a failing front end answers, also after the platform made the change.
+      {"a server error", {500, R"({"message":"down"})"}, true},
+      {"a bad gateway", {502, "<html>proxy</html>", "text/html"}, true},
+      {"unavailable", {503, R"({"message":"later"})"}, true},
+      {"a gateway time-out", {504, ""}, true},
       {"a success that is a page", {200, "<html>hotel</html>", "text/html"}, true},
       {"a success that is another document", {200, "[1,2]"}, true},
+      {"a success holding the old value", {200, R"({"parameters":{"default_receiver":false}})"}, true},
+      {"a success holding a value that is not true or false", {200, R"({"parameters":{"default_receiver":1}})"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -202,47 +202,67 @@ TEST_F(PlatformMetricsReceiverCommand, ReceiversInTwoRegionsAreAskedAboutInTurn)
   EXPECT_EQ(Updates(), (std::vector<Update>{{kOther, false}, {kTarget, true}}));
 }
 
-// The second update failing after the first took the role away: the old
-// receiver is put back, or the user learns that none is left.
+// The second update failing after the first took the role away. A refusal
+// is an answer: the old receiver is put back, or the user learns that none
+// is left. A gateway's 5xx is not: the platform may have made the change (or
+// still make it), so nothing is undone on a guess; the instances are read
+// again and the report names every receiver.
 TEST_F(PlatformMetricsReceiverCommand, AFailedSecondUpdateRestoresOrNamesTheReceiver) {
-  const nlohmann::json refuseTarget = {{"method", "PATCH"},
-                                       {"path", std::string("/v2/resource_instances/") + kTarget},
-                                       {"status", 500},
-                                       {"body", R"({"errors":[{"message":"the update was refused"}]})"}};
-  const nlohmann::json refuseOtherLater = {{"method", "PATCH"},
-                                     {"path", std::string("/v2/resource_instances/") + kOther},
-                                     {"status", 503},
-                                     {"body", "<html>down</html>"},
-                                     {"content_type", "text/html"}};
+  auto onUpdateOf = [](const char* guid, nlohmann::json fault) {
+    fault["method"] = "PATCH";
+    fault["path"] = std::string("/v2/resource_instances/") + guid;
+    return fault;
+  };
+  const nlohmann::json refused = {{"status", 409}, {"body", R"({"errors":[{"message":"the update was refused"}]})"}};
+  const nlohmann::json gateway = {{"status", 502}, {"body", "<html>bad gateway</html>"}, {"content_type", "text/html"}};
+  // The restore is the second PATCH of other; the first one passes.
+  const nlohmann::json firstPasses = onUpdateOf(kOther, {{"action", "delay"}, {"delay_ms", 0}});
+  const std::string refusal = "FAILED\nthe update was refused\n";
   const struct {
     const char* name;
-    bool restoreFails;
+    std::vector<nlohmann::json> faults;
     std::string err;
     std::vector<Update> updates;
-    const char* receivers;
+    const char* otherReceives;
+    const char* targetReceives;
   } cases[] = {
-      {"restored", false, "FAILED\nthe update was refused\nother receives the platform metrics again.\n\n",
-       {{kOther, false}, {kTarget, true}, {kOther, true}}, "Enabled   \n"},
-      {"not restored", true,
-       "FAILED\nthe update was refused\nother could not be restored: 503 Service Unavailable. No instance receives "
-       "the platform metrics now.\n\n",
-       {{kOther, false}, {kTarget, true}, {kOther, true}}, "   \n"},
+      {"restored", {onUpdateOf(kTarget, refused)}, refusal + "other receives the platform metrics again.\n\n",
+       {{kOther, false}, {kTarget, true}, {kOther, true}}, "Enabled   \n", "   \n"},
+      {"not restored",
+       {onUpdateOf(kTarget, refused), firstPasses,
+        onUpdateOf(kOther, {{"status", 403}, {"body", "<html>no</html>"}, {"content_type", "text/html"}})},
+       refusal + "other could not be restored: 403 Forbidden. No instance receives the platform metrics now.\n\n",
+       {{kOther, false}, {kTarget, true}, {kOther, true}}, "   \n", "   \n"},
+      {"the restore answered by a gateway", {onUpdateOf(kTarget, refused), firstPasses, onUpdateOf(kOther, gateway)},
+       refusal + "502 Bad Gateway\nNo instance receives the platform metrics now.\nThe platform may still apply the "
+                 "update later.\n\n",
+       {{kOther, false}, {kTarget, true}, {kOther, true}}, "   \n", "   \n"},
+      {"a gateway answer, the update not made", {onUpdateOf(kTarget, gateway)},
+       "FAILED\n502 Bad Gateway\nNo instance receives the platform metrics now.\nThe platform may still apply the "
+       "update later.\n\n",
+       {{kOther, false}, {kTarget, true}}, "   \n", "   \n"},
+      // The platform made the change and a gateway answered 500 to it: undoing
+      // the first update would leave two receivers.
+      {"a gateway answer after the update was made", {onUpdateOf(kTarget, {{"status", 500}, {"apply", true}})},
+       "FAILED\n500 Internal Server Error\ntarget now receives the platform metrics.\n\n",
+       {{kOther, false}, {kTarget, true}}, "   \n", "Enabled   \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartPlatform(platform({"other"}));
-    AddFault(refuseTarget);
-    // The restore is the second PATCH of other; the first one passes.
-    if (c.restoreFails) AddFault({{"method", "PATCH"}, {"path", std::string("/v2/resource_instances/") + kOther},
-                                  {"action", "delay"}, {"delay_ms", 0}});
-    if (c.restoreFails) AddFault(refuseOtherLater);
+    for (const auto& fault : c.faults) AddFault(fault);
     auto run = Monitoring({"platform-metrics-receiver", "--name", "target", "--force"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(Updates(), c.updates);
+    // The report was read from the resource controller, one instance at a time.
+    EXPECT_EQ(Recorded("GET", "/v2/resource_instances/").size(), 2u);
     auto list = Monitoring({"service-instances", "-g", "all", "--quiet"});
-    EXPECT_NE(list.out.find(std::string("\nother    us-south   active   ostrex-monitor   ") + c.receivers),
+    EXPECT_NE(list.out.find(std::string("\nother    us-south   active   ostrex-monitor   ") + c.otherReceives),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find(std::string("\ntarget   us-south   active   ostrex-monitor   ") + c.targetReceives),
               std::string::npos)
         << list.out;
   }

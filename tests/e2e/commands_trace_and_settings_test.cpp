@@ -392,7 +392,10 @@ TEST_F(TraceAndSettings, AnUpdateAnsweredWith503IsNotSentAgain) {
             {"body", R"({"errors":[{"message":"controller is busy"}]})"}});
   auto run = Run({"platform-metrics-receiver", "--name", "prod-monitor", "--force"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "FAILED\ncontroller is busy\n\n");
+  // A 503 says nothing of the update behind it: read back, never sent again.
+  EXPECT_EQ(run.err,
+            "FAILED\ncontroller is busy\ndev-monitor now receives the platform metrics.\nThe platform may still apply "
+            "the update later.\n\n");
   EXPECT_EQ(Recorded("PATCH", "/v2/resource_instances/").size(), 1u);
 }
 

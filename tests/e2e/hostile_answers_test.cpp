@@ -116,7 +116,9 @@ TEST_F(HostileAnswers, EveryFaultFailsTheCommandWithAClearText) {
        wentWrong + "the answer of " + SandboxHost() + " " + tooLarge, 1, true},
       // The outcome of the update is unknown: the instances are read again.
       {"huge body on instance update", {{"action", "huge_body"}, {"size", 1L << 30}}, update, "PATCH", kUpdate,
-       "the answer of " + SandboxHost() + " " + tooLarge + "\nprod-monitor now receives the platform metrics.", 1, true},
+       "the answer of " + SandboxHost() + " " + tooLarge +
+           "\nprod-monitor now receives the platform metrics.\nThe platform may still apply the update later.",
+       1, true},
       {"redirect of search to another host", {{"action", "redirect"}, {"location", Evil(kSearch)}}, search, "POST",
        kSearch,
        wentWrong + "the server " + SandboxHost() + " answered 307 Temporary Redirect with a redirect to \"" + Evil(kSearch) +

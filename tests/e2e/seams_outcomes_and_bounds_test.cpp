@@ -8,7 +8,6 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "e2e/commands_fixture.hpp"
 
@@ -128,7 +127,9 @@ nlohmann::json OnUpdateOf(const char* guid, nlohmann::json fault) {
 }
 
 // An update that may have been made is never answered with another update on
-// a guess: the instances are read again and the report says what is true.
+// a guess: the instances are read again, each from the resource controller
+// (not the search index, which can lag), and the report says what is true,
+// and that an update not seen made may still be.
 TEST_F(SeamsOutcomesAndBounds, AnUpdateWhoseOutcomeIsUnknownIsReadBackNeverUndone) {
   const std::vector<std::string> force = {"platform-metrics-receiver", "-n", "dev-monitor", "--force"};
   const std::string timedOut = "FAILED\nthe request to " + SandboxHost() + " timed out after 2 seconds\n";
@@ -139,37 +140,47 @@ TEST_F(SeamsOutcomesAndBounds, AnUpdateWhoseOutcomeIsUnknownIsReadBackNeverUndon
                              : "transfer closed with " + std::to_string(remaining) + " bytes remaining to read";
   };
   const std::string devNow = "dev-monitor now receives the platform metrics.\n\n";
+  const std::string mayStill = "The platform may still apply the update later.\n\n";
   Check({
       {"the enabling answer is late, the platform made the change",
        {OnUpdateOf(kDev, {{"action", "delay"}, {"delay_ms", 3500}, {"apply", true}})}, force, {}, 2, "",
-       timedOut + devNow, 1, {Is(kProd, false), Is(kDev, true)}, 2},
+       timedOut + devNow, 1, {Is(kProd, false), Is(kDev, true)}, 1},
       {"the enabling answer is cut, the platform made the change",
        {OnUpdateOf(kDev, {{"action", "truncate"}, {"apply", true}})}, force, {}, 10, "",
        "FAILED\n" + cut(37) + "\n" + devNow, 1, {Is(kProd, false), Is(kDev, true)},
-       2},
+       1},
       {"the enabling answer passes the size limit, the platform made the change",
        {OnUpdateOf(kDev, {{"action", "huge_body"}, {"size", 4 << 20}, {"apply", true}})}, force,
        {{"MONITORING_MAX_RESPONSE_BYTES", "1048576"}}, 10, "",
        "FAILED\nthe answer of " + SandboxHost() + " is larger than the limit of 1048576 bytes (MONITORING_MAX_RESPONSE_BYTES); "
        "the transfer was stopped\n" +
            devNow,
-       1, {Is(kProd, false), Is(kDev, true)}, 2},
+       1, {Is(kProd, false), Is(kDev, true)}, 1},
       {"the enabling answer is lost, the platform did not make the change",
        {OnUpdateOf(kDev, {{"action", "close"}})}, force, {}, 10, "",
-       "FAILED\n" + cut(64) + "\nNo instance receives the platform metrics now.\n\n",
-       1, {Is(kProd, false), Is(kDev, true)}, 2},
+       "FAILED\n" + cut(64) + "\nNo instance receives the platform metrics now.\n" + mayStill,
+       1, {Is(kProd, false), Is(kDev, true)}, 1},
       {"all regions: two receivers now",
        {OnUpdateOf(kDev, {{"action", "delay"}, {"delay_ms", 3500}, {"apply", true}})},
        {"platform-metrics-receiver", "-n", "dev-monitor", "-r", "all", "--force"}, {}, 2, "",
        timedOut + "These instances now receive the platform metrics: dev-monitor, eu-monitor.\n\n", 1,
-       {Is(kProd, false), Is(kDev, true)}, 2},
+       {Is(kProd, false), Is(kDev, true)}, 1},
       {"the disabling answer is cut, the platform did not make the change",
        {OnUpdateOf(kProd, {{"action", "truncate"}})}, force, {}, 10, "",
-       "FAILED\n" + cut(37) + "\nprod-monitor now receives the platform metrics.\n\n",
-       1, {Is(kProd, false)}, 2},
+       "FAILED\n" + cut(37) + "\nprod-monitor now receives the platform metrics.\n" + mayStill,
+       1, {Is(kProd, false)}, 1},
+      // A gateway's 5xx is no refusal: the platform may have made the change.
+      {"the enabling update answered 502 after it was made",
+       {OnUpdateOf(kDev, {{"status", 502}, {"body", "<html>bad gateway</html>"}, {"content_type", "text/html"},
+                          {"apply", true}})},
+       force, {}, 10, "", "FAILED\n502 Bad Gateway\n" + devNow, 1, {Is(kProd, false), Is(kDev, true)}, 1},
+      {"the enabling update answered 503, not made",
+       {OnUpdateOf(kDev, {{"status", 503}, {"body", R"({"errors":[{"message":"try later"}]})"}})}, force, {}, 10, "",
+       "FAILED\ntry later\nNo instance receives the platform metrics now.\n" + mayStill, 1,
+       {Is(kProd, false), Is(kDev, true)}, 1},
       // A refusal is an outcome: the old receiver is put back, as before.
       {"the enabling update is refused",
-       {OnUpdateOf(kDev, {{"status", 500}, {"body", R"({"errors":[{"message":"the update was refused"}]})"}})},
+       {OnUpdateOf(kDev, {{"status", 409}, {"body", R"({"errors":[{"message":"the update was refused"}]})"}})},
        force, {}, 10, "", "FAILED\nthe update was refused\nprod-monitor receives the platform metrics again.\n\n", 1,
        {Is(kProd, false), Is(kDev, true), Is(kProd, true)}, 1},
   });
@@ -181,21 +192,13 @@ TEST_F(SeamsOutcomesAndBounds, AnUnknownOutcomeThatCannotBeReadBackIsSaidSo) {
   StartPlatform();
   SetHostValue("HTTPTimeout", 2);
   AddFault(OnUpdateOf(kDev, {{"action", "delay"}, {"delay_ms", 3500}, {"apply", true}}));
-  ProgramResult run;
-  std::thread command([&] { run = Run({"platform-metrics-receiver", "-n", "dev-monitor", "--force"}, {}); });
-  // Once the enabling update has arrived, the next search (the read-back) fails.
-  bool arrived = false;
-  for (int i = 0; i < 200 && !arrived; ++i) {
-    arrived = Recorded("PATCH", std::string(kUpdate) + kDev).size() == 1;
-    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(arrived);
-  AddFault({{"method", "POST"}, {"path", kSearch}, {"status", 500},
-            {"body", R"({"errors":[{"message":"search is down"}]})"}});
-  command.join();
+  // Reading the instances back fails (every attempt, retries included).
+  AddFault({{"method", "GET"}, {"path", std::string(kUpdate) + "*"}, {"status", 403}, {"count", -1},
+            {"body", R"({"errors":[{"message":"reading is not allowed"}]})"}});
+  auto run = Run({"platform-metrics-receiver", "-n", "dev-monitor", "--force"}, {});
   EXPECT_EQ(CatV(run.err),
             "FAILED\nthe request to " + SandboxHost() + " timed out after 2 seconds\nIt is not known whether the update was "
-            "applied; reading the instances again failed: search is down\n\n");
+            "applied; reading the instances again failed: reading is not allowed\n\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Updates(), (std::vector<std::string>{Is(kProd, false), Is(kDev, true)}));
 }

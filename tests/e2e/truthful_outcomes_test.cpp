@@ -205,7 +205,7 @@ TEST_F(TruthfulOutcomes, AnswersThatAreNotTheServicesDocument) {
        // Whether the platform made the change is not known: the report says what it holds now.
        {page("PATCH", std::string("/v2/resource_instances/") + kProdGuid)}, "",
        "FAILED\n" + Unexpected(SandboxHost(), "text/html", notJson) +
-           "\nprod-monitor now receives the platform metrics.\n\n",
+           "\nprod-monitor now receives the platform metrics.\nThe platform may still apply the update later.\n\n",
        1},
       {"alerts answer a page", Session::Fresh, {"alert", "list", "-n", "prod-monitor"},
        {page("GET", "/api/alerts", {{"host", "us-south.localhost"}})}, "",
@@ -242,7 +242,7 @@ TEST_F(TruthfulOutcomes, CommandOutcomesAndStrictValues) {
        {"platform-metrics-receiver", "-n", "dev-monitor", "--force"},
        {{{"method", "PATCH"},
          {"path", std::string("/v2/resource_instances/") + kDevGuid},
-         {"status", 500},
+         {"status", 409},
          {"body", R"({"errors":[{"message":"the update was refused"}]})"}}},
        "", "FAILED\nthe update was refused\nprod-monitor receives the platform metrics again.\n\n", 1},
       {"output in capitals", Session::Fresh, {"service-instances", "--output", "JSON", "-r", "jp-tok", "-g", "all"},

@@ -304,6 +304,12 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
   const std::string patchDev = std::string("PATCH ") + kInstances + kDevGuid;
   const std::string patchProd = std::string("PATCH ") + kInstances + kProdGuid;
   const std::string updated = R"({"id":"x"})";
+  const std::string getDev = std::string("GET ") + kInstances + kDevGuid;
+  const std::string getProd = std::string("GET ") + kInstances + kProdGuid;
+  // The resource controller's record of an instance, as read back.
+  const auto instanceRecord = [](const std::string& name, bool receiver) {
+    return R"({"name":")" + name + R"(","parameters":{"default_receiver":)" + (receiver ? "true" : "false") + "}}";
+  };
   const std::string switched =
       "OK\nPlatform Metrics for instance dev has been enabled.\nprod (" + kProdGuid +
       ") no longer receives the platform metrics.\n";
@@ -366,29 +372,76 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
        {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
         {"PATCH", kInstances + kProdGuid, 200, updated},
         {"PATCH", kInstances + kDevGuid, 403, R"({"errors":[{"message":"not yours"}]})"},
-        {"PATCH", kInstances + kProdGuid, 200, updated}},
-       1, "", "FAILED\nnot yours\nprod receives the platform metrics again.\n\n", {search, patchProd, patchDev, patchProd}},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        // After the restore both are read again: what they hold is what the answers said.
+        {"GET", kInstances + kDevGuid, 200, instanceRecord("dev", false)},
+        {"GET", kInstances + kProdGuid, 200, instanceRecord("prod", true)}},
+       1, "", "FAILED\nnot yours\nprod receives the platform metrics again.\n\n",
+       {search, patchProd, patchDev, patchProd, getDev, getProd}},
+      {"restored, but the read-back names two receivers",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"PATCH", kInstances + kDevGuid, 409, R"({"errors":[{"message":"busy elsewhere"}]})"},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"GET", kInstances + kDevGuid, 200, instanceRecord("dev", true)},
+        {"GET", kInstances + kProdGuid, 200, instanceRecord("prod", true)}},
+       1, "", "FAILED\nbusy elsewhere\nThese instances now receive the platform metrics: dev, prod.\n\n",
+       {search, patchProd, patchDev, patchProd, getDev, getProd}},
+      // A gateway's 5xx says nothing of the update behind it: no restore on
+      // a guess, the instances are read again, and the update may still come.
+      {"a gateway answer to the update",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
+        {"PATCH", kInstances + kDevGuid, 502, "<html>bad gateway</html>", "text/html"},
+        {"GET", kInstances + kDevGuid, 200, instanceRecord("dev", false)},
+        {"GET", kInstances + kProdGuid, 200, instanceRecord("prod", false)}},
+       1, "", "FAILED\n502 Bad Gateway\nNo instance receives the platform metrics now.\nThe platform may still apply the "
+       "update later.\n\n",
+       {search, patchProd, patchDev, getDev, getProd}},
+      {"a success answer holding the old value",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
+        {"PATCH", kInstances + kDevGuid, 200, instanceRecord("dev", false)},
+        {"GET", kInstances + kDevGuid, 200, instanceRecord("dev", true)}},
+       1, "", "FAILED\nthe resource controller answered the update of " + kDevGuid + " with \"default_receiver\": "
+       "false\ndev now receives the platform metrics.\n\n",
+       {search, patchDev, getDev}},
+      {"a read-back holding a value that is not true or false",
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
+        {"PATCH", kInstances + kDevGuid, 504, R"({"errors":[{"message":"gateway time-out"}]})"},
+        {"GET", kInstances + kDevGuid, 200, R"({"name":"dev","parameters":{"default_receiver":"true"}})"}},
+       1, "", "FAILED\ngateway time-out\nIt is not known whether the update was applied; reading the instances again "
+       "failed: the resource controller's record of " + kDevGuid + " holds a \"default_receiver\" that is not true or "
+       "false\n\n",
+       {search, patchDev, getDev}},
       // An answer that is not the instance leaves the outcome unknown: the
       // instances are read again and named, in the language's list form.
       {"the outcome is unknown: the receivers now, in English",
-       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
-       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
         {"PATCH", kInstances + kDevGuid, 200, "[]"},
-        {"POST", kSearch, 200, page({item("dev", kDevGuid, true), item("prod", kProdGuid, true)})}},
+        {"GET", kInstances + kDevGuid, 200, instanceRecord("dev", true)},
+        {"GET", kInstances + kProdGuid, 200, instanceRecord("prod", true)}},
        1, "",
        "FAILED\nUnexpected answer from \"controller.test\" (status 200, content type \"application/json\"): cannot "
        "unmarshal array into a raw object\nThese instances now receive the platform metrics: dev, prod.\n\n",
-       {search, patchDev, search}},
+       {search, patchProd, patchDev, getDev, getProd}},
       {"the outcome is unknown: the receivers now, in Japanese",
-       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
-       {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
+       {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
+       {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
+        {"PATCH", kInstances + kProdGuid, 200, updated},
         {"PATCH", kInstances + kDevGuid, 200, "[]"},
-        {"POST", kSearch, 200, page({item("dev", kDevGuid, true), item("prod", kProdGuid, true)})}},
+        {"GET", kInstances + kDevGuid, 200, instanceRecord("dev", true)},
+        {"GET", kInstances + kProdGuid, 200, instanceRecord("prod", true)}},
        1, "",
        "FAILED\n\"controller.test\" からの予期しない応答です (状況 200、コンテンツ・タイプ \"application/json\"): "
        "cannot unmarshal array into a raw object\n現在、次のインスタンスがプラットフォーム・メトリックを受信しています: "
        "dev、prod。\n\n",
-       {search, patchDev, search}, "", "", "", "", "ja_JP"},
+       {search, patchProd, patchDev, getDev, getProd}, "", "", "", "", "ja_JP"},
       // An update that timed out, was reset or whose answer broke off may
       // have been carried out: it is not sent again, the instances are read
       // again instead (over the retries of a read).
@@ -396,22 +449,23 @@ TEST_F(CommandsInProcess, PlatformMetricsReceiver) {
        {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de"},
        {{"POST", kSearch, 200, page({item("dev", kDevGuid)})},
         {.method = "PATCH", .url = kInstances + kDevGuid, .fault = Fault::TimedOut},
-        {"POST", kSearch, 200, page({item("dev", kDevGuid, true)})}},
+        {"GET", kInstances + kDevGuid, 200, instanceRecord("dev", true)}},
        1, "",
        "FAILED\nthe request to controller.test timed out after 60 seconds\n"
        "dev now receives the platform metrics.\n\n",
-       {search, patchDev, search}},
+       {search, patchDev, getDev}},
       {"forced, the second update's answer cut: read again, after a reset",
        {"platform-metrics-receiver", "-n", "dev", "-r", "eu-de", "--force"},
        {{"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid, true)})},
         {"PATCH", kInstances + kProdGuid, 200, updated},
         {.method = "PATCH", .url = kInstances + kDevGuid, .body = updated, .fault = Fault::CutBody},
-        {.method = "POST", .url = kSearch, .fault = Fault::Reset},
-        {"POST", kSearch, 200, page({item("dev", kDevGuid), item("prod", kProdGuid)})}},
+        {.method = "GET", .url = kInstances + kDevGuid, .fault = Fault::Reset},
+        {"GET", kInstances + kDevGuid, 200, instanceRecord("dev", false)},
+        {"GET", kInstances + kProdGuid, 200, instanceRecord("prod", false)}},
        1, "",
        "FAILED\ntransfer closed with 5 bytes remaining to read\n"
-       "No instance receives the platform metrics now.\n\n",
-       {search, patchProd, patchDev, search, search}},
+       "No instance receives the platform metrics now.\nThe platform may still apply the update later.\n\n",
+       {search, patchProd, patchDev, getDev, getDev, getProd}},
       {"no instance of that name",
        {"platform-metrics-receiver", "-n", "gone", "-r", "eu-de"},
        {{"POST", kSearch, 200, page({item("dev", kDevGuid)})}},

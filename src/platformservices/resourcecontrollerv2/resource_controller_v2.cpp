@@ -68,6 +68,20 @@ Status UnmarshalResourceInstance(const core::RawObject& raw, std::shared_ptr<Res
   return {};
 }
 
+Result<core::Reply<ResourceInstance>> ResourceControllerV2::GetResourceInstance(
+    const GetResourceInstanceOptions* options) {
+  return GetResourceInstanceWithContext(http::Context::Background(), options);
+}
+
+Result<core::Reply<ResourceInstance>> ResourceControllerV2::GetResourceInstanceWithContext(
+    const http::Context& context, const GetResourceInstanceOptions* options) {
+  if (auto valid = core::ValidateStruct(options, "getResourceInstanceOptions"); !valid) return Fail(valid.error());
+  return core::Operation(*Service, context, "GET", "/v2/resource_instances/{id}")
+      .PathParam("id", *options->ID)
+      .OptionHeaders(options->Headers)
+      .Invoke(&UnmarshalResourceInstance);
+}
+
 Result<core::Reply<ResourceInstance>> ResourceControllerV2::UpdateResourceInstance(
     const UpdateResourceInstanceOptions* options) {
   return UpdateResourceInstanceWithContext(http::Context::Background(), options);

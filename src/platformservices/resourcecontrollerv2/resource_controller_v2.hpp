@@ -1,7 +1,7 @@
 #pragma once
 // Client of the platform's resource controller service. The plugin changes
-// instance parameters only, so the update of an instance is the one
-// operation offered.
+// instance parameters and reads them back, so reading and updating an
+// instance are the operations offered.
 
 #include <map>
 #include <memory>
@@ -51,6 +51,23 @@ inline UpdateResourceInstanceOptions NewUpdateResourceInstanceOptions(std::strin
   return o;
 }
 
+struct GetResourceInstanceOptions {
+  std::optional<std::string> ID;  // required, not empty
+  std::map<std::string, std::string> Headers;
+
+  GetResourceInstanceOptions& SetID(std::string v) { ID = std::move(v); return *this; }
+  GetResourceInstanceOptions& SetHeaders(std::map<std::string, std::string> v) { Headers = std::move(v); return *this; }
+
+  std::vector<core::FieldCheck> ValidationChecks() const {
+    return {core::RequiredField("GetResourceInstanceOptions", "ID", ID, true)};
+  }
+};
+inline GetResourceInstanceOptions NewGetResourceInstanceOptions(std::string id) {
+  GetResourceInstanceOptions o;
+  o.ID = std::move(id);
+  return o;
+}
+
 struct PlanHistoryItem {
   static constexpr const char* kQualifiedName = "resourcecontrollerv2.PlanHistoryItem";
   std::optional<std::string> ResourcePlanID;
@@ -88,6 +105,11 @@ Status UnmarshalResourceInstance(const core::RawObject& raw, std::shared_ptr<Res
 class ResourceControllerV2 : public common::ServiceClient<ResourceControllerV2> {
  public:
 
+  // The instance as the resource controller holds it now (a search index
+  // may lag behind it).
+  Result<core::Reply<ResourceInstance>> GetResourceInstance(const GetResourceInstanceOptions* options);
+  Result<core::Reply<ResourceInstance>> GetResourceInstanceWithContext(const http::Context& context,
+                                                                      const GetResourceInstanceOptions* options);
   Result<core::Reply<ResourceInstance>> UpdateResourceInstance(const UpdateResourceInstanceOptions* options);
   Result<core::Reply<ResourceInstance>> UpdateResourceInstanceWithContext(const http::Context& context,
                                                                          const UpdateResourceInstanceOptions* options);

@@ -173,9 +173,9 @@ bool UpdateOutcomeUnknown(const Error& error) {
     case ErrorKind::HttpStatus: {
       // A gateway or a failing front end answers these in the platform's
       // place, also after the platform made the change.
-      const auto response = core::ResponseOf(error);
-      if (!response) return false;
-      const int status = response->StatusCode;
+      const auto* response = std::any_cast<std::shared_ptr<core::DetailedResponse>>(&error.payload);
+      if (!response || !*response) return false;
+      const int status = (*response)->StatusCode;
       return status == 500 || status == 502 || status == 503 || status == 504;
     }
     case ErrorKind::Network:

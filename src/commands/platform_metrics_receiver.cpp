@@ -243,7 +243,7 @@ class ReceiverSwitch {
   // one by one through the resource controller: the search index may not
   // show an update yet.
   Result<std::vector<ReadInstance>> readBack() {
-    WaitingSpinner waiting(ShowsLiveProgress(false, texts_ ? "" : "json"),
+    WaitingSpinner waiting(ShowsLiveProgress(false, texts_ ? "" : "json", platform_.Settings().Progress),
                            i18n::T("t_progress_waiting_resource_controller"));
     std::vector<ReadInstance> now;
     for (const auto& item : result_.Items) {

@@ -34,7 +34,8 @@ void RestoreConsole();
 // Writes all of bytes to fd. On a Windows console the UTF-8 text is written
 // as UTF-16, so it shows whatever the console's code page; elsewhere the
 // bytes go as they are. A reader that went away fails with EPIPE (on POSIX
-// where SIGPIPE is ignored; on Windows for a closed pipe).
+// where SIGPIPE is ignored; on Windows for a closed pipe). A descriptor left
+// non-blocking is waited for until it takes the rest.
 Done WriteAll(int fd, std::string_view bytes);
 
 // Whether fd is a pipe whose reader went away, asked without writing (a

@@ -92,6 +92,17 @@ Outcome<std::string> readHiddenLine(int fd) {
   }
 }
 
+// A descriptor another program left non-blocking (a parent that shares the
+// pipe, such as node or asyncio) refuses a write while the reader lags
+// behind: that is no failure, the rest goes out once there is room.
+bool waitUntilWritable(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  while (::poll(&p, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
@@ -109,6 +120,7 @@ Done WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilWritable(fd)) continue;
     if (n < 0) return std::unexpected(errno);
     if (n == 0) return std::unexpected(EIO);
     bytes.remove_prefix(static_cast<std::size_t>(n));

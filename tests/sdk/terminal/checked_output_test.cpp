@@ -1,6 +1,7 @@
 #include "sdk/terminal/checked_output.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,41 @@ TEST(CheckedOutputBuffer, WritesEveryPieceInOrder) {
   close(fd);
   EXPECT_EQ(readAll(path), expected);
   std::remove(path);
+}
+
+// A parent that shares the pipe may have made it non-blocking: a reader that
+// lags behind is waited for, and everything arrives.
+TEST(CheckedOutputBuffer, ANonBlockingPipeWithASlowReaderGetsEverything) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  std::string received;
+  std::thread reader([&] {
+    char piece[4096];
+    for (;;) {
+      pollfd p{ends[0], POLLIN, 0};
+      ::poll(&p, 1, -1);
+      const ssize_t n = ::read(ends[0], piece, sizeof piece);
+      if (n == 0) break;
+      if (n > 0) received.append(piece, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "row " + std::to_string(i) + " " + std::string(i * 13 % 4000, 'x') + "\n";
+  {
+    CheckedOutputBuffer buffer(ends[1]);
+    std::ostream out(&buffer);
+    out << expected;
+    out.write(expected.data(), static_cast<std::streamsize>(expected.size()));  // one piece past the buffer
+    out.flush();
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(buffer.WriteError(), 0);
+  }
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_EQ(received.size(), 2 * expected.size());
+  EXPECT_TRUE(received == expected + expected);
 }
 
 TEST(CheckedOutputBuffer, AFailedWriteIsKeptAndLaterWritesDropped) {

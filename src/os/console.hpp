@@ -49,6 +49,23 @@ void RaiseBrokenPipe();
 // or the console's control handler (Windows).
 void WriteQuietly(int fd, std::string_view bytes);
 
+// A descriptor of its own on the terminal fd whose writes never wait (a
+// terminal that stops taking output, Ctrl-S, must not hold up a progress
+// line): on POSIX the terminal opened once more, non-blocking, so that the
+// descriptor the shell shares keeps its mode; -1 when that cannot be done.
+// On Windows fd itself. Closed with CloseUpdateWriter.
+int OpenUpdateWriter(int fd);
+void CloseUpdateWriter(int writer, int fd);
+// Writes as much of bytes as the descriptor takes at once, never waiting;
+// answers whether all of it went out.
+bool WriteWithoutWaiting(int fd, std::string_view bytes);
+// Whether a write to fd would be taken at once.
+bool TakesOutputNow(int fd);
+// Whether this process is the foreground job of the terminal fd (true when
+// fd is no terminal with jobs): a job in the background must not draw over
+// the shell's prompt.
+bool InForeground(int fd);
+
 // The console's output code page (932, 65001...), or 0 where there is no
 // console or no such thing (POSIX terminals follow the locale).
 unsigned ConsoleOutputCodePage();

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -5,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "os/console.hpp"
 
@@ -139,6 +141,35 @@ void RaiseBrokenPipe() { (void)::raise(SIGPIPE); }
 void WriteQuietly(int fd, std::string_view bytes) {
   const ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
   (void)ignored;
+}
+
+int OpenUpdateWriter(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+void CloseUpdateWriter(int writer, int fd) {
+  if (writer >= 0 && writer != fd) ::close(writer);
+}
+
+bool WriteWithoutWaiting(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool TakesOutputNow(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+bool InForeground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground < 0 || foreground == ::getpgrp();
 }
 
 unsigned ConsoleOutputCodePage() { return 0; }

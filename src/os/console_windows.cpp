@@ -251,6 +251,13 @@ bool ReadWouldNotWait(int fd) {
   return true;  // a file or device reads at once
 }
 
+// A console write is taken at once; a progress line needs nothing more.
+int OpenUpdateWriter(int fd) { return fd; }
+void CloseUpdateWriter(int, int) {}
+bool WriteWithoutWaiting(int fd, std::string_view bytes) { return WriteAll(fd, bytes).has_value(); }
+bool TakesOutputNow(int) { return true; }
+bool InForeground(int) { return true; }
+
 void DiscardTypedAhead(int fd) {
   HANDLE h = handleFor(fd);
   if (isConsole(h)) FlushConsoleInputBuffer(h);

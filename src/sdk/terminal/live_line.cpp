@@ -35,20 +35,16 @@ std::atomic<int> visibleFd{os::kStandardError};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal handler reads these without a lock");
 
-void writeFully(int fd, std::string_view text) {
-  // A terminal that refuses the line only loses the progress.
-  (void)os::WriteAll(fd, text);
-}
-
-// Under screenMutex.
+// Under screenMutex. The line's descriptor never waits: a terminal that
+// takes nothing now keeps the line (only the progress is lost).
 void eraseLocked() {
   if (!visible.load()) return;
-  writeFully(visibleFd.load(), kErase);
+  (void)os::WriteWithoutWaiting(visibleFd.load(), kErase);
   visible = false;
 }
 
 // Runs in the signal handler (POSIX) or the console's control handler
-// (Windows): one write, nothing else.
+// (Windows): one write that cannot wait, nothing else.
 void eraseOnInterrupt() {
   if (visible.load()) os::WriteQuietly(visibleFd.load(), kErase);
 }
@@ -121,7 +117,12 @@ std::string FitToColumns(std::string_view text, std::size_t columns) {
 
 // The line is a text shown like every other: it passes the same filter.
 LiveLine::LiveLine(std::string text, Options options)
-    : options_(options), text_(MaskSecrets(text)), interrupts_((visibleFd = options_.fd, eraseOnInterrupt)) {
+    : options_(options),
+      text_(MaskSecrets(text)),
+      lineFd_(os::OpenUpdateWriter(options.fd)),
+      interrupts_((visibleFd = lineFd_, eraseOnInterrupt)) {
+  // Without a descriptor that cannot wait, the line never shows.
+  if (lineFd_ < 0) return;
   // The ticker never takes the signals: the thread that runs the command
   // does, so the handler runs where a draw cannot be half done.
   os::InterruptsBlocked blocked;
@@ -129,6 +130,7 @@ LiveLine::LiveLine(std::string text, Options options)
 }
 
 LiveLine::~LiveLine() {
+  if (lineFd_ < 0) return;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -139,6 +141,7 @@ LiveLine::~LiveLine() {
     std::lock_guard screen(screenMutex());
     eraseLocked();
   }
+  os::CloseUpdateWriter(lineFd_, options_.fd);
 }
 
 void LiveLine::SetText(std::string text) {
@@ -177,6 +180,9 @@ void LiveLine::draw() {
   // overwrite it.
   if (!atLineStart) return;
   if (visible.load() && line == shown_) return;
+  // Drawn only when the terminal takes it at once, and only for the
+  // terminal's foreground job; the next tick tries again.
+  if (!os::InForeground(options_.fd) || !os::TakesOutputNow(lineFd_)) return;
   // One column short of the width: a line that fills the last column leaves
   // some terminals' cursor on the next line.
   const std::size_t columns = os::TerminalColumns(options_.fd);
@@ -186,8 +192,9 @@ void LiveLine::draw() {
   // Marked before it is written: a signal that comes while the line goes
   // out must still erase it.
   visible = true;
-  writeFully(options_.fd, out);
-  shown_ = std::move(line);
+  // Cut short, the line shown is not known: drawn again at the next tick.
+  if (os::WriteWithoutWaiting(lineFd_, out)) shown_ = std::move(line);
+  else shown_.clear();
 }
 
 void LiveLine::drawPlain() {

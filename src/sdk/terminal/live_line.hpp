@@ -16,6 +16,11 @@
 // - an interrupt (SIGINT and SIGTERM; Ctrl-C, Ctrl-Break and closing a
 //   Windows console) erases it (one write) before the action that was there
 //   before takes place;
+// - it never waits for the terminal: it is written through a descriptor of
+//   its own that does not block, drawn only when the terminal takes output
+//   at once and only while the process is the terminal's foreground job, so
+//   a terminal that stops taking output (Ctrl-S) holds up neither the
+//   command nor an interrupt's erase;
 // - ending the LiveLine erases it.
 // A plain line (Options::plain) is printed, never erased, and so stays
 // readable for a screen reader.
@@ -94,6 +99,7 @@ class LiveLine {
   bool stop_ = false;
   unsigned frame_ = 0;
   std::string shown_;  // what the last draw wrote, to skip unchanged redraws
+  int lineFd_;  // the terminal's descriptor that never waits (-1: no line)
   os::InterruptHook interrupts_;
   std::thread ticker_;
 };

@@ -16,6 +16,7 @@
 #include "base/held_secrets.hpp"
 #include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
+#include "support/pty_child.hpp"
 
 namespace monitoring::sdk::terminal {
 namespace {
@@ -78,6 +79,17 @@ class Terminal {
     ::close(write_);
   }
   int fd() const { return write_; }
+  // Fills the pipe to the brim, as a terminal that stopped taking output
+  // (Ctrl-S) has no room left.
+  void StopTakingOutput() {
+    const std::string self = "/proc/self/fd/" + std::to_string(write_);
+    const int filler = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+  }
   // Everything written so far (waiting up to `wait` for the first byte).
   std::string Drain(std::chrono::milliseconds wait = 0ms) {
     std::string out;
@@ -242,6 +254,70 @@ TEST(LiveLine, ASignalErasesItAndThenEndsTheProcess) {
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_EQ(terminal.Drain(), "\r\x1b[K");
   }
+}
+
+// A terminal that takes no more output: the line neither waits for it nor
+// makes anything else wait, and a signal still ends the process at once.
+TEST(LiveLine, NeverWaitsForATerminalThatStoppedTakingOutput) {
+  Terminal terminal;
+  terminal.StopTakingOutput();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    {
+      // Drawn, changed, drawn again and erased: none of it may wait.
+      LiveLine line("working", now(terminal.fd()));
+      std::this_thread::sleep_for(50ms);
+      line.SetText("still working");
+      std::this_thread::sleep_for(50ms);
+    }
+    LiveLine line("waiting for the signal", now(terminal.fd()));
+    std::this_thread::sleep_for(50ms);
+    ::kill(::getpid(), SIGTERM);
+    ::pause();
+    ::_exit(0);
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(10ms);
+  }
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the line waited for a terminal that takes nothing";
+  }
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// Only the terminal's foreground job draws: a job in the background (started
+// with &, or after Ctrl-Z and bg) would draw over the shell's prompt.
+TEST(LiveLine, OnlyTheForegroundJobDrawsIt) {
+  test_support::PtyChild child([] {
+    const pid_t background = ::fork();
+    if (background == 0) {
+      ::setpgid(0, 0);
+      {
+        LiveLine line("from the background", now(STDERR_FILENO));
+        std::this_thread::sleep_for(150ms);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(background, &status, 0);
+    {
+      LiveLine line("from the foreground", now(STDERR_FILENO));
+      std::this_thread::sleep_for(150ms);
+    }
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitExit());
+  child.readToEnd(200ms);
+  EXPECT_EQ(child.transcript(), "\rfrom the foreground\x1b[K\r\x1b[K");
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include "base/memory_advice.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/detector.hpp"
+#include "i18n/i18n.hpp"
 #include "os/console.hpp"
 #include "os/signals.hpp"
 #include "sdk/i18n/locale_choice.hpp"
 #include "sdk/plugin/context.hpp"
 #include "sdk/plugin/runtime.hpp"
+#include "sdk/configuration/paths.hpp"
 #include "sdk/repository/read_writer.hpp"
 #include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
@@ -42,11 +44,19 @@ std::shared_ptr<sdk::configuration::ReadWriter> InitProcess(const std::vector<st
   // console as it was found.
   os::PrepareSignals();
   sdk::i18n::InitForStartup();
+  // A configuration directory named in the environment that does not exist
+  // is never read, so nothing is created there: its locale comes from the
+  // system, and a command says that the directory is missing.
+  const std::string missing = sdk::configuration::MissingConfigDir();
   auto host = openHostConfiguration(args);
-  i18n::InitForStartup(host->Locale(), i18n::SystemLocaleDetector(api::ProcessEnvironment));
+  i18n::InitForStartup(missing.empty() ? host->Locale() : "", i18n::SystemLocaleDetector(api::ProcessEnvironment));
   sdk::terminal::InitColorSupport();
   // Every write to standard output is checked from the first one on.
   sdk::terminal::UseCheckedStandardOutput();
+  if (!missing.empty() && !sdk::plugin::isMetadataRequest(args)) {
+    sdk::plugin::configurationErrorHandler(
+        Error(i18n::T("t_config_dir_missing", {{"Path", missing}}), ErrorKind::Config));
+  }
   return host;
 }
 

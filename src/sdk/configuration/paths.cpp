@@ -1,5 +1,6 @@
 #include "sdk/configuration/paths.hpp"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "os/environment.hpp"
@@ -67,6 +68,14 @@ std::string PluginDir(const std::string& pluginName) { return JoinPath(PluginRep
 std::string CFHome() { return ConfigDir(); }
 std::string CFConfigDir() { return JoinPath(CFHome(), ".cf"); }
 std::string CFConfigFilePath() { return JoinPath(CFConfigDir(), "config.json"); }
+
+std::string MissingConfigDir() {
+  std::string dir = EnvConfigDir.Get();
+  if (dir.empty()) return "";
+  auto status = os::Status(dir);
+  if (status || status.error() != ENOENT) return "";
+  return dir;
+}
 
 bool FileExists(const std::string& path) { return os::Status(path).has_value(); }
 

@@ -26,6 +26,11 @@ bool FileExists(const std::string& path);
 // The folder that holds path ("" when it names none).
 std::string ParentDir(const std::string& path);
 
+// The value of EnvConfigDir when it is set and nothing exists at that path
+// (a typo, say); empty otherwise. Such a directory holds no session, and
+// nothing should be created there on the strength of a typo.
+std::string MissingConfigDir();
+
 // Joins with "/" and cleans the result lexically ("a//b/" -> "a/b").
 std::string JoinPath(const std::string& a, const std::string& b);
 

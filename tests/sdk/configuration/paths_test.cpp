@@ -78,6 +78,31 @@ TEST(Paths, ConfigurationDirectoryRules) {
   }
 }
 
+// Only a directory named in CORVANCLOUD_CONFIG_HOME counts as missing: the
+// default one under the home directory is created at the first access.
+TEST(Paths, AConfigurationDirectoryNamedInTheEnvironmentThatDoesNotExist) {
+  TempDir dir;
+  testing::WriteFile(dir / "file", "x");
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;
+    std::string missing;
+  };
+  const Case cases[] = {
+      {"not set", std::nullopt, ""},
+      {"set but empty", "", ""},
+      {"an existing directory", dir.path(), ""},
+      {"a file stands there", dir / "file", ""},
+      {"nothing there", dir / "typo/config", dir / "typo/config"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv env;
+    env.Set("CORVANCLOUD_CONFIG_HOME", c.value);
+    EXPECT_EQ(MissingConfigDir(), c.missing);
+  }
+}
+
 TEST(Paths, FileExistsIsFalseOnAnyFailure) {
   TempDir dir;
   testing::WriteFile(dir / "file", "x");

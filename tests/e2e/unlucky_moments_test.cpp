@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "e2e/commands_fixture.hpp"
+#include "e2e/plugin_runner.hpp"
 #include "support/pty_child.hpp"
 
 namespace monitoring::e2e {
@@ -109,7 +110,7 @@ class UnluckyMoments : public CommandsTest {
 [[noreturn]] void ExecPlugin(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
   for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
   std::vector<std::string> copy = args;
-  std::string program = E2E_PLUGIN_PROGRAM;
+  std::string program = PluginProgram();
   std::vector<char*> argv{program.data()};
   for (auto& arg : copy) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -207,6 +208,7 @@ const std::string kQuestion =
     "You already have prod-monitor configured to receive platform metrics. Do you confirm to stop it? [y/N]> ";
 
 TEST_F(UnluckyMoments, EachAsThePersonOrTheScriptMeetsIt) {
+  SKIP_FOR_WINDOWS_PLUGIN("pseudo-terminals, job control, non-blocking pipes and /dev/null are POSIX mechanisms");
   const std::vector<std::string> listAll = {"service-instances", "--all-regions", "--all-resource-groups", "--output",
                                             "json"};
   auto delaySearches = [this](int ms) {

@@ -1,6 +1,8 @@
-// Questions on a real terminal, typed into a pseudo-terminal as a user would.
+// Questions on a real terminal, typed into a pseudo-terminal as a user would,
+// and over a pipe whose writer answers once it has seen the question.
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -95,6 +97,48 @@ TEST(ConsoleInput, APasswordQuestionWithoutTheHiddenReaderFails) {
   EXPECT_NE(child.transcript().find("RESULT:Could not read from input: this program does not read hidden input"), std::string::npos)
       << child.transcript();
   EXPECT_TRUE(test_support::EchoOn(child.terminal()));
+}
+
+// A program at the other end of a pipe that answers only once it has read
+// the question (as expect does) gets the question: the prompt does not wait
+// for input before it asks.
+TEST(PipedInput, APipeThatAnswersAfterTheQuestionIsAsked) {
+  SetColorSwitch(false);
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  std::cout.flush();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(in[1]);
+    ::close(out[0]);
+    bool answer = false;
+    Prompt prompt = NewPrompt("Sure?");
+    prompt.Writer = &std::cout;
+    const Status asked = prompt.Resolve(&answer);
+    std::cout << (asked && answer ? "|yes" : "|other") << std::endl;
+    ::_exit(0);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string seen;
+  char buffer[256];
+  while (seen.find("> ") == std::string::npos) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_EQ(seen, "Sure? [y/N]> ");
+  ASSERT_EQ(::write(in[1], "y\n", 2), 2);
+  ::close(in[1]);
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(seen, "Sure? [y/N]> y\n|yes\n");
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 // Prompts over piped input: questions, defaults, conversions, hints and errors.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <iostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -104,47 +100,6 @@ TEST_F(PromptTest, OptionsChangeQuestionAndErrorHandling) {
     }
     EXPECT_EQ(run.out, c.out);
   }
-}
-
-// A program at the other end of a pipe that answers only once it has read
-// the question (as expect does) gets the question: the prompt does not wait
-// for input before it asks.
-TEST_F(PromptTest, APipeThatAnswersAfterTheQuestionIsAsked) {
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  std::cout.flush();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(in[1]);
-    ::close(out[0]);
-    bool answer = false;
-    Prompt prompt = NewPrompt("Sure?");
-    prompt.Writer = &std::cout;
-    const Status asked = prompt.Resolve(&answer);
-    std::cout << (asked && answer ? "|yes" : "|other") << std::endl;
-    ::_exit(0);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  std::string seen;
-  char buffer[256];
-  while (seen.find("> ") == std::string::npos) {
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<std::size_t>(n));
-  }
-  ASSERT_EQ(seen, "Sure? [y/N]> ");
-  ASSERT_EQ(::write(in[1], "y\n", 2), 2);
-  ::close(in[1]);
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_EQ(seen, "Sure? [y/N]> y\n|yes\n");
 }
 
 TEST_F(PromptTest, TextDestinationShowsAndKeepsItsDefault) {

@@ -205,11 +205,12 @@ void LiveLine::drawPlain() {
   }
   std::lock_guard screen(screenMutex());
   if (!atLineStart || line == shown_) return;
-  shown_ = line;
+  // As the live line: only when the terminal takes it at once, and only
+  // for the foreground job.
+  if (!os::InForeground(options_.fd) || !os::TakesOutputNow(lineFd_)) return;
   // A line of its own, which nothing erases: the cursor stays at the start
   // of a line, and nothing marks it visible.
-  line += '\n';
-  writeFully(options_.fd, line);
+  if (os::WriteWithoutWaiting(lineFd_, line + '\n')) shown_ = std::move(line);
 }
 
 StandardWrite::StandardWrite(bool terminal) : terminal_(terminal) {

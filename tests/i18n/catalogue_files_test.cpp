@@ -79,7 +79,7 @@ TEST(CatalogueFiles, EveryLocaleMatchesEnglishInIdsAndPlaceholders) {
     ASSERT_TRUE(bytes.has_value()) << bytes.error().message;
     runtime[name] = parse(name, *bytes);
   }
-  checkSet("plugin catalogues", plugin, 146);
+  checkSet("plugin catalogues", plugin, 147);
   checkSet("runtime catalogues", runtime, 20);
 
   // In the runtime set every English text is its own id.

@@ -7,7 +7,6 @@
 #include "http/curl_transport.hpp"
 #include "os/environment.hpp"
 #include "platformservices/common/endpoints.hpp"
-#include "sdk/session/expiry.hpp"
 
 namespace monitoring::api {
 
@@ -67,16 +66,16 @@ PlatformSettings DefaultPlatformSettings() {
   return fromEnvironment([](const char*) -> const char* { return nullptr; });
 }
 
-PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv) {
+PlatformSettings ReadPlatformSettings(const SessionSettings& session, const Getenv& getenv) {
   PlatformSettings settings = fromEnvironment(getenv);
-  settings.RequestTimeLimit = std::chrono::seconds(sdk::plugin::RequestTimeLimitSeconds(session.HTTPTimeout()));
-  settings.Trace = session.Trace();
+  settings.RequestTimeLimit = session.RequestTimeLimit;
+  settings.Trace = session.Trace;
   return settings;
 }
 
-Platform::Platform(PlatformSettings settings, sdk::plugin::PluginContext& session,
+Platform::Platform(PlatformSettings settings, http::AccessTokenSource& tokens,
                    std::shared_ptr<http::Transport> transport)
-    : settings_(std::move(settings)), session_(session), transport_(std::move(transport)) {
+    : settings_(std::move(settings)), tokens_(tokens), transport_(std::move(transport)) {
   if (!transport_) {
     http::TransportOptions options;
     options.overallTimeout = settings_.RequestTimeLimit;
@@ -93,7 +92,7 @@ Platform::Platform(PlatformSettings settings, sdk::plugin::PluginContext& sessio
 
 Result<std::shared_ptr<core::Authenticator>> Platform::userAuthenticator() {
   // The token at the moment of the call: a renewal earlier in the run counts.
-  auto authenticator = core::NewBearerTokenAuthenticator(sdk::session::TrimBearer(session_.IAMToken()));
+  auto authenticator = core::NewBearerTokenAuthenticator(tokens_.AccessToken());
   if (!authenticator) return Fail(authenticator.error());
   return std::shared_ptr<core::Authenticator>(std::move(*authenticator));
 }

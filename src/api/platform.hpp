@@ -3,8 +3,9 @@
 // depends on are read once at start-up and handed down in PlatformSettings;
 // Platform builds each service's client from them, all the same way: a
 // core::BaseService that signs the request with the logged-in user's access
-// token (read from the session at the moment of the call) and sends it over
-// the platform transport, which the reading calls wrap in retries.
+// token (asked of the session's token source at the moment of the call) and
+// sends it over the platform transport, which the reading calls wrap in
+// retries.
 
 #include <chrono>
 #include <cstddef>
@@ -15,11 +16,11 @@
 #include "base/error.hpp"
 #include "core/base_service.hpp"
 #include "core/retry.hpp"
+#include "http/access_token_source.hpp"
 #include "http/http.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
 #include "platformservices/resourcecontrollerv2/resource_controller_v2.hpp"
 #include "platformservices/resourcemanagerv2/resource_manager_v2.hpp"
-#include "sdk/plugin/context.hpp"
 
 namespace monitoring::api {
 
@@ -55,9 +56,16 @@ const char* ProcessEnvironment(const char* name);
 // each default).
 PlatformSettings DefaultPlatformSettings();
 
+// What the host's session decides for the run: its environment variables
+// over its configuration file.
+struct SessionSettings {
+  std::chrono::seconds RequestTimeLimit{60};  // CORVANCLOUD_HTTP_TIMEOUT, else HTTPTimeout, else 60
+  std::string Trace;                          // CORVANCLOUD_TRACE, else Trace
+};
+
 // The settings from the environment (`getenv`) and the host's session. A
 // variable that is set but empty counts as unset.
-PlatformSettings ReadPlatformSettings(sdk::plugin::PluginContext& session, const Getenv& getenv);
+PlatformSettings ReadPlatformSettings(const SessionSettings& session, const Getenv& getenv);
 
 // What the reading calls' retries tell (core::RetryEvent).
 using RetryEvent = core::RetryEvent;
@@ -66,7 +74,8 @@ class Platform {
  public:
   // `transport` replaces the platform transport (made from the settings)
   // when given.
-  Platform(PlatformSettings settings, sdk::plugin::PluginContext& session,
+  // `tokens` must outlive the platform.
+  Platform(PlatformSettings settings, http::AccessTokenSource& tokens,
            std::shared_ptr<http::Transport> transport = nullptr);
 
   const PlatformSettings& Settings() const { return settings_; }
@@ -94,7 +103,7 @@ class Platform {
   Result<std::shared_ptr<core::Authenticator>> userAuthenticator();
 
   PlatformSettings settings_;
-  sdk::plugin::PluginContext& session_;
+  http::AccessTokenSource& tokens_;
   std::shared_ptr<http::Transport> transport_;
   std::shared_ptr<http::Transport> readTransport_;
   std::shared_ptr<core::RetryWatch> retryWatch_ = std::make_shared<core::RetryWatch>();

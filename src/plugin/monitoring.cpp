@@ -1,6 +1,7 @@
 #include "plugin/monitoring.hpp"
 
 #include <any>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "commands/command_table.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/get_commands.hpp"
+#include "http/access_token_source.hpp"
 #include "http/http.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
@@ -117,6 +119,17 @@ void holdSessionSecrets(sdk::plugin::PluginContext& context) {
   HoldSecret(sdk::configuration::EnvAPIKey.Get());
 }
 
+// The session's access token as the platform's clients ask for it: the one
+// stored at the moment they ask, so that a renewal earlier in the run counts.
+class SessionAccessToken final : public http::AccessTokenSource {
+ public:
+  explicit SessionAccessToken(sdk::plugin::PluginContext& context) : context_(context) {}
+  std::string AccessToken() override { return sdk::session::TrimBearer(context_.IAMToken()); }
+
+ private:
+  sdk::plugin::PluginContext& context_;
+};
+
 }  // namespace
 
 int ExitStatus(const Status& outcome) {
@@ -161,7 +174,11 @@ sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& co
 Status RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args, const RunParts& parts) {
   // Every setting of the run, read once, here: where the platform is, its
   // limits, the trace.
-  api::Platform platform(api::ReadPlatformSettings(context, parts.environment), context, parts.transport);
+  SessionAccessToken tokens(context);
+  const api::SessionSettings session{
+      .RequestTimeLimit = std::chrono::seconds(sdk::plugin::RequestTimeLimitSeconds(context.HTTPTimeout())),
+      .Trace = context.Trace()};
+  api::Platform platform(api::ReadPlatformSettings(session, parts.environment), tokens, parts.transport);
   // The session's own token renewal goes out the same way, under the same
   // limits, trust and trace.
   context.UseTransport(platform.Transport());

@@ -7,8 +7,8 @@
 #include <functional>
 #include <sstream>
 
-#include "api/fake_plugin_context.hpp"
 #include "api/region_certificate.hpp"
+#include "support/fixed_access_token.hpp"
 #include "support/loopback_server.hpp"
 #include "support/item_json.hpp"
 
@@ -16,7 +16,7 @@ namespace monitoring::api {
 namespace {
 
 using monitoring::testing::Answer;
-using monitoring::testing::FakePluginContext;
+using monitoring::test_support::FixedAccessToken;
 using monitoring::testing::NamedCertificate;
 using monitoring::testing::RecordingServer;
 using monitoring::testing::ScopedEnv;
@@ -68,8 +68,8 @@ class SearchCallsTest : public ::testing::Test {
 
   RecordingServer server;
   ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
-  FakePluginContext context{std::string("Bearer ") + kJWT};
-  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
+  FixedAccessToken tokens{kJWT};
+  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
 };
 
 TEST_F(SearchCallsTest, QueriesGoOutCharacterForCharacterAsTheUser) {
@@ -111,7 +111,7 @@ TEST_F(SearchCallsTest, QueriesGoOutCharacterForCharacterAsTheUser) {
     EXPECT_EQ(r.ClientHeaderNames(),
               (std::set<std::string>{"accept", "authorization", "content-type", "user-agent"}));
   }
-  EXPECT_GE(context.tokenReads, 5);  // read at every call, never cached
+  EXPECT_GE(tokens.reads, 5);  // asked at every call, never cached
 }
 
 TEST_F(SearchCallsTest, AllPagesAreFetchedInOrderWithTheFirstRequestUnchanged) {
@@ -284,8 +284,8 @@ class ResourceGroupCallTest : public ::testing::Test {
  protected:
   RecordingServer server;
   ScopedEnv url{"MONITORING_RESOURCE_MANAGER_URL", server.Url("/v2")};
-  FakePluginContext context{std::string("Bearer ") + kJWT};
-  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
+  FixedAccessToken tokens{kJWT};
+  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
 };
 
 TEST_F(ResourceGroupCallTest, ListsTheGroupsOfTheTokensAccount) {
@@ -315,8 +315,8 @@ class ConfigureCallTest : public ::testing::Test {
  protected:
   RecordingServer server;
   ScopedEnv url{"MONITORING_RESOURCE_CONTROLLER_URL", server.Url()};
-  FakePluginContext context{std::string("Bearer ") + kJWT};
-  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
+  FixedAccessToken tokens{kJWT};
+  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
 };
 
 TEST_F(ConfigureCallTest, SetsTheReceiverParameterAlone) {
@@ -452,8 +452,8 @@ class AlertsCallTest : public ::testing::Test {
   std::string domain = "localhost:" + std::to_string(server.Port());
   ScopedEnv alertsDomain{"MONITORING_ALERTS_DOMAIN", domain};
   ScopedEnv trust{"SSL_CERT_FILE", certificate->PemFile().string()};
-  FakePluginContext context{std::string("Bearer ") + kJWT};
-  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
+  FixedAccessToken tokens{kJWT};
+  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
   std::ostringstream out;
 };
 
@@ -584,10 +584,9 @@ TEST(PlatformSettings, ProgressStyleComesFromTheEnvironment) {
       {"off", api::ProgressStyle::Off},        {"Off", api::ProgressStyle::Off},
       {"animated", api::ProgressStyle::Animated}, {"plain ", api::ProgressStyle::Animated},
   };
-  FakePluginContext context{std::string("Bearer ") + kJWT};
   for (const auto& [value, style] : cases) {
     SCOPED_TRACE(value ? value : "unset");
-    const auto settings = api::ReadPlatformSettings(context, [value](const char* name) -> const char* {
+    const auto settings = api::ReadPlatformSettings({}, [value](const char* name) -> const char* {
       return std::string_view(name) == "MONITORING_PROGRESS" ? value : nullptr;
     });
     EXPECT_EQ(settings.Progress, style);

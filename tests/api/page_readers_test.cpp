@@ -5,12 +5,12 @@
 // The listing calls mix both readings page by page over a loopback server.
 #include <gtest/gtest.h>
 
-#include "api/fake_plugin_context.hpp"
 #include "api/monitoring_api.hpp"
 #include "api/search_items.hpp"
 #include "core/json_reason.hpp"
 #include "models/alerts_reader.hpp"
 #include "models/search_page_reader.hpp"
+#include "support/fixed_access_token.hpp"
 #include "support/loopback_server.hpp"
 #include "text/json_text.hpp"
 #include "text/json_writer.hpp"
@@ -278,7 +278,7 @@ TEST(VisitAlerts, SeesWhileReadingExactlyTheAlertsOfTheGenericList) {
 // --- the listing calls, both readings mixed over real pages
 
 using monitoring::testing::Answer;
-using monitoring::testing::FakePluginContext;
+using monitoring::test_support::FixedAccessToken;
 using monitoring::testing::RecordingServer;
 using monitoring::testing::ScopedEnv;
 using monitoring::testing::SeenRequest;
@@ -296,8 +296,8 @@ class ListingCallsTest : public ::testing::Test {
  protected:
   RecordingServer server;
   ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
-  FakePluginContext context{"Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln"};
-  api::Platform platform{api::ReadPlatformSettings(context, [](const char* name) { return std::getenv(name); }), context};
+  FixedAccessToken tokens{"eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln"};
+  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
   const models::ListingOptions options{"SI", "all", "", "all", "*", ""};
 
   // Three full pages; the middle one repeats a member, so only the generic

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/fake_plugin_context.hpp"
+#include "http/http.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/i18n.hpp"
 #include "plugin/help_layouts.hpp"
@@ -165,7 +166,11 @@ class CommandsInProcess : public ::testing::Test {
     }
     EXPECT_EQ(io.Err(), c.err);
     std::vector<std::string> sent;
-    for (const auto& request : transport->Requests()) sent.push_back(request.method + " " + request.url);
+    for (const auto& request : transport->Requests()) {
+      sent.push_back(request.method + " " + request.url);
+      // Signed with the session's token, its type given once.
+      EXPECT_EQ(http::HeaderGet(request.headers, "Authorization"), kFreshToken) << request.url;
+    }
     EXPECT_EQ(sent, c.sent);
     EXPECT_EQ(transport->Unused(), std::vector<std::string>{});
     if (!c.query.empty()) {

@@ -31,8 +31,9 @@ void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args,
     writeAnswer(MetadataAnswer(plugin));
     return;
   }
-  const PluginMetadata metadata = plugin.GetMetadata();
-  auto context = InitPluginContext(metadata.Name, {}, std::move(repository));
+  // The context needs no plugin name: this plugin keeps nothing in a
+  // directory of its own, so its metadata is not asked for again.
+  auto context = InitPluginContext(std::move(repository));
   i18n::SelectLocale(context->Locale());
   plugin.Run(*context, args);
 }

@@ -19,7 +19,7 @@ namespace monitoring::sdk::plugin {
 class Plugin {
  public:
   virtual ~Plugin() = default;
-  // The plugin's metadata; no side effects. Called on every start.
+  // The plugin's metadata; no side effects. Called for the metadata answer.
   virtual PluginMetadata GetMetadata() = 0;
   // Runs one command. Reports its own failures; may end the process.
   virtual void Run(PluginContext& context, const std::vector<std::string>& args) = 0;

@@ -20,20 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CompareVersion, PiecewiseWithMissingOrBadPiecesAsZero) {
-  struct Case {
-    const char* a;
-    const char* b;
-    int want;
-  };
-  for (auto c : std::vector<Case>{{"", "0.1.1", -1}, {"0.1.0", "0.1.1", -1}, {"0.3.0", "0.1.1", 1},
-                                  {"0.1.1.0", "0.1.1", 0}, {"0.10.0", "0.9.9", 1}, {"1.x.5", "1.0.5", 0},
-                                  {"0.1.1", "0.1.1", 0}}) {
-    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-    EXPECT_EQ(compareVersion(c.a, c.b), c.want);
-  }
-}
-
 using monitoring::test_support::ScopedEnv;
 
 class PluginContextTest : public ::testing::Test {
@@ -55,7 +41,7 @@ class PluginContextTest : public ::testing::Test {
     auto repository = configuration::NewCoreConfigFromPath((dir_ / ".cf" / "config.json").string(),
                                                            (dir_ / "config.json").string(),
                                                            [this](const Error& e) { errors_.push_back(e.message); });
-    auto context = createPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository));
+    auto context = createPluginContext(std::move(repository));
     // As the plugin does at start: the renewal goes out on a transport it is given.
     context->UseTransport(std::make_shared<http::CurlTransport>());
     return context;
@@ -85,25 +71,7 @@ TEST_F(PluginContextTest, EnvironmentOverridesColorAndTrace) {
     EXPECT_EQ(context()->ColorEnabled(), c.wantColor);
   }
   EXPECT_EQ(context()->Trace(), "host-trace");
-  ScopedEnv cli("CORVANCLOUD_CLI", nullptr), cli2("NIMBREL_CLI", nullptr);
-  ScopedEnv ns("CORVANCLOUD_PLUGIN_NAMESPACE", nullptr), ns2("NIMBREL_PLUGIN_NAMESPACE", nullptr);
-  EXPECT_EQ(context()->CLIName(), "");
-  EXPECT_EQ(context()->CommandNamespace(), "");
   EXPECT_TRUE(errors_.empty());
-}
-
-TEST_F(PluginContextTest, ApiEndpointDependsOnTheRecordedSdkVersion) {
-  struct Case {
-    const char* sdkVersion;
-    std::string want;
-  };
-  for (auto c : std::vector<Case>{{"", ""}, {"0.1.0", ""}, {"0.3.0", "https://api.host"}}) {
-    SCOPED_TRACE(c.sdkVersion);
-    writeHost(nlohmann::json{{"APIEndpoint", "https://api.host"}, {"SDKVersion", c.sdkVersion}}.dump());
-    auto ctx = context();
-    EXPECT_EQ(ctx->APIEndpoint(), c.want);
-    EXPECT_EQ(ctx->HasAPIEndpoint(), !c.want.empty());
-  }
 }
 
 TEST_F(PluginContextTest, RefreshWithoutEndpointSendsNothing) {
@@ -344,31 +312,6 @@ TEST_F(PluginContextTest, ARefusalAfterAnotherRunRenewedTakesItsSession) {
     }
   }
   EXPECT_TRUE(errors_.empty());
-}
-
-// The plugin's runtime builds its context without the SDK surface: the
-// store holds nothing and refuses changes, and the Cloud Foundry renewal is
-// not there (sdk_surface tests the context with both).
-TEST_F(PluginContextTest, WithoutTheSurfaceTheStoreAndTheUaaRenewalAreAbsent) {
-  std::ofstream(dir_ / ".cf" / "config.json")
-      << R"({"ConfigVersion":3,"Target":"https://api.localhost","APIVersion":"2","AuthorizationEndpoint":"http://127.0.0.1:1"})";
-  auto ctx = context();
-  EXPECT_EQ(ctx->PluginDirectory(), (dir_ / "plugins" / "monitoring").string());
-  auto set = ctx->PluginConfig().Set("k", "v");
-  ASSERT_FALSE(set);
-  EXPECT_EQ(set.error().message, "plugin config: this program has no configuration store");
-  EXPECT_FALSE(ctx->PluginConfig().Exists("k"));
-  EXPECT_EQ(ctx->PluginConfig().GetIntWithDefault("k", 7).value, 7);
-  EXPECT_FALSE(fs::exists(dir_ / "plugins"));
-  auto renewed = ctx->CF().RefreshUAAToken();
-  ASSERT_FALSE(renewed);
-  EXPECT_EQ(renewed.error().message, "this program does not renew Cloud Foundry tokens");
-}
-
-TEST_F(PluginContextTest, UaaRefreshNeedsACloudFoundryEndpoint) {
-  auto renewed = context()->CF().RefreshUAAToken();
-  ASSERT_FALSE(renewed);
-  EXPECT_EQ(renewed.error().message, "CloudFoundry API endpoint is not set");
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ class RecordingPlugin : public Plugin {
     ranWith = args;
     locale = context.Locale();
     failedText = i18n::T("FAILED");
-    pluginDirectory = context.PluginDirectory();
     ++runCalls;
   }
 
@@ -46,7 +45,6 @@ class RecordingPlugin : public Plugin {
   std::vector<std::string> ranWith;
   std::string locale;
   std::string failedText;
-  std::string pluginDirectory;
 };
 
 TEST(MetadataRequest, OnlyTheSingleExactKeyword) {
@@ -107,7 +105,6 @@ TEST_F(CommandRunTest, RunGetsTheArgumentsUnchangedUnderTheHostsLocale) {
   EXPECT_EQ(plugin.ranWith, args);
   EXPECT_EQ(plugin.locale, "de_DE");
   EXPECT_EQ(plugin.failedText, "FEHLGESCHLAGEN");  // the runtime catalogue follows the host
-  EXPECT_EQ(plugin.pluginDirectory, (home_ / "plugins" / "recorder").string());
   EXPECT_FALSE(fs::exists(home_ / "plugins"));  // nothing created for the plugin
 }
 

@@ -6,19 +6,34 @@
 #include <fstream>
 #include <mutex>
 
-#include "sdk/plugin/context.hpp"
 #include "sdk/repository/read_writer.hpp"
 #include "sdk/session/token_support.hpp"
-#include "sdk_surface/plugin/context_parts.hpp"
+#include "sdk_surface/plugin/full_context.hpp"
 #include "support/loopback_server.hpp"
+#include "support/scoped_env.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {
 
 namespace fs = std::filesystem;
+using monitoring::test_support::ScopedEnv;
 using session::testing::TokenWithPayload;
 
-// A context with every part of the surface over host files in a fresh directory.
+TEST(CompareVersion, PiecewiseWithMissingOrBadPiecesAsZero) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  };
+  for (auto c : std::vector<Case>{{"", "0.1.1", -1}, {"0.1.0", "0.1.1", -1}, {"0.3.0", "0.1.1", 1},
+                                  {"0.1.1.0", "0.1.1", 0}, {"0.10.0", "0.9.9", 1}, {"1.x.5", "1.0.5", 0},
+                                  {"0.1.1", "0.1.1", 0}}) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(compareVersion(c.a, c.b), c.want);
+  }
+}
+
+// The full context over host files in a fresh directory.
 class SurfaceContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,16 +50,66 @@ class SurfaceContextTest : public ::testing::Test {
     std::ifstream in(cfFile());
     return nlohmann::json::parse(in);
   }
-  std::unique_ptr<PluginContext> context() {
+  void writeHost(const std::string& json) { std::ofstream(dir_ / "config.json") << json; }
+  std::unique_ptr<FullPluginContext> context() {
     auto repository = configuration::NewCoreConfigFromPath(cfFile().string(), (dir_ / "config.json").string(),
                                                            [this](const Error& e) { errors_.push_back(e.message); });
-    return createPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository),
-                               FullSurfaceParts());
+    return createFullPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository));
   }
 
   fs::path dir_;
   std::vector<std::string> errors_;
 };
+
+// The session calls are the plugin's own context's: the environment over
+// the host keys.
+TEST_F(SurfaceContextTest, SessionCallsFollowTheEnvironmentOverTheHostFile) {
+  writeHost(R"({"ColorEnabled":"true","Trace":"host-trace","Locale":"fr_FR","IAMToken":"Bearer t"})");
+  ScopedEnv color("CORVANCLOUD_COLOR", "false"), trace("CORVANCLOUD_TRACE", nullptr), trace2("NIMBREL_TRACE", nullptr);
+  auto ctx = context();
+  EXPECT_EQ(ctx->ColorEnabled(), "false");
+  EXPECT_EQ(ctx->Trace(), "host-trace");
+  EXPECT_EQ(ctx->Locale(), "fr_FR");
+  EXPECT_EQ(ctx->IAMToken(), "Bearer t");
+  EXPECT_TRUE(ctx->IsLoggedIn());
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(SurfaceContextTest, CliNameAndNamespaceComeOnlyFromTheEnvironment) {
+  writeHost(R"({"CloudName":"corvan"})");
+  ScopedEnv cli("CORVANCLOUD_CLI", nullptr), cli2("NIMBREL_CLI", nullptr);
+  ScopedEnv ns("CORVANCLOUD_PLUGIN_NAMESPACE", nullptr), ns2("NIMBREL_PLUGIN_NAMESPACE", nullptr);
+  EXPECT_EQ(context()->CLIName(), "");
+  EXPECT_EQ(context()->CommandNamespace(), "");
+  ScopedEnv setCli("NIMBREL_CLI", "nimbrel"), setNs("CORVANCLOUD_PLUGIN_NAMESPACE", "monitoring");
+  EXPECT_EQ(context()->CLIName(), "nimbrel");
+  EXPECT_EQ(context()->CommandNamespace(), "monitoring");
+  EXPECT_EQ(context()->CloudName(), "corvan");
+}
+
+TEST_F(SurfaceContextTest, ApiEndpointDependsOnTheRecordedSdkVersion) {
+  struct Case {
+    const char* sdkVersion;
+    std::string want;
+  };
+  for (auto c : std::vector<Case>{{"", ""}, {"0.1.0", ""}, {"0.3.0", "https://api.host"}}) {
+    SCOPED_TRACE(c.sdkVersion);
+    writeHost(nlohmann::json{{"APIEndpoint", "https://api.host"}, {"SDKVersion", c.sdkVersion}}.dump());
+    auto ctx = context();
+    EXPECT_EQ(ctx->APIEndpoint(), c.want);
+    EXPECT_EQ(ctx->HasAPIEndpoint(), !c.want.empty());
+  }
+  // Before 0.1.1 the Cloud Foundry side's target is the endpoint.
+  writeCF({{"ConfigVersion", 3}, {"Target", "https://api.cf"}});
+  writeHost(R"({"APIEndpoint":"https://api.host","SDKVersion":"0.1.0"})");
+  EXPECT_EQ(context()->APIEndpoint(), "https://api.cf");
+}
+
+TEST_F(SurfaceContextTest, UaaRefreshNeedsACloudFoundryEndpoint) {
+  auto renewed = context()->CF().RefreshUAAToken();
+  ASSERT_FALSE(renewed);
+  EXPECT_EQ(renewed.error().message, "CloudFoundry API endpoint is not set");
+}
 
 TEST_F(SurfaceContextTest, PluginDirectoryAndStoreLiveUnderThePluginPath) {
   auto ctx = context();
@@ -125,6 +190,18 @@ TEST_F(SurfaceContextTest, UaaRenewalStoresOnlyOntoTheSessionItRenewedFrom) {
     }
     EXPECT_TRUE(errors_.empty());
   }
+}
+
+TEST(InitFullPluginContext, ThePluginDirectoryIsUnderTheConfigurationHomeAndNotCreated) {
+  const fs::path home = fs::temp_directory_path() / ("full-context-home-" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  {
+    ScopedEnv env("CORVANCLOUD_CONFIG_HOME", home.string().c_str());
+    auto ctx = InitFullPluginContext("monitoring");
+    EXPECT_EQ(ctx->PluginDirectory(), (home / "plugins" / "monitoring").string());
+  }
+  EXPECT_FALSE(fs::exists(home / "plugins"));
+  fs::remove_all(home);
 }
 
 }  // namespace

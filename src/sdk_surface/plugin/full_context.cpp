@@ -1,0 +1,169 @@
+#include "sdk_surface/plugin/full_context.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "http/curl_transport.hpp"
+#include "sdk/configuration/env.hpp"
+#include "sdk/configuration/paths.hpp"
+#include "sdk/repository/read_writer.hpp"
+#include "sdk/rest/client.hpp"
+#include "sdk_surface/authentication/uaa/uaa.hpp"
+
+namespace monitoring::sdk::plugin {
+namespace {
+
+using configuration::CFConfig;
+
+class cfConfigWrapper final : public CFContext {
+ public:
+  explicit cfConfigWrapper(CFConfig& cf) : cf_(cf) {}
+
+  std::string APIEndpoint() override { return cf_.APIEndpoint(); }
+  std::string APIVersion() override { return cf_.APIVersion(); }
+  configuration::OrganizationFields CurrentOrganization() override { return cf_.CurrentOrganization(); }
+  configuration::SpaceFields CurrentSpace() override { return cf_.CurrentSpace(); }
+  std::string DopplerEndpoint() override { return cf_.DopplerEndpoint(); }
+  bool HasAPIEndpoint() override { return cf_.HasAPIEndpoint(); }
+  bool HasTargetedOrganization() override { return cf_.HasTargetedOrganization(); }
+  bool HasTargetedSpace() override { return cf_.HasTargetedSpace(); }
+  bool IsLoggedIn() override { return cf_.IsLoggedIn(); }
+  std::string UAAEndpoint() override { return cf_.UAAEndpoint(); }
+  std::string UAARefreshToken() override { return cf_.UAARefreshToken(); }
+  std::string UAAToken() override { return cf_.UAAToken(); }
+  std::string UserEmail() override { return cf_.UserEmail(); }
+  std::string UserGUID() override { return cf_.UserGUID(); }
+  std::string Username() override { return cf_.Username(); }
+
+  Result<std::string> RefreshUAAToken() override {
+    namespace uaa = authentication::uaa;
+    if (!cf_.HasAPIEndpoint()) return Fail("CloudFoundry API endpoint is not set");
+    const std::string renewedFrom = cf_.UAARefreshToken();
+    // A program of its own, with a transport of its own.
+    auto client = uaa::NewClient(uaa::DefaultConfig(cf_.AuthenticationEndpoint()),
+                                 rest::NewClient(std::make_shared<http::CurlTransport>()));
+    auto renewed = client->GetToken(uaa::RefreshTokenRequest(renewedFrom));
+    if (!renewed) return Fail(renewed.error());
+    std::string token = renewed->TokenType + " " + renewed->AccessToken;
+    if (cf_.StoreRenewedUAATokens(renewedFrom, token, renewed->RefreshToken).outcome ==
+        session::RenewedSession::LoggedOut) {
+      return Fail(session::SessionEndedError());
+    }
+    return token;
+  }
+
+ private:
+  CFConfig& cf_;
+};
+
+// The session calls go to the plugin's own context over the same
+// repository; everything else is read here.
+class fullPluginContext final : public FullPluginContext {
+ public:
+  fullPluginContext(std::string pluginPath, std::shared_ptr<configuration::ReadWriter> repository)
+      : session_(createPluginContext(repository)),
+        repository_(std::move(repository)),
+        cfConfig_(repository_->CFConfig()),
+        pluginConfig_(NewPluginConfig(configuration::JoinPath(pluginPath, "config.json"))),
+        pluginPath_(std::move(pluginPath)) {}
+
+  // The session.
+  std::string ColorEnabled() override { return session_->ColorEnabled(); }
+  configuration::Region CurrentRegion() override { return session_->CurrentRegion(); }
+  configuration::ResourceGroup CurrentResourceGroup() override { return session_->CurrentResourceGroup(); }
+  int HTTPTimeout() override { return session_->HTTPTimeout(); }
+  std::string IAMRefreshToken() override { return session_->IAMRefreshToken(); }
+  std::string IAMToken() override { return session_->IAMToken(); }
+  bool IsLoggedIn() override { return session_->IsLoggedIn(); }
+  std::string Locale() override { return session_->Locale(); }
+  Result<session::RenewedToken> RefreshIAMToken() override { return session_->RefreshIAMToken(); }
+  void UseTransport(std::shared_ptr<http::Transport> transport) override {
+    session_->UseTransport(std::move(transport));
+  }
+  std::string Trace() override { return session_->Trace(); }
+
+  std::string APIEndpoint() override {
+    if (compareVersion(repository_->SDKVersion(), "0.1.1") >= 0) return repository_->APIEndpoint();
+    return repository_->CFConfig().APIEndpoint();
+  }
+  CFContext& CF() override { return cfConfig_; }
+  std::string CFEEEnvID() override { return repository_->CFEEEnvID(); }
+  std::string CLIName() override { return configuration::EnvCLIName.Get(); }
+  std::string CloudName() override { return repository_->CloudName(); }
+  std::string CloudType() override { return repository_->CloudType(); }
+  std::string CommandNamespace() override { return configuration::EnvPluginNamespace.Get(); }
+  std::string ConsoleEndpoint() override { return repository_->ConsoleEndpoint(); }
+  configuration::Account CurrentAccount() override { return repository_->CurrentAccount(); }
+  bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
+  bool HasTargetedAccount() override { return repository_->HasTargetedAccount(); }
+  bool HasTargetedCF() override { return repository_->HasTargetedCF(); }
+  bool HasTargetedCFEE() override { return repository_->HasTargetedCFEE(); }
+  bool HasTargetedPublicCF() override { return repository_->HasTargetedPublicCF(); }
+  bool HasTargetedRegion() override { return repository_->HasTargetedRegion(); }
+  bool HasTargetedResourceGroup() override { return repository_->HasTargetedResourceGroup(); }
+  std::string IAMEndpoint() override { return repository_->IAMEndpoint(); }
+  std::string IMSAccountID() override { return repository_->IMSAccountID(); }
+  bool IsLoggedInWithServiceID() override { return repository_->IsLoggedInWithServiceID(); }
+  bool IsSSLDisabled() override { return repository_->IsSSLDisabled(); }
+  plugin::PluginConfig& PluginConfig() override { return *pluginConfig_; }
+  std::string PluginDirectory() override { return pluginPath_; }
+  std::string UserEmail() override { return repository_->UserEmail(); }
+  bool VersionCheckEnabled() override { return !repository_->CheckCLIVersionDisabled(); }
+  configuration::ReadWriter& ReadWriter() override { return *repository_; }
+
+ private:
+  std::unique_ptr<PluginContext> session_;
+  std::shared_ptr<configuration::ReadWriter> repository_;
+  cfConfigWrapper cfConfig_;
+  std::unique_ptr<plugin::PluginConfig> pluginConfig_;
+  std::string pluginPath_;
+};
+
+// A piece that is not a plain decimal number counts as 0.
+long long versionPiece(std::string_view piece) {
+  if (piece.empty() || piece.size() > 18) return 0;
+  long long value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::vector<std::string_view> splitDots(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  while (true) {
+    std::size_t dot = text.find('.');
+    pieces.push_back(text.substr(0, dot));
+    if (dot == std::string_view::npos) return pieces;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+}  // namespace
+
+int compareVersion(std::string_view a, std::string_view b) {
+  auto left = splitDots(a);
+  auto right = splitDots(b);
+  for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+    long long x = i < left.size() ? versionPiece(left[i]) : 0;
+    long long y = i < right.size() ? versionPiece(right[i]) : 0;
+    if (x != y) return x > y ? 1 : -1;
+  }
+  return 0;
+}
+
+std::unique_ptr<FullPluginContext> createFullPluginContext(std::string pluginPath,
+                                                           std::shared_ptr<configuration::ReadWriter> repository) {
+  return std::make_unique<fullPluginContext>(std::move(pluginPath), std::move(repository));
+}
+
+std::unique_ptr<FullPluginContext> InitFullPluginContext(const std::string& pluginName,
+                                                         std::shared_ptr<configuration::ReadWriter> repository) {
+  if (!repository) {
+    repository = configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
+  }
+  return createFullPluginContext(configuration::PluginDir(pluginName), std::move(repository));
+}
+
+}  // namespace monitoring::sdk::plugin

@@ -15,7 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/alert_output.hpp"
+#include "commands/alert_list/filters.hpp"
+#include "commands/alert_list/printers.hpp"
 #include "models/alerts_reader.hpp"
 #include "models/monitoring_records.hpp"
 #include "sdk/terminal/ui.hpp"
@@ -41,7 +42,7 @@ std::vector<models::Alert> Kept(const models::Alerts& alerts, const models::Aler
 }
 
 // The alerts as the command's printers get them, through a filter.
-monitoring::commands::AlertSource SourceOf(const models::Alerts& alerts, const models::AlertTest& keep) {
+monitoring::commands::alert_list::AlertSource SourceOf(const models::Alerts& alerts, const models::AlertTest& keep) {
   return [&alerts, &keep](const models::AlertVisitor& add, const std::function<void()>&) -> monitoring::Status {
     if (alerts.alerts) {
       for (const auto& alert : *alerts.alerts) {
@@ -57,13 +58,13 @@ void Print(const models::Alerts& alerts, const models::AlertTest& keep) {
     std::istringstream in;
     std::ostringstream out, err;
     auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
-    Check(monitoring::commands::PrintAlertListTable(*ui, false, SourceOf(alerts, keep)).has_value(),
+    Check(monitoring::commands::alert_list::PrintAlertListTable(*ui, false, SourceOf(alerts, keep)).has_value(),
           "the table prints", "");
   }
   std::istringstream in;
   std::ostringstream out, err;
   auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
-  if (!monitoring::commands::PrintAlertListJSON(*ui, SourceOf(alerts, keep))) return;
+  if (!monitoring::commands::alert_list::PrintAlertListJSON(*ui, SourceOf(alerts, keep))) return;
   const auto printed = nlohmann::ordered_json::parse(out.str(), nullptr, /*allow_exceptions=*/false);
   Check(!printed.is_discarded(), "printed JSON parses", out.str());
   // No alert at all prints as [], never null.
@@ -106,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const models::Alerts alerts = models::DecodeAlerts(body);
     Print(alerts, models::AlertTest());
     for (const char* enabled : {"all", "true", "false"}) {
-      const auto byEnabled = monitoring::commands::FilterAlertsByEnabled(enabled);
-      const auto bySeverity = monitoring::commands::FilterAlertsBySeverity("high, medium");
+      const auto byEnabled = monitoring::commands::alert_list::FilterAlertsByEnabled(enabled);
+      const auto bySeverity = monitoring::commands::alert_list::FilterAlertsBySeverity("high, medium");
       Print(alerts, [&](const models::Alert& a) { return (!byEnabled || byEnabled(a)) && bySeverity(a); });
     }
   });

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/search_items.hpp"
-#include "commands/service_instances.hpp"
+#include "commands/service_instances/printers.hpp"
 #include "core/core.hpp"
 #include "models/search_page_reader.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
@@ -33,20 +33,24 @@ namespace models = monitoring::models;
 using monitoring::fuzz::Check;
 
 void Print(const gs::ScanResult& result) {
-  for (const char* format : {"", "wide", "quiet"}) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
-    std::vector<models::InstanceRow> rows;
-    for (const auto& item : result.Items) rows.push_back(monitoring::api::ItemRow(item, std::string(format) == "wide"));
-    monitoring::commands::PrintServiceInstanceTable(*ui, std::move(rows), format);
+  for (const bool wide : {false, true}) {
+    for (const bool quiet : {false, true}) {
+      std::istringstream in;
+      std::ostringstream out, err;
+      auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
+      std::vector<models::InstanceRow> rows;
+      for (const auto& item : result.Items) rows.push_back(monitoring::api::ItemRow(item, wide));
+      monitoring::commands::service_instances::InstanceTable table(*ui, wide);
+      table.Add(rows);
+      table.Print(quiet);
+    }
   }
   std::istringstream in;
   std::ostringstream out, err;
   auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
   // The answer as one page the fast reader declined.
   const auto printedJSON =
-      monitoring::commands::PrintServiceInstanceJSON(*ui, [&](models::ItemSink& items) -> monitoring::Status {
+      monitoring::commands::service_instances::PrintServiceInstanceJSON(*ui, [&](models::ItemSink& items) -> monitoring::Status {
         for (const auto& item : result.Items) monitoring::api::HandOverItem(item, items.Item());
         return {};
       });

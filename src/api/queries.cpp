@@ -34,8 +34,14 @@ std::string BuildByNameQuery(std::string_view name, std::string_view region) {
     if (c == '\\' || c == '"') quoted += '\\';
     quoted += c;
   }
-  std::string query = "(service_name:ostrex-monitor AND region: ";
-  query += region;
+  // "all" is every region, as in the listing's query.
+  std::string query = "(service_name:ostrex-monitor AND ";
+  if (region == "all") {
+    query += "region:*";
+  } else {
+    query += "region: ";
+    query += region;
+  }
   if (!LooksLikeInstanceID(name)) {
     query += " AND name:\"";
     query += quoted;

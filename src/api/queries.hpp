@@ -20,6 +20,7 @@ std::string BuildListingQuery(const models::ListingOptions& options);
 // that may be an instance's GUID or CRN (LooksLikeInstanceID) also finds the
 // instance of that GUID or CRN:
 //   (service_name:ostrex-monitor AND region: REGION AND (name:"ID" OR doc.guid:"ID" OR crn:"ID"))
+// The region "all" is every region: its term is "region:*".
 std::string BuildByNameQuery(std::string_view name, std::string_view region);
 
 // Whether the text has the form of a GUID (8-4-4-4-12 hexadecimal digits) or

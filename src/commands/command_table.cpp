@@ -3,8 +3,8 @@
 #include <any>
 
 #include "api/platform.hpp"
+#include "commands/flags.hpp"
 #include "commands/retry_notes.hpp"
-#include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/cli/flag_set.hpp"
 #include "sdk/cli/help.hpp"
@@ -19,16 +19,20 @@ const std::string& CommandPrefix() {
   return prefix;
 }
 
-void Bind(Command& command, const MonitoringCommands& self, Action action) {
-  command.Action = [self, action](Context& context) {
-    // The live line and the failure block hear of the retries.
-    if (self.platform) self.platform->WatchRetries(&HearRetry);
-    return action(self, context);
-  };
-  command.OnUsageError = [self](Context& context, const Error& err, bool isSubcommand) {
+namespace detail {
+
+void BeforeRun(const MonitoringCommands& self) {
+  // The live line and the failure block hear of the retries.
+  if (self.platform) self.platform->WatchRetries(&HearRetry);
+}
+
+sdk::cli::UsageErrorFunc UsageErrorHandler(const MonitoringCommands& self) {
+  return [self](Context& context, const Error& err, bool isSubcommand) {
     return self.OnUsageError(context, err, isSubcommand);
   };
 }
+
+}  // namespace detail
 
 Status MonitoringCommands::OnUsageError(Context& context, const Error& err, bool) const {
   if (ui) ui->Say(i18n::T("t_incorrect_usage"));
@@ -54,10 +58,18 @@ Status MonitoringCommands::OnUsageError(Context& context, const Error& err, bool
   return Fail(Error(err.message, ErrorKind::Usage));
 }
 
-std::vector<Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* qv, api::Platform* platform) {
-  return {MonitoringCommands{ui, qv, platform}.GetServiceInstancesMetadata(),
-          MonitoringCommands{ui, qv, platform}.GetServiceInstancesPlatformMetadata(),
-          MonitoringCommands{ui, qv, platform}.GetAlertMetadata()};
+std::vector<Command> GetCLICommands(sdk::terminal::UI* ui, sdk::plugin::PluginContext* session,
+                                    api::Platform* platform) {
+  const MonitoringCommands commands{ui, session, platform};
+  return {commands.GetServiceInstancesMetadata(), commands.GetPlatformMetricsReceiverMetadata(),
+          commands.GetAlertMetadata()};
+}
+
+bool MachineOutput(const Context& ctx) {
+  // Every command that has --output names it so, through the shared flag.
+  static const std::string output = OutputFlag().Names().front();
+  const std::string value = ctx.String(output);
+  return value == "json" || value == "tsv";
 }
 
 }  // namespace monitoring::commands

@@ -1,6 +1,5 @@
 #include "commands/flags.hpp"
 
-#include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "text/ascii.hpp"
 #include "text/unicode_case.hpp"
@@ -32,18 +31,7 @@ Result<std::string> positiveCount(std::string_view value) {
 
 }  // namespace
 
-const FlagNames& Names() {
-  static const FlagNames names{
-      AppendShortName("region", "r"),     AppendShortName("g", ""),      AppendShortName("all-resource-groups", "arg"),
-      AppendShortName("quiet", ""),       AppendShortName("output", "o"), AppendShortName("name", "n"),
-      // --yes and -y, as other tools that ask before they change something
-      // name the answer given in advance.
-      AppendShortName(AppendShortName("force", "yes"), "y"),
-      AppendShortName("severity", "s"),   AppendShortName("enabled", "e"),
-      AppendShortName("limit", ""),
-  };
-  return names;
-}
+std::string HelpText(const char* id) { return i18n::T(id); }
 
 sdk::cli::FlagCheck OneOf(std::vector<std::string> choices, std::string hint) {
   return [choices = std::move(choices), hint = std::move(hint)](std::string_view value) -> Result<std::string> {
@@ -66,34 +54,49 @@ Flag Required(Flag flag) {
 }
 
 Flag OutputFlag() {
-  return Checked(StringFlag(Names().OutputFlagName, i18n::T("t_flag_output")), OneOf({"json", "wide", "tsv"}, "use json, wide or tsv"));
+  return Checked(StringFlag("output,o", i18n::T("t_flag_output")), OneOf({"json", "wide", "tsv"}, "use json, wide or tsv"));
 }
 
 // Region names are lower-case ("eu-de"): "EU-DE" means the same region, and
 // the platform, which compares names exactly, is asked for it in lower case
 // instead of answering an empty success.
 Flag RegionFlag() {
-  return Checked(StringFlag(Names().RegionFlagName, i18n::T("t_flag_region")),
-                 [](std::string_view value) -> Result<std::string> {
-                   if (value.empty()) return notEmpty(value);
-                   return text::ToLowerAscii(value);
-                 });
+  return Checked(StringFlag("region,r", i18n::T("t_flag_region")), [](std::string_view value) -> Result<std::string> {
+    if (value.empty()) return notEmpty(value);
+    return text::ToLowerAscii(value);
+  });
 }
 
-sdk::cli::Flag LimitFlag() {
-  return Checked(StringFlag(Names().LimitFlagName, i18n::T("t_flag_limit")), positiveCount);
-}
+Flag LimitFlag() { return Checked(StringFlag("limit", i18n::T("t_flag_limit")), positiveCount); }
 
-std::optional<std::size_t> LimitOf(const sdk::cli::Context& ctx) {
-  if (!ctx.IsSet("limit")) return std::nullopt;
-  // Checked when parsed: a positive whole number that fits.
-  return static_cast<std::size_t>(std::stoull(ctx.String("limit")));
-}
+Flag QuietFlag() { return sdk::cli::BoolFlag("quiet", i18n::T("t_flag_quiet")); }
 
-Status CheckExclusive(std::string_view first, bool firstGiven, std::string_view second, bool secondGiven) {
+Status CheckExclusive(const Flag& first, bool firstGiven, const Flag& second, bool secondGiven) {
   if (!firstGiven || !secondGiven) return {};
-  return Fail(i18n::T("t_flags_exclusive", {{"First", std::string(first)}, {"Second", std::string(second)}}),
+  return Fail(i18n::T("t_flags_exclusive", {{"First", first.DisplayName()}, {"Second", second.DisplayName()}}),
               ErrorKind::Usage);
+}
+
+std::string UsageFragment(const Flag& flag, std::string_view value) {
+  std::string fragment = "--" + flag.Names().front();
+  if (!value.empty()) {
+    fragment += ' ';
+    fragment += value;
+  }
+  return flag.Required ? " " + fragment : " [" + fragment + "]";
+}
+
+void ReadFlagValue(const sdk::cli::Context& ctx, std::string_view name, bool& to) { to = ctx.Bool(name); }
+
+void ReadFlagValue(const sdk::cli::Context& ctx, std::string_view name, std::string& to) { to = ctx.String(name); }
+
+void ReadFlagValue(const sdk::cli::Context& ctx, std::string_view name, std::optional<std::string>& to) {
+  if (ctx.IsSet(name)) to = ctx.String(name);
+}
+
+void ReadFlagValue(const sdk::cli::Context& ctx, std::string_view name, std::optional<std::size_t>& to) {
+  // Checked when parsed: a positive whole number that fits.
+  if (ctx.IsSet(name)) to = static_cast<std::size_t>(std::stoull(ctx.String(name)));
 }
 
 }  // namespace monitoring::commands

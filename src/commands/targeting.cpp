@@ -8,27 +8,23 @@
 namespace monitoring::commands {
 namespace {
 
-// A command without an "all" flag (platform-metrics-receiver) simply never
-// has it set.
-std::string target(const sdk::cli::Context& ctx, const char* allFlag, const char* valueFlag,
-                   const std::string& targeted) {
-  if (ctx.IsSet(allFlag)) return "all";
-  if (ctx.IsSet(valueFlag)) {
-    std::string value = ctx.String(valueFlag);
-    if (!value.empty()) return value;
-  }
+std::string target(bool all, const std::optional<std::string>& given, const std::string& targeted) {
+  if (all) return "all";
+  if (given && !given->empty()) return *given;
   if (!targeted.empty()) return targeted;
   return "all";
 }
 
 }  // namespace
 
-std::string GetTargetRegion(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx) {
-  return target(ctx, "all-regions", "region", context.CurrentRegion().Name);
+std::string GetTargetRegion(sdk::plugin::PluginContext& session, bool allRegions,
+                            const std::optional<std::string>& region) {
+  return target(allRegions, region, session.CurrentRegion().Name);
 }
 
-std::string GetTargetResourceGroup(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx) {
-  return target(ctx, "all-resource-groups", "g", context.CurrentResourceGroup().Name);
+std::string GetTargetResourceGroup(sdk::plugin::PluginContext& session, bool allGroups,
+                                   const std::optional<std::string>& group) {
+  return target(allGroups, group, session.CurrentResourceGroup().Name);
 }
 
 Result<std::string> FindResourceGroupID(const platformservices::resourcemanagerv2::ResourceGroupList& groups,
@@ -57,9 +53,7 @@ Result<std::string> FindResourceGroupID(const platformservices::resourcemanagerv
   return *found->ID;
 }
 
-Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, api::Platform& platform,
-                                             const sdk::cli::Context& ctx) {
-  const std::string group = GetTargetResourceGroup(context, ctx);
+Result<std::string> GetTargetResourceGroupID(api::Platform& platform, const std::string& group) {
   if (group == "all") return std::string("*");
   auto groups = api::GetAllResourceGroups(platform);
   if (!groups) return Fail(groups.error());

@@ -2,21 +2,25 @@
 // Which region and resource group a command works on: the flags first, then
 // what the host targets, else everything.
 
+#include <optional>
 #include <string>
 
 #include "api/platform.hpp"
 #include "base/error.hpp"
-#include "sdk/cli/context.hpp"
 #include "sdk/plugin/context.hpp"
 
 namespace monitoring::commands {
 
-// "all" with --all-regions; else a non-empty --region; else the targeted
-// region; else "all".
-std::string GetTargetRegion(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx);
+// "all" when every region is asked for (--all-regions); else the region
+// given (--region) when it is not empty; else the region the session
+// targets; else "all". Every command resolves its region by this rule.
+std::string GetTargetRegion(sdk::plugin::PluginContext& session, bool allRegions,
+                            const std::optional<std::string>& region);
 
-// The same rule with --all-resource-groups, -g and the targeted group.
-std::string GetTargetResourceGroup(sdk::plugin::PluginContext& context, const sdk::cli::Context& ctx);
+// The same rule with every group (--all-resource-groups), the group given
+// (-g) and the group the session targets.
+std::string GetTargetResourceGroup(sdk::plugin::PluginContext& session, bool allGroups,
+                                   const std::optional<std::string>& group);
 
 // The mark of an error that says no group of the account has the targeted
 // name: searching with an empty group identifier would find nothing and
@@ -35,9 +39,8 @@ const ResourceGroupNotFound* AsResourceGroupNotFound(const Error& error);
 Result<std::string> FindResourceGroupID(const platformservices::resourcemanagerv2::ResourceGroupList& groups,
                                         const std::string& name);
 
-// "*" for "all" (no service asked); otherwise FindResourceGroupID over the
-// account's groups. A failed group listing is returned as the error.
-Result<std::string> GetTargetResourceGroupID(sdk::plugin::PluginContext& context, api::Platform& platform,
-                                             const sdk::cli::Context& ctx);
+// "*" for the group "all" (no service asked); otherwise FindResourceGroupID
+// over the account's groups. A failed group listing is returned as the error.
+Result<std::string> GetTargetResourceGroupID(api::Platform& platform, const std::string& group);
 
 }  // namespace monitoring::commands

@@ -18,10 +18,8 @@ namespace monitoring::models {
 struct ListingOptions {
   std::string Type;             // "SI" or "SIPlatform"; anything else builds an empty query
   std::string ServiceName;      // "all" for the Ostrex monitoring service
-  std::string InstanceName;     // carried for the caller, not part of the query
   std::string Region;           // "all" or a region name
   std::string ResourceGroupID;  // "*" or a group identifier (type "SI" only)
-  std::string Output;           // carried for the caller, not part of the query
 };
 
 struct Parameters {

@@ -165,8 +165,7 @@ sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& co
   app.HelpTopics = HelpTopics();
   app.CommandNotFound = unknownCommandHandler(ui);
   app.BeforeAction = [&ui, &context](sdk::cli::Context& ctx) {
-    const std::string output = ctx.String("output");
-    return checkSession(ui, context, output == "json" || output == "tsv");
+    return checkSession(ui, context, commands::MachineOutput(ctx));
   };
   return app;
 }

@@ -80,13 +80,13 @@ TEST_F(SearchCallsTest, QueriesGoOutCharacterForCharacterAsTheUser) {
     std::string body;
   } cases[] = {
       {"SI in a region over all groups",
-       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "", "us-south", "*", ""}); },
+       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "us-south", "*"}); },
        SearchBody(R"("service_name:ostrex-monitor AND region:us-south AND doc.resource_group_id:*")")},
       {"SI in all regions of one group",
-       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "", "all", "rg-1", "json"}); },
+       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "all", "rg-1"}); },
        SearchBody(R"("service_name:ostrex-monitor AND region:* AND doc.resource_group_id:rg-1")")},
       {"SIPlatform ignores the group",
-       [](auto& c) { return GetAllServiceInstances(c, {"SIPlatform", "all", "", "eu-gb", "rg-1", ""}); },
+       [](auto& c) { return GetAllServiceInstances(c, {"SIPlatform", "all", "eu-gb", "rg-1"}); },
        SearchBody(R"("service_name:ostrex-monitor AND region:eu-gb")")},
       {"by name, with the blank after region:",
        [](auto& c) { return GetServiceInstanceByName(c, "prod", "us-south"); },
@@ -121,7 +121,7 @@ TEST_F(SearchCallsTest, AllPagesAreFetchedInOrderWithTheFirstRequestUnchanged) {
     if (r.body.find("\"search_cursor\":\"c2\"") != std::string::npos) return {200, Page("c", 1, 2, "c3")};
     return {500, R"({"error":"unexpected page"})"};
   });
-  auto reply = GetAllServiceInstances(platform, {"SIPlatform", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SIPlatform", "all", "all", "*"});
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(Names(*reply->result), (std::vector<std::string>{"a1", "a2", "b1", "b2", "c1"}));
 
@@ -162,14 +162,14 @@ TEST_F(SearchCallsTest, ARepeatedCursorFailsTheListing) {
     };
     const std::size_t before = server.Requests().size();
     server.Respond(answerFrom(before));
-    auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
+    auto reply = GetAllServiceInstances(platform, {"SI", "all", "all", "*"});
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().message, repeated);
     EXPECT_EQ(server.Requests().size() - before, c.cursors.size());
 
     const std::size_t rowsBefore = server.Requests().size();
     server.Respond(answerFrom(rowsBefore));
-    auto rows = ListServiceInstanceRows(platform, {"SI", "all", "", "all", "*", ""}, false);
+    auto rows = ListServiceInstanceRows(platform, {"SI", "all", "all", "*"}, false);
     ASSERT_FALSE(rows.has_value());
     EXPECT_EQ(rows.error().message, repeated);
     EXPECT_EQ(server.Requests().size() - rowsBefore, c.cursors.size());
@@ -191,7 +191,7 @@ TEST_F(SearchCallsTest, APageThatIsNotFullOrHasNoCursorIsTheLast) {
     SCOPED_TRACE(c.name);
     const std::size_t before = server.Requests().size();
     server.RespondAlways({200, c.page});
-    auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "us-south", "*", ""});
+    auto reply = GetAllServiceInstances(platform, {"SI", "all", "us-south", "*"});
     ASSERT_TRUE(reply.has_value()) << reply.error().message;
     EXPECT_EQ(reply->result->Items.size(), c.items);
     EXPECT_EQ(server.Requests().size(), before + 1);
@@ -203,7 +203,7 @@ TEST_F(SearchCallsTest, EndlessFullPagesStopAfterAThousandFollowUps) {
   server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
     return {200, Page("p" + std::to_string(index) + "-", 1, 1, "c" + std::to_string(index))};
   });
-  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SI", "all", "all", "*"});
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().message,
             "the listing stopped after 1000 follow-up pages: the search service still announced more results");
@@ -214,7 +214,7 @@ TEST_F(SearchCallsTest, AThousandFollowUpsThatEndAreAWholeListing) {
   server.Respond([](const SeenRequest&, std::size_t index) -> Answer {
     return {200, Page("p" + std::to_string(index) + "-", 1, index < 1000 ? 1 : 2, "c" + std::to_string(index))};
   });
-  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SI", "all", "all", "*"});
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(reply->result->Items.size(), 1001u);
   EXPECT_EQ(server.Requests().size(), 1001u);
@@ -224,7 +224,7 @@ TEST_F(SearchCallsTest, AResourceGroupIDThatIsNoPlainNameIsRefusedBeforeSending)
   const char* hostile[] = {"x OR doc.resource_group_id:*", "\"quoted\"", "*x", "a\nb"};
   for (const char* id : hostile) {
     SCOPED_TRACE(id);
-    auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "us-south", id, ""});
+    auto reply = GetAllServiceInstances(platform, {"SI", "all", "us-south", id});
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().message.rfind("invalid resource group ID ", 0), 0u) << reply.error().message;
     EXPECT_EQ(reply.error().message.find('\n'), std::string::npos);
@@ -232,8 +232,8 @@ TEST_F(SearchCallsTest, AResourceGroupIDThatIsNoPlainNameIsRefusedBeforeSending)
   EXPECT_TRUE(server.Requests().empty());
   // The platform listing has no group term, and the empty ID matches nothing.
   server.RespondAlways({200, Page("a", 1, 5, "")});
-  EXPECT_TRUE(GetAllServiceInstances(platform, {"SIPlatform", "all", "", "us-south", "x OR y", ""}).has_value());
-  EXPECT_TRUE(GetAllServiceInstances(platform, {"SI", "all", "", "us-south", "", ""}).has_value());
+  EXPECT_TRUE(GetAllServiceInstances(platform, {"SIPlatform", "all", "us-south", "x OR y"}).has_value());
+  EXPECT_TRUE(GetAllServiceInstances(platform, {"SI", "all", "us-south", ""}).has_value());
 }
 
 TEST_F(SearchCallsTest, AFailingLaterPageFailsTheListing) {
@@ -241,7 +241,7 @@ TEST_F(SearchCallsTest, AFailingLaterPageFailsTheListing) {
     if (index == 0) return {200, Page("a", 2, 2, "c1")};
     return {401, R"({"errors":[{"message":"token expired"}]})"};
   });
-  auto reply = GetAllServiceInstances(platform, {"SI", "all", "", "all", "*", ""});
+  auto reply = GetAllServiceInstances(platform, {"SI", "all", "all", "*"});
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().message, "token expired");
 }
@@ -253,8 +253,8 @@ TEST_F(SearchCallsTest, ARegionThatIsNoPlainNameIsRefusedBeforeSending) {
     Call call;
   } cases[] = {
       {"listing, a term added through the region",
-       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "", "x OR name:*", "*", ""}); }},
-      {"platform listing, a wildcard region", [](auto& c) { return GetAllServiceInstances(c, {"SIPlatform", "all", "", "*", "*", ""}); }},
+       [](auto& c) { return GetAllServiceInstances(c, {"SI", "all", "x OR name:*", "*"}); }},
+      {"platform listing, a wildcard region", [](auto& c) { return GetAllServiceInstances(c, {"SIPlatform", "all", "*", "*"}); }},
       {"by name, a closing parenthesis", [](auto& c) { return GetServiceInstanceByName(c, "prod", "us-south) OR (x"); }},
       {"by name, a blank", [](auto& c) { return GetServiceInstanceByName(c, "prod", "a b"); }},
   };

@@ -298,7 +298,7 @@ class ListingCallsTest : public ::testing::Test {
   ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
   FixedAccessToken tokens{"eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln"};
   api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
-  const models::ListingOptions options{"SI", "all", "", "all", "*", ""};
+  const models::ListingOptions options{"SI", "all", "all", "*"};
 
   // Three full pages; the middle one repeats a member, so only the generic
   // decoding may read it.

@@ -11,19 +11,19 @@ TEST(ListingQuery, TermsFollowTheTypeAndTheWildcards) {
     models::ListingOptions options;
     const char* query;
   } cases[] = {
-      {"SI everywhere", {"SI", "all", "", "all", "*", ""},
+      {"SI everywhere", {"SI", "all", "all", "*"},
        "service_name:ostrex-monitor AND region:* AND doc.resource_group_id:*"},
-      {"SI in a region over all groups", {"SI", "all", "", "us-south", "*", ""},
+      {"SI in a region over all groups", {"SI", "all", "us-south", "*"},
        "service_name:ostrex-monitor AND region:us-south AND doc.resource_group_id:*"},
-      {"SI with an unknown group keeps the bare colon", {"SI", "all", "", "us-south", "", ""},
+      {"SI with an unknown group keeps the bare colon", {"SI", "all", "us-south", ""},
        "service_name:ostrex-monitor AND region:us-south AND doc.resource_group_id:"},
-      {"SIPlatform ignores the group", {"SIPlatform", "all", "x", "eu-gb", "abc", ""},
+      {"SIPlatform ignores the group", {"SIPlatform", "all", "eu-gb", "abc"},
        "service_name:ostrex-monitor AND region:eu-gb"},
-      {"SIPlatform over all regions", {"SIPlatform", "all", "", "all", "*", ""},
+      {"SIPlatform over all regions", {"SIPlatform", "all", "all", "*"},
        "service_name:ostrex-monitor AND region:*"},
-      {"another service name", {"SI", "logdna", "", "all", "*", ""},
+      {"another service name", {"SI", "logdna", "all", "*"},
        "service_name:logdna AND region:* AND doc.resource_group_id:*"},
-      {"unknown type", {"si", "all", "", "all", "*", ""}, ""},
+      {"unknown type", {"si", "all", "all", "*"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -35,6 +35,8 @@ TEST(ByNameQuery, ReadsCharacterForCharacterWithTheBlankAfterRegion) {
   EXPECT_EQ(BuildByNameQuery("prod", "us-south"),
             "(service_name:ostrex-monitor AND region: us-south AND name:\"prod\")");
   EXPECT_EQ(BuildByNameQuery("", ""), "(service_name:ostrex-monitor AND region:  AND name:\"\")");
+  // "all" is every region, as in the listing's query.
+  EXPECT_EQ(BuildByNameQuery("prod", "all"), "(service_name:ostrex-monitor AND region:* AND name:\"prod\")");
 }
 
 TEST(ByNameQuery, ANameCannotCloseItsPhraseAndAddTerms) {

@@ -2,9 +2,10 @@
 
 #include <sstream>
 
-#include "commands/alert_output.hpp"
+#include "commands/alert_list/filters.hpp"
+#include "commands/alert_list/printers.hpp"
 
-namespace monitoring::commands {
+namespace monitoring::commands::alert_list {
 namespace {
 
 using models::Alert;
@@ -114,4 +115,4 @@ TEST(PrintAlertListTSV, OneVisibleLinePerAlertAndNothingOnFailure) {
 }
 
 }  // namespace
-}  // namespace monitoring::commands
+}  // namespace monitoring::commands::alert_list

@@ -2,13 +2,13 @@
 // usage-error handler.
 #include "commands/command_table.hpp"
 
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "commands/flags.hpp"
 #include "commands/get_commands.hpp"
-#include "commands/usage.hpp"
 #include "i18n/catalogue.hpp"
 #include "sdk/cli/app.hpp"
 #include "sdk/terminal/ui.hpp"
@@ -24,30 +24,90 @@ class CommandTableTest : public ::testing::Test {
 };
 
 TEST_F(CommandTableTest, UsageFragmentsFollowTheirFourForms) {
+  using sdk::cli::BoolFlag;
+  using sdk::cli::StringFlag;
   struct Case {
-    CommandUsage usage;
+    sdk::cli::Flag flag;
+    std::string value;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{"name", "NAME", true}, " --name NAME"},
-      {{"force", "", true}, " --force"},
-      {{"region", "REGION", false}, " [--region REGION]"},
-      {{"quiet", "", false}, " [--quiet]"},
-      {{"g", "RESOURCE_GROUP", false}, " [--g RESOURCE_GROUP]"},
-      {{"enabled", "TRUE or FALSE", false}, " [--enabled TRUE or FALSE]"},
+      {Required(StringFlag("name,n", "")), "NAME", " --name NAME"},
+      {Required(BoolFlag("force", "")), "", " --force"},
+      {StringFlag("region,r", ""), "REGION", " [--region REGION]"},
+      {BoolFlag("quiet", ""), "", " [--quiet]"},
+      // Two dashes, also for a one-letter name; only the long name is shown.
+      {StringFlag("g", ""), "RESOURCE_GROUP", " [--g RESOURCE_GROUP]"},
+      {BoolFlag("force,yes,y", ""), "", " [--force]"},
+      {StringFlag("enabled,e", ""), "TRUE or FALSE", " [--enabled TRUE or FALSE]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(GetUsage(c.usage), c.expected);
+    EXPECT_EQ(UsageFragment(c.flag, c.value), c.expected);
   }
-  EXPECT_EQ(PrefixSpace("list"), " list");
-  EXPECT_EQ(AppendShortName("region", "r"), "region,r");
-  EXPECT_EQ(AppendShortName("g", ""), "g");
 }
 
-TEST_F(CommandTableTest, OutputValuesCompareExactly) {
-  EXPECT_EQ(OutputValues(), (StringSlice{"json", "wide"}));
-  EXPECT_EQ(wide(), "wide");
+// The options a command line gives, read once through a flag table: each
+// kind of member, given and not given, and the order a usage line may take.
+struct SampleOptions {
+  std::string text;
+  bool on = false;
+  std::optional<std::string> maybe;
+  std::optional<std::size_t> count;
+};
+
+TEST_F(CommandTableTest, AFlagTableGivesTheFlagsTheUsageAndTheParsedOptions) {
+  using sdk::cli::BoolFlag;
+  using sdk::cli::StringFlag;
+  const OptionFlags<SampleOptions> table({
+      Option(StringFlag("text,t", "the text"), "TEXT", &SampleOptions::text),
+      Option(BoolFlag("on", "a switch"), "", &SampleOptions::on),
+      Option(RegionFlag(), "REGION", &SampleOptions::maybe),
+      Option(LimitFlag(), "N", &SampleOptions::count),
+  });
+  ASSERT_EQ(table.Flags().size(), 4u);
+  EXPECT_EQ(table.Flags()[0].Name, "text,t");
+  EXPECT_EQ(table.Flags()[2].Name, "region,r");
+  EXPECT_EQ(table.Usage(), " [--text TEXT] [--on] [--region REGION] [--limit N]");
+  const std::size_t order[] = {3, 0, 2, 1};
+  EXPECT_EQ(table.Usage(order), " [--limit N] [--text TEXT] [--region REGION] [--on]");
+  EXPECT_EQ(table.FlagOf(&SampleOptions::maybe).Name, "region,r");
+  EXPECT_EQ(table.FlagOf(&SampleOptions::on).Name, "on");
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string text;
+    bool on;
+    std::optional<std::string> maybe;
+    std::optional<std::size_t> count;
+  } cases[] = {
+      {"nothing given", {}, "", false, std::nullopt, std::nullopt},
+      {"every flag, short and long names", {"-t", "x y", "--on", "-r", "EU-DE", "--limit", "007"}, "x y", true, "eu-de", 7},
+      {"a text given empty is empty", {"--text="}, "", false, std::nullopt, std::nullopt},
+      {"a switch given false is off", {"--on=false"}, "", false, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sdk::cli::App app;
+    std::optional<SampleOptions> parsed;
+    sdk::cli::Command command;
+    command.Name = "sample";
+    command.Flags = table.Flags();
+    command.Action = [&](sdk::cli::Context& ctx) -> Status {
+      parsed = table.Parse(ctx);
+      return {};
+    };
+    app.Commands = {command};
+    std::vector<std::string> args = {"app", "sample"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(app.Run(args));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->text, c.text);
+    EXPECT_EQ(parsed->on, c.on);
+    EXPECT_EQ(parsed->maybe, c.maybe);
+    EXPECT_EQ(parsed->count, c.count);
+  }
 }
 
 TEST_F(CommandTableTest, CommandsCarryTheirUsageLinesInOrder) {

@@ -222,17 +222,49 @@ TEST_F(AlertListCommand, FailuresOfEachStep) {
   }
 }
 
-// The search service finds nothing for the empty region term.
-TEST_F(AlertListCommand, WithoutATargetedRegionTheSearchAsksForAnEmptyRegion) {
+// With no targeted region and no --region, alert list takes the region as
+// the other commands do: every region. The instance is searched for in all
+// of them and its alerts come from the alert API of the region the answer
+// names for it, which is checked as a region typed by the user would be.
+TEST_F(AlertListCommand, WithoutATargetedRegionEveryRegionIsSearched) {
   LogIn({"-r", ""});
-  AddFault(SearchAnswer({}));
-  auto run = List({"--name", "prod-monitor"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, std::string("FAILED\nNo instance found with name prod-monitor for targeted region . ") +
-                         kSeeInstances + "\n\n");
-  EXPECT_EQ(SearchQueries(),
-            std::vector<std::string>{"(service_name:ostrex-monitor AND region:  AND name:\"prod-monitor\")"});
+  const std::string port = std::to_string(sandbox_->Port());
+  const std::string query = "(service_name:ostrex-monitor AND region:* AND name:\"prod-monitor\")";
+  struct Case {
+    const char* name;
+    std::vector<nlohmann::json> faults;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::string> alertHosts;
+  } cases[] = {
+      {"found in its region", {},
+       std::string("Listing alerts for prod-monitor under us-south region...\nOK\n") + kAllAlerts, "", 0,
+       {"us-south.localhost"}},
+      {"found nowhere", {SearchAnswer({})}, "",
+       std::string("FAILED\nNo instance found with name prod-monitor for targeted region all. ") + kSeeInstances +
+           "\n\n",
+       1, {}},
+      {"the answer names a region that cannot be a host name", {SearchAnswer({{"prod-monitor", "us south", kProdGuid}})},
+       "Malformed URL:  parse \"https://us south.localhost:" + port + "\": invalid character \" \" in host name\n",
+       "FAILED\nparse \"https://us south.localhost:" + port + "\": invalid character \" \" in host name\n\n", 1, {}},
+      {"the answer names no region", {SearchAnswer({{"prod-monitor", "", kProdGuid}})}, "",
+       std::string("FAILED\nthe search named no region for the instance \"") + kProdGuid + "\"\n\n", 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(sandbox_->ClearFaults());
+    ASSERT_TRUE(sandbox_->ClearRequests());
+    for (const auto& fault : c.faults) AddFault(fault);
+    auto run = List({"--name", "prod-monitor", "--output", "wide"});
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(SearchQueries(), std::vector<std::string>{query});
+    std::vector<std::string> hosts;
+    for (const auto& request : Recorded("GET", "/api/alerts")) hosts.push_back(request.value("host", "<no host>"));
+    EXPECT_EQ(hosts, c.alertHosts);
+  }
 }
 
 }  // namespace

@@ -618,6 +618,11 @@ TEST_F(CommandsInProcess, AlertList) {
        "Enabled   Severity   Name      Condition   \n"
        "True      INFO       Restart   restarts > 0   \n",
        "", {search, "GET https://us-south.alerts.test/api/alerts"}, "", "us-south"},
+      {"without --region or a targeted region, every region: the instance's own names the alert API",
+       {"alert", "list", "-n", "prod", "-s", "info", "--quiet"},
+       {{"POST", kSearch, 200, found}, {"GET", kAlerts, 200, answer}},
+       0, "Enabled   Severity   Name      Condition   \nTrue      INFO       Restart   restarts > 0   \n", "",
+       {search, alerts}, "", "", "", "(service_name:ostrex-monitor AND region:* AND name:\\\"prod\\\")"},
       {"nothing passes the filter",
        {"alert", "list", "-n", "prod", "-r", "eu-de", "-s", "critical"},
        {{"POST", kSearch, 200, found}, {"GET", kAlerts, 200, answer}},

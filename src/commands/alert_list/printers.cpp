@@ -1,6 +1,5 @@
-#include "commands/alert_output.hpp"
+#include "commands/alert_list/printers.hpp"
 
-#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -8,29 +7,13 @@
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "text/json_writer.hpp"
-#include "text/unicode_case.hpp"
 #include "text/visible.hpp"
 
-namespace monitoring::commands {
+namespace monitoring::commands::alert_list {
 
 using sdk::terminal::PromptColor;
 
 namespace {
-
-// The pieces between commas, trimmed of blanks and tabs, empty ones dropped.
-std::vector<std::string> splitSeverities(const std::string& value) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t comma = value.find(',', start);
-    if (comma == std::string::npos) comma = value.size();
-    const std::string_view piece(value.data() + start, comma - start);
-    const auto first = piece.find_first_not_of(" \t");
-    if (first != std::string_view::npos) pieces.emplace_back(piece.substr(first, piece.find_last_not_of(" \t") - first + 1));
-    start = comma + 1;
-  }
-  return pieces;
-}
 
 // The table, the JSON text and the tab-separated lines are filled one alert
 // at a time while the answer is read, and printed once it is whole.
@@ -89,20 +72,6 @@ Status fillAndPrint(Sink& sink, const AlertSource& source, PrintArgs&... printAr
 }
 
 }  // namespace
-
-models::AlertTest FilterAlertsByEnabled(const std::string& enabled) {
-  if (enabled == "all") return {};
-  return [enabled](const models::Alert& alert) { return enabled == (alert.Enabled ? "true" : "false"); };
-}
-
-models::AlertTest FilterAlertsBySeverity(const std::string& severity) {
-  std::vector<std::string> pieces = splitSeverities(text::ToLowerUnicode(severity));
-  if (pieces.empty() || std::ranges::find(pieces, std::string("all")) != pieces.end()) return {};
-  std::ranges::sort(pieces);
-  return [pieces = std::move(pieces)](const models::Alert& alert) {
-    return std::binary_search(pieces.begin(), pieces.end(), text::ToLowerUnicode(alert.SeverityLabel));
-  };
-}
 
 Status PrintAlertListTable(sdk::terminal::UI& ui, bool quiet, const AlertSource& source) {
   AlertListTable table(ui, quiet);
@@ -222,4 +191,4 @@ void AlertListTSV::Print(sdk::terminal::UI& ui) {
   Restart();
 }
 
-}  // namespace monitoring::commands
+}  // namespace monitoring::commands::alert_list

@@ -1,4 +1,4 @@
-#include "commands/platform_metrics_receiver.hpp"
+#include "commands/platform_metrics_receiver/run.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -9,18 +9,16 @@
 #include "api/monitoring_api.hpp"
 #include "api/search_items.hpp"
 #include "commands/failure_report.hpp"
-#include "commands/flags.hpp"
 #include "commands/instance_choice.hpp"
 #include "commands/live_progress.hpp"
 #include "commands/targeting.hpp"
-#include "commands/usage.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "text/go_format.hpp"
 #include "text/json_writer.hpp"
 #include "text/visible.hpp"
 
-namespace monitoring::commands {
+namespace monitoring::commands::platform_metrics_receiver {
 
 using api::ItemDocument;
 using api::ItemProperty;
@@ -372,61 +370,26 @@ Status handOver(sdk::terminal::UI& ui, const ScanResult& result, const InstanceC
 
 }  // namespace
 
-const std::vector<sdk::cli::Flag>& ServiceInstancesPlatformFlags() {
-  using i18n::T;
-  static const std::vector<sdk::cli::Flag> flags{
-      Required(sdk::cli::StringFlag(Names().InstanceNameFlagName, T("t_flag_resource_name"))),
-      RegionFlag(),
-      sdk::cli::BoolFlag(Names().ForceFlagName, T("Force action.")),
-      sdk::cli::BoolFlag("dry-run", T("t_flag_dry_run")),
-      Checked(sdk::cli::StringFlag(Names().OutputFlagName, T("t_flag_output_receiver")), OneOf({"json"}, "use json")),
-  };
-  return flags;
-}
+Status Run(const Options& options, Deps& deps) {
+  auto& ui = deps.ui;
+  auto& platform = deps.platform;
+  const std::string region = GetTargetRegion(deps.session, /*allRegions=*/false, options.region);
+  const RunMode mode{.force = options.force, .dryRun = options.dryRun, .json = options.output == "json"};
+  const ProgressShown progress = ShowsLiveProgress(false, options.output, platform.Settings().Progress);
 
-sdk::cli::Command MonitoringCommands::GetServiceInstancesPlatformMetadata() const {
-  const auto& u = Usages();
-  sdk::cli::Command command;
-  command.Name = "platform-metrics-receiver";
-  command.Category = std::string(PluginNameSpace);
-  command.Description = i18n::T("t_service_instances_platform_command_description");
-  command.Usage =
-      CommandPrefix() + u.ServiceInstancesPlatformCommandUsage + u.InstanceNameUsage + u.RegionUsage + u.ForceUsage +
-      u.DryRunUsage + u.OutputUsage;
-  command.Flags = ServiceInstancesPlatformFlags();
-  const std::string self = CommandPrefix() + " platform-metrics-receiver --name dev-monitor";
-  command.Examples = {
-      {i18n::T("t_example_receiver_ask"), self},
-      {i18n::T("t_example_receiver_dry_run"), self + " --dry-run"},
-      {i18n::T("t_example_receiver_json"), self + " --yes -o json"},
-  };
-  Bind(command, *this, &ServiceInstancesPlatformAction);
-  return command;
-}
-
-Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::cli::Context& ctx) {
-  auto& ui = *commands.ui;
-  auto& context = *commands.qv;
-  // --name is required and not empty, --region not empty when given: the
-  // framework refused anything else before the session was looked at.
-  const std::string instanceName = ctx.String("name");
-  const std::string region = GetTargetRegion(context, ctx);
-  const RunMode mode{.force = ctx.Bool("force"), .dryRun = ctx.Bool("dry-run"), .json = ctx.String("output") == "json"};
-
-  const models::ListingOptions options{.Type = "SIPlatform", .ServiceName = "all", .InstanceName = instanceName,
-                                       .Region = region, .ResourceGroupID = "", .Output = ""};
+  // Every group: an instance is the receiver of the whole account.
+  const models::ListingOptions listing{.Type = "SIPlatform", .ServiceName = "all", .Region = region};
   auto found = [&] {
-    WaitingSpinner waiting(ShowsLiveProgress(false, mode.json ? "json" : "", commands.platform->Settings().Progress), i18n::T("t_progress_waiting_search"));
-    return api::GetAllServiceInstances(*commands.platform, options);
+    WaitingSpinner waiting(progress, i18n::T("t_progress_waiting_search"));
+    return api::GetAllServiceInstances(platform, listing);
   }();
   if (!found) return ReportListingFailure(ui, found.error());
   static const ScanResult kEmpty;
   const ScanResult& result = found->result ? *found->result : kEmpty;
 
-  auto chosen = ChooseInstance(ui, context, *commands.platform, result, instanceName, region,
-                               ShowsLiveProgress(false, mode.json ? "json" : "", commands.platform->Settings().Progress));
+  auto chosen = ChooseInstance(ui, deps.session, platform, result, options.name, region, progress);
   if (!chosen) return Fail(chosen.error());
-  ReceiverSwitch receiver(ui, *commands.platform, result, *chosen, !mode.json);
+  ReceiverSwitch receiver(ui, platform, result, *chosen, !mode.json);
   Outcome outcome;
   if (auto done = handOver(ui, result, *chosen, receiver, mode, outcome); !done) return done;
   if (!mode.json) return {};
@@ -438,4 +401,4 @@ Status ServiceInstancesPlatformAction(const MonitoringCommands& commands, sdk::c
   return {};
 }
 
-}  // namespace monitoring::commands
+}  // namespace monitoring::commands::platform_metrics_receiver

@@ -1,7 +1,6 @@
 #pragma once
-// service-instances: the account's monitoring instances as a table, a wide
-// table or JSON: its definition (MonitoringCommands::GetServiceInstancesMetadata),
-// flags, action and output.
+// The outputs of service-instances: the instance table (plain or wide) and
+// the JSON listing.
 
 #include <cstddef>
 #include <functional>
@@ -10,27 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "api/monitoring_api.hpp"
 #include "base/error.hpp"
-#include "commands/command_table.hpp"
 #include "models/monitoring_records.hpp"
 #include "models/search_page_reader.hpp"
 #include "sdk/terminal/ui.hpp"
 
-namespace monitoring::commands {
-
-const std::vector<sdk::cli::Flag>& ListServiceInstancesFlags();
-
-// Lists as the command line asks, after the session checks.
-Status ServiceInstancesAction(const MonitoringCommands& commands, sdk::cli::Context& context);
+namespace monitoring::commands::service_instances {
 
 // The instance table, filled page by page (Add copies what it shows of the
 // rows, made visible) and printed once: "OK" unless quiet, then the table,
-// or the text that no instance was found. format: "quiet", "json", "wide" or
-// empty (plain table).
+// or the text that no instance was found.
 class InstanceTable {
  public:
-  InstanceTable(sdk::terminal::UI& ui, const std::string& format);
+  InstanceTable(sdk::terminal::UI& ui, bool wide);
   ~InstanceTable();
   InstanceTable(const InstanceTable&) = delete;
   InstanceTable& operator=(const InstanceTable&) = delete;
@@ -40,18 +31,11 @@ class InstanceTable {
 
  private:
   sdk::terminal::UI& ui_;
-  std::string format_;
   bool wide_;
   std::unique_ptr<sdk::terminal::Table> table_;
   std::size_t rows_ = 0;
   std::string visible_[8];  // texts that had to be made visible, one per column
 };
-
-// The table of the rows decoded from the pages; the rows move into the
-// table. format: "quiet", "json", "wide" or empty (plain table). Quiet drops
-// only the "OK": a quiet wide listing is still wide.
-void PrintServiceInstanceTable(sdk::terminal::UI& ui, std::vector<models::InstanceRow> rows, const std::string& format,
-                               bool quiet = false);
 
 // The found items as the indented JSON array ("[]" for none; keys in
 // ascending byte order; "<", ">" and "&" kept as they are), each item written
@@ -64,4 +48,4 @@ using JSONListing = std::function<Status(models::ItemSink& items)>;
 Status PrintServiceInstanceJSON(sdk::terminal::UI& ui, const JSONListing& list,
                                 std::optional<std::size_t> limit = std::nullopt);
 
-}  // namespace monitoring::commands
+}  // namespace monitoring::commands::service_instances

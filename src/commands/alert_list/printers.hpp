@@ -1,5 +1,6 @@
 #pragma once
-// Filtering and printing of the alerts of one monitoring instance.
+// The outputs of alert list: the alerts of one instance as a table, JSON
+// or tab-separated lines.
 
 #include <functional>
 #include <string>
@@ -9,19 +10,7 @@
 #include "models/monitoring_records.hpp"
 #include "sdk/terminal/ui.hpp"
 
-namespace monitoring::commands {
-
-// The --enabled filter as a test of one alert, usable as the answer is read:
-// none (an empty test) for "all"; otherwise an alert passes when its enabled
-// state written as "true"/"false" equals the value.
-models::AlertTest FilterAlertsByEnabled(const std::string& enabled);
-
-// The --severity filter from the flag's value, as a test of one alert: the
-// value is lower-cased and cut at commas, each piece trimmed of blanks and
-// tabs, empty pieces dropped ("high, low" means the labels high and low).
-// None (an empty test) when no piece is left or any piece is "all";
-// otherwise an alert passes when its lower-cased label is one of the pieces.
-models::AlertTest FilterAlertsBySeverity(const std::string& severity);
+namespace monitoring::commands::alert_list {
 
 // Where the printers get the alerts: the source hands each alert to `add` as
 // it is read and calls `restart` when the reading starts over (the alerts
@@ -44,4 +33,4 @@ Status PrintAlertListJSON(sdk::terminal::UI& ui, const AlertSource& source);
 // padding. Values are made visible, so every line has exactly four columns.
 Status PrintAlertListTSV(sdk::terminal::UI& ui, const AlertSource& source);
 
-}  // namespace monitoring::commands
+}  // namespace monitoring::commands::alert_list

@@ -1,11 +1,8 @@
 #include "api/platform.hpp"
 
-#include <cstdlib>
-
 #include "core/retry.hpp"
 #include "text/ascii.hpp"
 #include "http/curl_transport.hpp"
-#include "os/environment.hpp"
 #include "platformservices/common/endpoints.hpp"
 
 namespace monitoring::api {
@@ -15,26 +12,6 @@ namespace rm = platformservices::resourcemanagerv2;
 namespace rc = platformservices::resourcecontrollerv2;
 
 namespace {
-
-std::string setting(const Getenv& getenv, const char* variable, std::string fallback) {
-  const char* value = getenv(variable);
-  return value && *value ? std::string(value) : std::move(fallback);
-}
-
-// What the environment decides.
-PlatformSettings fromEnvironment(const Getenv& getenv) {
-  namespace common = platformservices::common;
-  PlatformSettings settings;
-  settings.GlobalSearchURL = setting(getenv, "MONITORING_GLOBAL_SEARCH_URL", common::GlobalSearchURL());
-  settings.ResourceControllerURL = setting(getenv, "MONITORING_RESOURCE_CONTROLLER_URL", common::ResourceControllerURL());
-  settings.ResourceManagerURL = setting(getenv, "MONITORING_RESOURCE_MANAGER_URL", common::ResourceManagerURL());
-  settings.AlertsDomain = setting(getenv, "MONITORING_ALERTS_DOMAIN", "monitoring.cloud.corvan.com");
-  settings.MaxResponseBytes = http::MaxResponseBytesSetting(getenv("MONITORING_MAX_RESPONSE_BYTES"));
-  settings.CAFile = setting(getenv, "SSL_CERT_FILE", "");
-  settings.CADir = setting(getenv, "SSL_CERT_DIR", "");
-  settings.Progress = ProgressStyleSetting(getenv("MONITORING_PROGRESS"));
-  return settings;
-}
 
 // Every client of the platform: its base URL from the settings, the user's
 // token, the platform transport.
@@ -52,8 +29,6 @@ Result<std::shared_ptr<Client>> makeClient(Result<std::shared_ptr<Client>> (*mak
 
 }  // namespace
 
-const char* ProcessEnvironment(const char* name) { return os::Getenv(name); }
-
 ProgressStyle ProgressStyleSetting(const char* value) {
   if (value == nullptr) return ProgressStyle::Animated;
   const std::string lower = text::ToLowerAscii(value);
@@ -63,13 +38,13 @@ ProgressStyle ProgressStyleSetting(const char* value) {
 }
 
 PlatformSettings DefaultPlatformSettings() {
-  return fromEnvironment([](const char*) -> const char* { return nullptr; });
-}
-
-PlatformSettings ReadPlatformSettings(const SessionSettings& session, const Getenv& getenv) {
-  PlatformSettings settings = fromEnvironment(getenv);
-  settings.RequestTimeLimit = session.RequestTimeLimit;
-  settings.Trace = session.Trace;
+  namespace common = platformservices::common;
+  PlatformSettings settings;
+  settings.GlobalSearchURL = common::GlobalSearchURL();
+  settings.ResourceControllerURL = common::ResourceControllerURL();
+  settings.ResourceManagerURL = common::ResourceManagerURL();
+  settings.AlertsDomain = "monitoring.cloud.corvan.com";
+  settings.MaxResponseBytes = http::MaxResponseBytesSetting(nullptr);
   return settings;
 }
 

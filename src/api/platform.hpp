@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,27 +44,9 @@ struct PlatformSettings {
   ProgressStyle Progress = ProgressStyle::Animated;  // MONITORING_PROGRESS
 };
 
-// Reads a variable; null when it is not set.
-using Getenv = std::function<const char*(const char*)>;
-
-// The process's environment: the one place the plugin's own code reads it.
-// Everything else is handed what it needs from here.
-const char* ProcessEnvironment(const char* name);
-
-// The settings as they are when nothing sets them (for the help that names
-// each default).
+// The settings as they are when nothing sets them: the built-in endpoints
+// and limits. The run's settings reader starts from these.
 PlatformSettings DefaultPlatformSettings();
-
-// What the host's session decides for the run: its environment variables
-// over its configuration file.
-struct SessionSettings {
-  std::chrono::seconds RequestTimeLimit{60};  // CORVANCLOUD_HTTP_TIMEOUT, else HTTPTimeout, else 60
-  std::string Trace;                          // CORVANCLOUD_TRACE, else Trace
-};
-
-// The settings from the environment (`getenv`) and the host's session. A
-// variable that is set but empty counts as unset.
-PlatformSettings ReadPlatformSettings(const SessionSettings& session, const Getenv& getenv);
 
 // What the reading calls' retries tell (core::RetryEvent).
 using RetryEvent = core::RetryEvent;

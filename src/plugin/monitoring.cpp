@@ -1,7 +1,6 @@
 #include "plugin/monitoring.hpp"
 
 #include <any>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,15 +13,16 @@
 #include "http/http.hpp"
 #include "http/unexpected_answer.hpp"
 #include "i18n/i18n.hpp"
+#include "os/environment.hpp"
 #include "plugin/help_layouts.hpp"
 #include "plugin/help_topics.hpp"
 #include "plugin/plugin_values.hpp"
+#include "plugin/settings.hpp"
 #include "plugin/trace_setting.hpp"
-#include "sdk/authentication/token_errors.hpp"
 #include "sdk/cli/help.hpp"
-#include "sdk/configuration/env.hpp"
 #include "sdk/rest/error_response.hpp"
 #include "sdk/session/expiry.hpp"
+#include "sdk/session/session_check.hpp"
 #include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
@@ -63,71 +63,64 @@ std::string renewalCause(const Error& error) {
   return commands::FailureText(error);
 }
 
-// The session a command needs: a login, and an access token that does not
-// expire within the next ten minutes. Runs only when a command's action is
-// about to run, so help, version and usage errors work without a session
-// and without the network.
+// Says what the session check found, and stops the command unless the
+// session is good to run it on. Runs only when a command's action is about to
+// run, so help, version and usage errors work without a session and without
+// the network.
 // With machine output (json, tsv) standard output holds the data and
 // nothing else: a script that pipes it into a JSON reader reads the log-in
 // request on the error stream, and the exit status.
-Status checkSession(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, bool machineOutput) {
-  auto sayLoginFirst = [&] {
-    if (machineOutput) {
-      ui.ErrWriter() << text::Format(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login")) << '\n';
-      ui.ErrWriter().flush();
-    } else {
-      ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
-    }
-  };
-  if (!context.IsLoggedIn()) {
-    sayLoginFirst();
-    return Fail("not logged in", ErrorKind::Authentication, LoginRequired{});
+Status reportSession(sdk::terminal::UI& ui, sdk::session::SessionCheck check, bool machineOutput) {
+  using State = sdk::session::SessionCheck::State;
+  switch (check.state) {
+    case State::Fresh:
+      return {};
+    case State::Renewed:
+      if (!check.notSaved.empty()) {
+        // The command runs on the new token all the same; the user learns,
+        // once, why the next command will renew again. On the error stream, so
+        // that the standard output stays what scripts read.
+        ui.ErrWriter() << i18n::T("t_session_not_saved", {{"Cause", text::Visible(check.notSaved)}}) << '\n';
+        ui.ErrWriter().flush();
+      }
+      return {};
+    case State::LoginRequired:
+      if (check.refused) {
+        ui.Failed(i18n::T("t_invalid_refresh_token"), CommandColor("corvancloud login", sdk::terminal::Stream::Err));
+      } else if (machineOutput) {
+        ui.ErrWriter() << text::Format(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"))
+                       << '\n';
+        ui.ErrWriter().flush();
+      } else {
+        ui.Say(i18n::T("t_corvancloud_login_first"), CommandColor("corvancloud login"));
+      }
+      return Fail(check.error.message.empty() ? std::string("not logged in") : std::move(check.error.message),
+                  ErrorKind::Authentication, LoginRequired{});
+    case State::Failed:
+      ui.Failed("%s", i18n::T("t_token_renewal_failed", {{"Cause", renewalCause(check.error)}}));
+      return Fail(std::move(check.error));
   }
-  if (!sdk::session::IsTokenExpired(context.IAMToken())) return {};
-  auto renewed = context.RefreshIAMToken();
-  if (renewed) {
-    if (!renewed->NotSaved.empty()) {
-      // The command runs on the new token all the same; the user learns,
-      // once, why the next command will renew again. On the error stream, so
-      // that the standard output stays what scripts read.
-      ui.ErrWriter() << i18n::T("t_session_not_saved", {{"Cause", text::Visible(renewed->NotSaved)}}) << '\n';
-      ui.ErrWriter().flush();
-    }
-    return {};
-  }
-  if (sdk::session::IsSessionEnded(renewed.error())) {
-    // The user logged out (or in as someone else) while the token was renewed.
-    sayLoginFirst();
-    return Fail(renewed.error().message, ErrorKind::Authentication, LoginRequired{});
-  }
-  // Only a refusal spends the stored login; a service that could not be
-  // reached or answered nonsense leaves it as good as it was.
-  if (sdk::authentication::IsRefusal(renewed.error())) {
-    ui.Failed(i18n::T("t_invalid_refresh_token"), CommandColor("corvancloud login", sdk::terminal::Stream::Err));
-    return Fail(renewed.error().message, ErrorKind::Authentication, LoginRequired{});
-  }
-  ui.Failed("%s", i18n::T("t_token_renewal_failed", {{"Cause", renewalCause(renewed.error())}}));
-  return Fail(renewed.error());
+  return {};
 }
 
 // The secrets the run starts with: the stored session and an API key in the
 // environment. The trace masks each wherever it appears, even where no rule
 // by key or header would find it.
-void holdSessionSecrets(sdk::plugin::PluginContext& context) {
-  HoldSecret(sdk::session::TrimBearer(context.IAMToken()));
-  HoldSecret(context.IAMRefreshToken());
-  HoldSecret(sdk::configuration::EnvAPIKey.Get());
+void holdSessionSecrets(sdk::session::HostSession& session, const Settings& settings) {
+  HoldSecret(sdk::session::TrimBearer(session.IAMToken()));
+  HoldSecret(session.IAMRefreshToken());
+  HoldSecret(settings.APIKey);
 }
 
 // The session's access token as the platform's clients ask for it: the one
 // stored at the moment they ask, so that a renewal earlier in the run counts.
 class SessionAccessToken final : public http::AccessTokenSource {
  public:
-  explicit SessionAccessToken(sdk::plugin::PluginContext& context) : context_(context) {}
-  std::string AccessToken() override { return sdk::session::TrimBearer(context_.IAMToken()); }
+  explicit SessionAccessToken(sdk::session::HostSession& session) : session_(session) {}
+  std::string AccessToken() override { return sdk::session::TrimBearer(session_.IAMToken()); }
 
  private:
-  sdk::plugin::PluginContext& context_;
+  sdk::session::HostSession& session_;
 };
 
 }  // namespace
@@ -153,7 +146,8 @@ sdk::plugin::PluginMetadata Monitoring::GetMetadata() {
   return metadata;
 }
 
-sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, api::Platform* platform) {
+sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& context, api::Platform* platform,
+                           SessionCheck checkSession) {
   sdk::cli::App app;
   app.Templates = HelpLayouts();
   app.Name = "corvancloud " + std::string(PluginName);
@@ -164,27 +158,29 @@ sdk::cli::App createNewApp(sdk::terminal::UI& ui, sdk::plugin::PluginContext& co
   app.ErrWriter = &ui.ErrWriter();
   app.HelpTopics = HelpTopics();
   app.CommandNotFound = unknownCommandHandler(ui);
-  app.BeforeAction = [&ui, &context](sdk::cli::Context& ctx) {
-    return checkSession(ui, context, commands::MachineOutput(ctx));
-  };
+  if (checkSession) {
+    app.BeforeAction = [&ui, checkSession = std::move(checkSession)](sdk::cli::Context& ctx) {
+      return reportSession(ui, checkSession(), commands::MachineOutput(ctx));
+    };
+  }
   return app;
 }
 
 Status RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::string>& args, const RunParts& parts) {
+  sdk::session::HostSession& session = context.Session();
   // Every setting of the run, read once, here: where the platform is, its
-  // limits, the trace.
-  SessionAccessToken tokens(context);
-  const api::SessionSettings session{
-      .RequestTimeLimit = std::chrono::seconds(sdk::plugin::RequestTimeLimitSeconds(context.HTTPTimeout())),
-      .Trace = context.Trace()};
-  api::Platform platform(api::ReadPlatformSettings(session, parts.environment), tokens, parts.transport);
-  // The session's own token renewal goes out the same way, under the same
-  // limits, trust and trace.
-  context.UseTransport(platform.Transport());
+  // limits, the trace, how the session is renewed.
+  const Settings settings = ReadSettings(parts.environment, session);
+  SessionAccessToken tokens(session);
+  api::Platform platform(settings.Platform, tokens, parts.transport);
   // Before anything is sent: the token renewal belongs in the trace too.
-  holdSessionSecrets(context);
+  holdSessionSecrets(session, settings);
   StartTraceFromSetting(platform.Settings().Trace, parts.ui.ErrWriter());
-  auto app = createNewApp(parts.ui, context, &platform);
+  // The session's own token renewal goes out the same way as every other
+  // request, under the same limits, trust and trace.
+  auto app = createNewApp(parts.ui, context, &platform, [&session, &settings, &platform] {
+    return sdk::session::CheckSession(session, settings.Renewal, platform.Transport());
+  });
   std::vector<std::string> arguments{std::string(PluginName)};
   arguments.insert(arguments.end(), args.begin(), args.end());
   Status outcome = app.Run(arguments);
@@ -196,7 +192,7 @@ void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std:
   sdk::terminal::SetUserAskedForColors(context.ColorEnabled());
   sdk::terminal::InitColorSupport();
   auto ui = sdk::terminal::NewStdUI();
-  int status = ExitStatus(RunCommand(context, args, {*ui, api::ProcessEnvironment}));
+  int status = ExitStatus(RunCommand(context, args, {*ui, os::Getenv}));
   sdk::terminal::Output().flush();
   // What a command printed must have arrived: a script reading the exit
   // status would otherwise take a listing written into a full disk for done.

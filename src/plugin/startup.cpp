@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "api/platform.hpp"
 #include "base/memory_advice.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/detector.hpp"
 #include "i18n/i18n.hpp"
 #include "os/console.hpp"
+#include "os/environment.hpp"
 #include "os/signals.hpp"
 #include "sdk/i18n/locale_choice.hpp"
 #include "sdk/plugin/context.hpp"
@@ -49,7 +49,7 @@ std::shared_ptr<sdk::configuration::ReadWriter> InitProcess(const std::vector<st
   // system, and a command says that the directory is missing.
   const std::string missing = sdk::configuration::MissingConfigDir();
   auto host = openHostConfiguration(args);
-  i18n::InitForStartup(missing.empty() ? host->Locale() : "", i18n::SystemLocaleDetector(api::ProcessEnvironment));
+  i18n::InitForStartup(missing.empty() ? host->Locale() : "", i18n::SystemLocaleDetector(os::Getenv));
   sdk::terminal::InitColorSupport();
   // Every write to standard output is checked from the first one on.
   sdk::terminal::UseCheckedStandardOutput();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "api/platform_settings.hpp"
 #include "api/region_certificate.hpp"
 #include "support/fixed_access_token.hpp"
 #include "support/loopback_server.hpp"
@@ -19,7 +20,7 @@ using monitoring::testing::Answer;
 using monitoring::test_support::FixedAccessToken;
 using monitoring::testing::NamedCertificate;
 using monitoring::testing::RecordingServer;
-using monitoring::testing::ScopedEnv;
+using monitoring::testing::DefaultsWith;
 using monitoring::testing::SeenRequest;
 
 constexpr const char* kJWT = "eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln";
@@ -67,9 +68,8 @@ class SearchCallsTest : public ::testing::Test {
   SearchCallsTest() { server.RespondAlways({200, R"({"items":[]})"}); }
 
   RecordingServer server;
-  ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
   FixedAccessToken tokens{kJWT};
-  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
+  api::Platform platform{DefaultsWith(&PlatformSettings::GlobalSearchURL, server.Url()), tokens};
 };
 
 TEST_F(SearchCallsTest, QueriesGoOutCharacterForCharacterAsTheUser) {
@@ -283,9 +283,8 @@ TEST_F(SearchCallsTest, ItemsComeBackAsTheServiceSentThem) {
 class ResourceGroupCallTest : public ::testing::Test {
  protected:
   RecordingServer server;
-  ScopedEnv url{"MONITORING_RESOURCE_MANAGER_URL", server.Url("/v2")};
   FixedAccessToken tokens{kJWT};
-  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
+  api::Platform platform{DefaultsWith(&PlatformSettings::ResourceManagerURL, server.Url("/v2")), tokens};
 };
 
 TEST_F(ResourceGroupCallTest, ListsTheGroupsOfTheTokensAccount) {
@@ -314,9 +313,8 @@ TEST_F(ResourceGroupCallTest, AMalformedCreationDateFailsNamingResources) {
 class ConfigureCallTest : public ::testing::Test {
  protected:
   RecordingServer server;
-  ScopedEnv url{"MONITORING_RESOURCE_CONTROLLER_URL", server.Url()};
   FixedAccessToken tokens{kJWT};
-  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
+  api::Platform platform{DefaultsWith(&PlatformSettings::ResourceControllerURL, server.Url()), tokens};
 };
 
 TEST_F(ConfigureCallTest, SetsTheReceiverParameterAlone) {
@@ -448,12 +446,17 @@ class AlertsCallTest : public ::testing::Test {
   static void TearDownTestSuite() { certificate.reset(); }
   static inline std::unique_ptr<NamedCertificate> certificate;
 
+  // The alert API's domain is the test server's, and its certificate is trusted.
+  PlatformSettings settings() const {
+    PlatformSettings settings = DefaultsWith(&PlatformSettings::AlertsDomain, domain);
+    settings.CAFile = certificate->PemFile().string();
+    return settings;
+  }
+
   RecordingServer server{certificate->Certificate(), certificate->Key()};
   std::string domain = "localhost:" + std::to_string(server.Port());
-  ScopedEnv alertsDomain{"MONITORING_ALERTS_DOMAIN", domain};
-  ScopedEnv trust{"SSL_CERT_FILE", certificate->PemFile().string()};
   FixedAccessToken tokens{kJWT};
-  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
+  api::Platform platform{settings(), tokens};
   std::ostringstream out;
 };
 
@@ -573,24 +576,6 @@ TEST_F(AlertsCallTest, TheBlankRegionLineReadsAsTheParserWrites) {
   auto alerts = listAlerts(platform, "a b", "guid-1", {}, out);
   ASSERT_FALSE(alerts.has_value());
   EXPECT_EQ(out.str(), "Malformed URL:  parse \"https://a b." + domain + "\": invalid character \" \" in host name\n");
-}
-
-// MONITORING_PROGRESS is read with the other settings: "plain" and "off" in
-// any letter case, anything else keeps the animated line.
-TEST(PlatformSettings, ProgressStyleComesFromTheEnvironment) {
-  const std::pair<const char*, api::ProgressStyle> cases[] = {
-      {nullptr, api::ProgressStyle::Animated}, {"", api::ProgressStyle::Animated},
-      {"plain", api::ProgressStyle::Plain},    {"PLAIN", api::ProgressStyle::Plain},
-      {"off", api::ProgressStyle::Off},        {"Off", api::ProgressStyle::Off},
-      {"animated", api::ProgressStyle::Animated}, {"plain ", api::ProgressStyle::Animated},
-  };
-  for (const auto& [value, style] : cases) {
-    SCOPED_TRACE(value ? value : "unset");
-    const auto settings = api::ReadPlatformSettings({}, [value](const char* name) -> const char* {
-      return std::string_view(name) == "MONITORING_PROGRESS" ? value : nullptr;
-    });
-    EXPECT_EQ(settings.Progress, style);
-  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "api/monitoring_api.hpp"
+#include "api/platform_settings.hpp"
 #include "api/search_items.hpp"
 #include "core/json_reason.hpp"
 #include "models/alerts_reader.hpp"
@@ -280,7 +281,7 @@ TEST(VisitAlerts, SeesWhileReadingExactlyTheAlertsOfTheGenericList) {
 using monitoring::testing::Answer;
 using monitoring::test_support::FixedAccessToken;
 using monitoring::testing::RecordingServer;
-using monitoring::testing::ScopedEnv;
+using monitoring::testing::DefaultsWith;
 using monitoring::testing::SeenRequest;
 
 // The JSON listing's items as it hands them over, whichever reading took
@@ -295,9 +296,8 @@ Result<std::vector<std::string>> jsonListing(Platform& platform, const models::L
 class ListingCallsTest : public ::testing::Test {
  protected:
   RecordingServer server;
-  ScopedEnv url{"MONITORING_GLOBAL_SEARCH_URL", server.Url()};
   FixedAccessToken tokens{"eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1In0.c2ln"};
-  api::Platform platform{api::ReadPlatformSettings({}, [](const char* name) { return std::getenv(name); }), tokens};
+  api::Platform platform{DefaultsWith(&PlatformSettings::GlobalSearchURL, server.Url()), tokens};
   const models::ListingOptions options{"SI", "all", "all", "*"};
 
   // Three full pages; the middle one repeats a member, so only the generic

@@ -20,6 +20,7 @@
 #include "plugin/monitoring.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "support/memory_transport.hpp"
+#include "support/map_environment.hpp"
 #include "support/memory_ui.hpp"
 
 namespace monitoring::plugin {
@@ -34,6 +35,7 @@ constexpr const char* kSearch = "https://search.test/v3/resources/search";
 constexpr const char* kGroups = "https://manager.test/v2/resource_groups";
 constexpr const char* kInstances = "https://controller.test/v2/resource_instances/";
 constexpr const char* kAlerts = "https://eu-de.alerts.test/api/alerts";
+constexpr const char* kIAM = "https://iam.test/identity/token";
 
 // A search item of a monitoring instance as the search service returns it.
 // With a group, its document names that resource group.
@@ -72,6 +74,11 @@ std::string page(const std::vector<std::string>& items, const std::string& extra
   return text + "]" + extra + "}";
 }
 
+// An access token good until 2100: the session check lets the command run.
+constexpr const char* kFreshToken = "Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwiZXhwIjo0MTAyNDQ0ODAwfQ.c2ln";
+// One that expired in 1970: the session check renews it first.
+constexpr const char* kExpiredToken = "Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwiZXhwIjoxfQ.c2ln";
+
 struct Case {
   const char* name;
   std::vector<std::string> args;
@@ -91,22 +98,25 @@ struct Case {
   bool errColours = false;
   bool loggedIn = true;
   bool outStart = false;  // `out` is only the start of standard output
+  const char* token = kFreshToken;  // the stored access token
+  // What storing a renewed session comes to.
+  sdk::session::RenewedSession stored = sdk::session::RenewedSession::Stored;
+  std::string notSavedReason = "";
 };
 
-// Where the platform is, as the environment of the run says.
-const char* testEnvironment(const char* name) {
-  static const std::map<std::string, std::string, std::less<>> kSettings = {
+// Where the platform and the token service are, as the environment of the
+// run says.
+const Environment& testEnvironment() {
+  static const Environment environment = test_support::MapEnvironment({
       {"MONITORING_GLOBAL_SEARCH_URL", "https://search.test"},
       {"MONITORING_RESOURCE_CONTROLLER_URL", "https://controller.test"},
       {"MONITORING_RESOURCE_MANAGER_URL", "https://manager.test/v2"},
       {"MONITORING_ALERTS_DOMAIN", "alerts.test"},
-  };
-  const auto found = kSettings.find(std::string_view(name));
-  return found == kSettings.end() ? nullptr : found->second.c_str();
+      {"IAM_ENDPOINT", "https://iam.test"},
+  });
+  return environment;
 }
 
-// An access token good until 2100: the session check lets the command run.
-constexpr const char* kFreshToken = "Bearer eyJhbGciOiJub25lIn0.eyJzdWIiOiJ1IiwiZXhwIjo0MTAyNDQ0ODAwfQ.c2ln";
 
 // Puts the process's colour decisions back after a case changed them.
 class ScopedStreamColours {
@@ -149,14 +159,16 @@ class CommandsInProcess : public ::testing::Test {
       bool other;
     } speaking(c.locale);
     auto transport = std::make_shared<MemoryTransport>(c.exchanges);
-    testing::FakePluginContext session(kFreshToken);
+    testing::FakePluginContext session(c.token);
+    session.refreshToken = "stored-rt";
+    session.stored = {c.stored, c.notSavedReason};
     session.region.Name = c.targetedRegion;
     session.group.Name = c.targetedGroup;
     session.loggedIn = c.loggedIn;
     MemoryUI io(c.input);
     ScopedStreamColours colours(c.outColours, c.errColours);
 
-    const Status outcome = RunCommand(session, c.args, {io.UI(), testEnvironment, transport});
+    const Status outcome = RunCommand(session, c.args, {io.UI(), testEnvironment(), transport});
 
     EXPECT_EQ(ExitStatus(outcome), c.status) << (outcome ? "" : outcome.error().message);
     if (c.status == 2 || c.outStart) {
@@ -168,7 +180,10 @@ class CommandsInProcess : public ::testing::Test {
     std::vector<std::string> sent;
     for (const auto& request : transport->Requests()) {
       sent.push_back(request.method + " " + request.url);
-      // Signed with the session's token, its type given once.
+      // The token service is asked with the client's own credentials.
+      if (request.url.starts_with(kIAM)) continue;
+      // Signed with the session's token (the renewed one, after a renewal),
+      // its type given once.
       EXPECT_EQ(http::HeaderGet(request.headers, "Authorization"), kFreshToken) << request.url;
     }
     EXPECT_EQ(sent, c.sent);
@@ -530,6 +545,56 @@ TEST_F(CommandsInProcess, SessionAndHelp) {
   for (auto& c : cases) {
     c.loggedIn = false;
     c.outStart = c.status == 0;
+    Run(c);
+  }
+}
+
+// An access token about to expire is renewed before the command's action
+// runs, and what became of the renewal decides whether it runs.
+TEST_F(CommandsInProcess, SessionRenewal) {
+  using sdk::session::RenewedSession;
+  const std::string renew = std::string("POST ") + kIAM;
+  const std::string search = std::string("POST ") + kSearch;
+  const std::string fresh = std::string(kFreshToken).substr(7);
+  const std::string renewed = R"({"access_token":")" + fresh + R"(","refresh_token":"new-rt","token_type":"Bearer"})";
+  const std::vector<Exchange> renewedThenListed = {{"POST", kIAM, 200, renewed},
+                                                   {"POST", kSearch, 200, page({item("dev", kDevGuid)})}};
+  const std::vector<std::string> args = {"service-instances", "-r", "eu-de", "--quiet"};
+  const std::string table = "Name   Region   State    Service Name     Platform Metrics   \n"
+                            "dev    eu-de    active   ostrex-monitor      \n";
+  const std::string loginFirst = "Log in to the Corvan Cloud CLI by running `corvancloud login`.\n";
+  struct Renewal {
+    Case run;
+    RenewedSession stored;
+    std::string notSavedReason;
+  };
+  const Renewal cases[] = {
+      {{"renewed and saved: the command runs on the new token", args, renewedThenListed, 0, table, "",
+        {renew, search}},
+       RenewedSession::Stored, ""},
+      {{"renewed for this run only: said once on standard error", args, renewedThenListed, 0, table,
+        "The renewed session could not be saved, so the next command renews it again: disk full\n", {renew, search}},
+       RenewedSession::NotSaved, "disk full"},
+      {{"the session ended meanwhile: log in first, nothing else is sent", args, {{"POST", kIAM, 200, renewed}}, 4,
+        loginFirst, "", {renew}},
+       RenewedSession::LoggedOut, ""},
+      {{"the stored login refused: FAILED, log in again", args,
+        {{"POST", kIAM, 400, R"({"errorCode":"QVNIM0407E","errorMessage":"Provided refresh token is invalid"})"}},
+        4, "", "FAILED\nInvalid refresh token. Use `corvancloud login` to get a new token.\n\n", {renew}},
+       RenewedSession::Stored, ""},
+      {{"the service unreachable: FAILED with the cause, the login kept", args,
+        {{"POST", kIAM, 503, "<html>busy</html>", "text/html"}}, 1, "",
+        "FAILED\nThe access token could not be renewed: 503 Service Unavailable\n\n", {renew}},
+       RenewedSession::Stored, ""},
+      {{"help needs no session", {"service-instances", "--help"}, {}, 0, "NAME:\n   service-instances - ", "", {}},
+       RenewedSession::Stored, ""},
+  };
+  for (const auto& renewal : cases) {
+    Case c = renewal.run;
+    c.token = kExpiredToken;
+    c.stored = renewal.stored;
+    c.notSavedReason = renewal.notSavedReason;
+    c.outStart = c.status == 0 && c.sent.empty();
     Run(c);
   }
 }

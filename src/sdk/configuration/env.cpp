@@ -17,9 +17,11 @@ const Env EnvConfigDir{{"CORVANCLOUD_CONFIG_HOME"}};
 const Env EnvCLIName{{"CORVANCLOUD_CLI", "NIMBREL_CLI"}};
 const Env EnvPluginNamespace{{"CORVANCLOUD_PLUGIN_NAMESPACE", "NIMBREL_PLUGIN_NAMESPACE"}};
 
-std::string Env::Get() const {
+std::string Env::Get() const { return Get(os::Getenv); }
+
+std::string Env::Get(const Environment& environment) const {
   for (const auto& name : names) {
-    const char* value = os::Getenv(name.c_str());
+    const char* value = environment(name.c_str());
     if (value != nullptr && *value != '\0') return value;
   }
   return "";

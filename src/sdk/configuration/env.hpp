@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/environment.hpp"
 #include "base/error.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -12,8 +13,10 @@ namespace monitoring::sdk::configuration {
 struct Env {
   std::vector<std::string> names;
 
-  // Value of the first name whose value is non-empty, else "".
+  // Value of the first name whose value is non-empty, else "": in the
+  // process's environment, or in the one given.
   std::string Get() const;
+  std::string Get(const Environment& environment) const;
   // Sets every name to value, in order; stops at the first failure.
   // Defined in the SDK surface (sdk_surface/configuration/).
   Status Set(const std::string& value) const;

@@ -14,8 +14,8 @@ namespace {
 
 // The environment value when set, else the host key; the key is read first
 // so the host file is loaded at the same point either way.
-std::string envOrConfig(const configuration::Env& env, const std::string& fromConfig) {
-  std::string fromEnv = env.Get();
+std::string envOrConfig(const configuration::Env& env, const Environment& environment, const std::string& fromConfig) {
+  std::string fromEnv = env.Get(environment);
   return fromEnv.empty() ? fromConfig : fromEnv;
 }
 
@@ -23,10 +23,10 @@ std::string envOrConfig(const configuration::Env& env, const std::string& fromCo
 // the IAM renewal.
 class pluginContext final : public PluginContext {
  public:
-  explicit pluginContext(std::shared_ptr<configuration::ReadWriter> repository)
-      : repository_(std::move(repository)) {}
+  pluginContext(std::shared_ptr<configuration::ReadWriter> repository, Environment environment)
+      : environment_(std::move(environment)), repository_(std::move(repository)) {}
 
-  std::string ColorEnabled() override { return envOrConfig(configuration::EnvColor, repository_->ColorEnabled()); }
+  std::string ColorEnabled() override { return envOrConfig(configuration::EnvColor, environment_, repository_->ColorEnabled()); }
   configuration::Region CurrentRegion() override { return repository_->CurrentRegion(); }
   configuration::ResourceGroup CurrentResourceGroup() override { return repository_->CurrentResourceGroup(); }
   int HTTPTimeout() override { return repository_->HTTPTimeout(); }
@@ -34,19 +34,22 @@ class pluginContext final : public PluginContext {
   std::string IAMToken() override { return repository_->IAMToken(); }
   bool IsLoggedIn() override { return repository_->IsLoggedIn(); }
   std::string Locale() override { return repository_->Locale(); }
-  std::string Trace() override { return envOrConfig(configuration::EnvTrace, repository_->Trace()); }
+  std::string Trace() override { return envOrConfig(configuration::EnvTrace, environment_, repository_->Trace()); }
 
   Result<session::RenewedToken> RefreshIAMToken() override { return renewIAMToken(); }
   void UseTransport(std::shared_ptr<http::Transport> transport) override { transport_ = std::move(transport); }
+  session::HostSession& Session() override { return *repository_; }
 
  private:
   Result<session::RenewedToken> renewIAMToken() {
-    const char* fromEnv = os::Getenv("IAM_ENDPOINT");
-    std::string endpoint = fromEnv != nullptr && *fromEnv != '\0' ? fromEnv : repository_->IAMEndpoint();
-    if (endpoint.empty()) return Fail("IAM endpoint is not set");
-    return session::RenewIAMSession(*repository_, endpoint, transport_);
+    // A run of the plugin reads its settings once and checks its session
+    // through session::CheckSession instead.
+    session::RenewalSettings settings;
+    if (const char* fromEnv = environment_("IAM_ENDPOINT")) settings.Endpoint = fromEnv;
+    return session::RenewHostSession(*repository_, settings, transport_);
   }
 
+  Environment environment_;
   std::shared_ptr<configuration::ReadWriter> repository_;
   std::shared_ptr<http::Transport> transport_;
 };
@@ -65,8 +68,10 @@ void configurationErrorHandler(const Error& error) {
   std::_Exit(2);
 }
 
-std::unique_ptr<PluginContext> createPluginContext(std::shared_ptr<configuration::ReadWriter> repository) {
-  return std::make_unique<pluginContext>(std::move(repository));
+std::unique_ptr<PluginContext> createPluginContext(std::shared_ptr<configuration::ReadWriter> repository,
+                                                   Environment environment) {
+  if (!environment) environment = os::Getenv;
+  return std::make_unique<pluginContext>(std::move(repository), std::move(environment));
 }
 
 std::unique_ptr<PluginContext> InitPluginContext(std::shared_ptr<configuration::ReadWriter> repository) {
@@ -74,18 +79,6 @@ std::unique_ptr<PluginContext> InitPluginContext(std::shared_ptr<configuration::
     repository = configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
   }
   return createPluginContext(std::move(repository));
-}
-
-int RequestTimeLimitSeconds(int hostHTTPTimeout) {
-  // Users set the variable for one run ("make this slow call give up sooner")
-  // without touching the host file; a value that is not a positive whole
-  // number is ignored rather than turned into "no limit".
-  const std::string fromEnv = configuration::EnvHTTPTimeout.Get();
-  if (!fromEnv.empty() && fromEnv.size() <= 9 &&
-      fromEnv.find_first_not_of("0123456789") == std::string::npos) {
-    if (int seconds = std::stoi(fromEnv); seconds > 0) return seconds;
-  }
-  return hostHTTPTimeout > 0 ? hostHTTPTimeout : 60;
 }
 
 }  // namespace monitoring::sdk::plugin

@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "base/environment.hpp"
 #include "base/error.hpp"
 #include "http/http.hpp"
 #include "sdk/session/renewal.hpp"
+#include "sdk/session/session_check.hpp"
 
 namespace monitoring::sdk::configuration {
 struct Region;
@@ -29,7 +31,7 @@ class PluginContext {
   virtual std::string ColorEnabled() = 0;
   virtual configuration::Region CurrentRegion() = 0;
   virtual configuration::ResourceGroup CurrentResourceGroup() = 0;
-  // The host's, without the environment's override (RequestTimeLimitSeconds).
+  // The host's, without the environment's override.
   virtual int HTTPTimeout() = 0;
   virtual std::string IAMRefreshToken() = 0;
   // "<type> <token>" as the host file holds it.
@@ -38,13 +40,17 @@ class PluginContext {
   virtual bool IsLoggedIn() = 0;
   virtual std::string Locale() = 0;
   // Renews the IAM token of the host session at the IAM endpoint
-  // (IAM_ENDPOINT overrides the host's) by session::RenewIAMSession, which
+  // (IAM_ENDPOINT overrides the host's) by session::RenewHostSession, which
   // says what is stored and when.
   virtual Result<session::RenewedToken> RefreshIAMToken() = 0;
   // The transport RefreshIAMToken sends on; until one is given, it fails.
   virtual void UseTransport(std::shared_ptr<http::Transport> transport) = 0;
   // CORVANCLOUD_TRACE (else NIMBREL_TRACE) when set, else the host's.
   virtual std::string Trace() = 0;
+  // The host's session itself, every value as the host file holds it: what
+  // a run's settings reader and its session check (session::CheckSession)
+  // read, the environment being the run's to hand them.
+  virtual session::HostSession& Session() = 0;
 };
 
 // Builds the context of this run over `repository`, the host configuration
@@ -53,13 +59,11 @@ class PluginContext {
 // ("configuration error: <text>" on standard error, exit status 2).
 std::unique_ptr<PluginContext> InitPluginContext(std::shared_ptr<configuration::ReadWriter> repository = nullptr);
 
-// The per-request time limit in seconds: CORVANCLOUD_HTTP_TIMEOUT (else
-// NIMBREL_HTTP_TIMEOUT) when it is a positive whole number, else the host's
-// HTTPTimeout when positive, else 60.
-int RequestTimeLimitSeconds(int hostHTTPTimeout);
-
 // The context over a given repository. Nothing is read or created on disk.
-std::unique_ptr<PluginContext> createPluginContext(std::shared_ptr<configuration::ReadWriter> repository);
+// The host variables it answers with (colour, trace, IAM_ENDPOINT) are read
+// from `environment`, by default the process's.
+std::unique_ptr<PluginContext> createPluginContext(std::shared_ptr<configuration::ReadWriter> repository,
+                                                   Environment environment = nullptr);
 
 // The handler InitPluginContext installs: prints and exits with status 2.
 [[noreturn]] void configurationErrorHandler(const Error& error);

@@ -19,6 +19,7 @@
 #include "sdk/configuration/records.hpp"
 #include "sdk/configuration/time.hpp"
 #include "sdk/session/renewed_save.hpp"
+#include "sdk/session/session_check.hpp"
 
 namespace monitoring::sdk::configuration {
 
@@ -72,8 +73,9 @@ class CFConfig {
 };
 
 // The IAM tokens (IAMToken, IAMRefreshToken) and the storing of a renewed
-// IAM session come from session::IAMSessionStore.
-class ReadWriter : public session::IAMSessionStore {
+// IAM session come from session::IAMSessionStore, through the host session
+// a run's session check reads (session::HostSession).
+class ReadWriter : public session::HostSession {
  public:
   virtual ~ReadWriter() = default;
 

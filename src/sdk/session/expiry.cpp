@@ -34,17 +34,22 @@ std::string TrimBearer(std::string_view token) {
   }
 }
 
-bool IsTokenExpired(std::string_view token, std::int64_t nowUnixSeconds) {
-  const std::string bare = TrimBearer(token);
-  const auto parts = text::SplitJwt(bare);
-  if (parts.size() != 3) return true;
+std::expected<double, ExpiryFault> TokenExpiry(std::string_view jwt) {
+  const auto parts = text::SplitJwt(jwt);
+  if (parts.size() != 3) return std::unexpected(ExpiryFault::NotThreeParts);
   // Unlike the session's claim reader, padded pieces are accepted here.
-  if (!text::DecodeJwtObject(parts[0], text::Base64Padding::Optional)) return true;
+  if (!text::DecodeJwtObject(parts[0], text::Base64Padding::Optional)) return std::unexpected(ExpiryFault::Header);
   const auto claims = text::DecodeJwtObject(parts[1], text::Base64Padding::Optional);
-  if (!claims) return true;
+  if (!claims) return std::unexpected(ExpiryFault::Claims);
   const auto exp = claims->find("exp");
-  if (exp == claims->end() || !exp->is_number()) return true;
-  const double expiry = std::trunc(exp->get<double>());
+  if (exp == claims->end() || !exp->is_number()) return std::unexpected(ExpiryFault::Missing);
+  return exp->get<double>();
+}
+
+bool IsTokenExpired(std::string_view token, std::int64_t nowUnixSeconds) {
+  const auto exp = TokenExpiry(TrimBearer(token));
+  if (!exp) return true;
+  const double expiry = std::trunc(*exp);
   if (expiry == 0) return true;
   const double deadline = static_cast<double>(nowUnixSeconds + kTokenExpiryMarginSeconds);
   return deadline > expiry;

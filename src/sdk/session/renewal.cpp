@@ -8,7 +8,6 @@
 #include "sdk/rest/client.hpp"
 #include "sdk/session/expiry.hpp"
 #include "text/ascii.hpp"
-#include "text/jwt_claims.hpp"
 
 namespace monitoring::sdk::session {
 namespace {
@@ -29,21 +28,25 @@ Status CheckAccessToken(const std::string& token, std::int64_t now) {
   if (!std::all_of(token.begin(), token.end(), [](unsigned char c) { return IsTokenCharacter(c); })) {
     return Unusable("its access_token holds a character outside the token alphabet");
   }
-  if (std::count(token.begin(), token.end(), '.') != 2) {
-    return Unusable("its access_token is not a JSON web token of three parts");
+  // Judged by the same reader as the expiry check of the next run: an answer
+  // that run could not read would be renewed again at every start.
+  const auto exp = TokenExpiry(token);
+  if (!exp) {
+    switch (exp.error()) {
+      case ExpiryFault::NotThreeParts: return Unusable("its access_token is not a JSON web token of three parts");
+      case ExpiryFault::Header: return Unusable("the header of its access_token does not decode");
+      case ExpiryFault::Claims: return Unusable("the claims of its access_token do not decode");
+      case ExpiryFault::Missing: return Unusable("its access_token has no expiry");
+    }
   }
-  const auto claims = text::DecodeJwtObject(text::SplitJwt(token)[1], text::Base64Padding::Optional);
-  if (!claims) return Unusable("the claims of its access_token do not decode");
-  auto exp = claims->find("exp");
-  if (exp == claims->end() || !exp->is_number()) return Unusable("its access_token has no expiry");
-  if (exp->get<double>() <= static_cast<double>(now)) return Unusable("its access_token has already expired");
+  if (*exp <= static_cast<double>(now)) return Unusable("its access_token has already expired");
   return {};
 }
 
-Result<RenewedToken> renew(IAMSessionStore& store, const std::string& endpoint,
+Result<RenewedToken> renew(IAMSessionStore& store, const authentication::iam::Config& config,
                            const std::shared_ptr<http::Transport>& transport, bool mayAdopt) {
   namespace iam = authentication::iam;
-  auto client = iam::NewClient(iam::DefaultConfig(endpoint), rest::NewClient(transport));
+  auto client = iam::NewClient(config, rest::NewClient(transport));
   // The renewal may take a while; the host can log out or in meanwhile.
   // The new tokens are stored only onto the login they were renewed from.
   const std::string renewedFrom = store.IAMRefreshToken();
@@ -54,7 +57,7 @@ Result<RenewedToken> renew(IAMSessionStore& store, const std::string& endpoint,
     // this run too.
     if (mayAdopt && authentication::IsRefusal(token.error()) && store.AdoptStoredIAMSession(renewedFrom)) {
       if (!IsTokenExpired(store.IAMToken())) return RenewedToken{store.IAMToken(), {}};
-      return renew(store, endpoint, transport, false);
+      return renew(store, config, transport, false);
     }
     return Fail(token.error());
   }
@@ -94,8 +97,10 @@ Error SessionEndedError() {
 bool IsSessionEnded(const Error& error) { return std::any_cast<SessionEnded>(&error.payload) != nullptr; }
 
 Result<RenewedToken> RenewIAMSession(IAMSessionStore& store, const std::string& endpoint,
-                                     std::shared_ptr<http::Transport> transport) {
-  return renew(store, endpoint, transport, true);
+                                     std::shared_ptr<http::Transport> transport, const std::string& clientSecret) {
+  auto config = authentication::iam::DefaultConfig(endpoint);
+  if (!clientSecret.empty()) config.ClientSecret = clientSecret;
+  return renew(store, config, transport, true);
 }
 
 }  // namespace monitoring::sdk::session

@@ -47,7 +47,8 @@ bool IsSessionEnded(const Error& error);
 // that rotates refresh tokens), that session is used instead, renewed once
 // more if its access token is about to expire. When the host's session ended
 // meanwhile, nothing is stored and the error is a SessionEndedError.
+// A non-empty `clientSecret` replaces the built-in one of DefaultConfig.
 Result<RenewedToken> RenewIAMSession(IAMSessionStore& store, const std::string& endpoint,
-                                     std::shared_ptr<http::Transport> transport);
+                                     std::shared_ptr<http::Transport> transport, const std::string& clientSecret = "");
 
 }  // namespace monitoring::sdk::session

@@ -81,6 +81,7 @@ class fullPluginContext final : public FullPluginContext {
     session_->UseTransport(std::move(transport));
   }
   std::string Trace() override { return session_->Trace(); }
+  session::HostSession& Session() override { return session_->Session(); }
 
   std::string APIEndpoint() override {
     if (compareVersion(repository_->SDKVersion(), "0.1.1") >= 0) return repository_->APIEndpoint();

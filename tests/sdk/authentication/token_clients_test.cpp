@@ -29,7 +29,7 @@ TEST_F(TokenServiceTest, IamRefreshSendsTheExactGrantAndDecodesTheToken) {
   EXPECT_EQ(method_, "POST");
   EXPECT_EQ(path_, "/identity/token");
   EXPECT_EQ(body_, "grant_type=refresh_token&refresh_token=old-rt&response_type=cloud_iam");
-  EXPECT_EQ(authorization_, "Basic " + base64("qv:" + iam::DefaultClientSecret()));
+  EXPECT_EQ(authorization_, "Basic " + base64("qv:" + iam::DefaultConfig("").ClientSecret));
   EXPECT_EQ(accept_, "application/json");
   EXPECT_EQ(contentType_, "application/x-www-form-urlencoded");
 }
@@ -123,14 +123,9 @@ TEST_F(TokenServiceTest, IamOtherCalls) {
   EXPECT_EQ(authorization_, "");
 }
 
-TEST(IamClientSecret, ComesFromTheEnvironmentWhenSet) {
-  ::setenv("MONITORING_IAM_CLIENT_SECRET", "from-env", 1);
-  EXPECT_EQ(iam::DefaultConfig("https://iam").ClientSecret, "from-env");
-  ::setenv("MONITORING_IAM_CLIENT_SECRET", "", 1);
-  std::string builtIn = iam::DefaultConfig("https://iam").ClientSecret;
-  EXPECT_EQ(builtIn.size(), 2u);
-  ::unsetenv("MONITORING_IAM_CLIENT_SECRET");
+TEST(IamDefaultConfig, HoldsTheBuiltInClientAndTheTokenEndpoint) {
   auto config = iam::DefaultConfig("https://iam");
+  EXPECT_EQ(config.ClientSecret.size(), 2u);
   EXPECT_EQ(config.ClientID, "qv");
   EXPECT_EQ(config.tokenEndpoint(), "https://iam/identity/token");
   config.TokenEndpoint.clear();

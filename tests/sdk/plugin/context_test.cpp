@@ -13,14 +13,15 @@
 #include "sdk/rest/client.hpp"
 #include "sdk/session/token_support.hpp"
 #include "support/loopback_server.hpp"
-#include "support/scoped_env.hpp"
+#include "support/map_environment.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {
 
 namespace fs = std::filesystem;
 
-using monitoring::test_support::ScopedEnv;
+using monitoring::test_support::MapEnvironment;
+using Variables = std::map<std::string, std::string, std::less<>>;
 
 class PluginContextTest : public ::testing::Test {
  protected:
@@ -37,11 +38,13 @@ class PluginContextTest : public ::testing::Test {
     std::ifstream in(dir_ / "config.json");
     return nlohmann::json::parse(in);
   }
-  std::unique_ptr<PluginContext> context() {
+  // The context over the host files of the test, answering from the
+  // environment `variables` (and nothing else).
+  std::unique_ptr<PluginContext> context(Variables variables = {}) {
     auto repository = configuration::NewCoreConfigFromPath((dir_ / ".cf" / "config.json").string(),
                                                            (dir_ / "config.json").string(),
                                                            [this](const Error& e) { errors_.push_back(e.message); });
-    auto context = createPluginContext(std::move(repository));
+    auto context = createPluginContext(std::move(repository), MapEnvironment(std::move(variables)));
     // As the plugin does at start: the renewal goes out on a transport it is given.
     context->UseTransport(std::make_shared<http::CurlTransport>());
     return context;
@@ -55,29 +58,31 @@ TEST_F(PluginContextTest, EnvironmentOverridesColorAndTrace) {
   writeHost(R"({"ColorEnabled":"true","Trace":"host-trace"})");
   struct Case {
     const char* name;
-    const char* corvanColor;
-    const char* nimbrelColor;
+    Variables environment;
     std::string wantColor;
+    std::string wantTrace;
   };
   const Case cases[] = {
-      {"first name wins", "false", "true", "false"},
-      {"empty first name falls through", "", "true", "true"},
-      {"both unset uses the host key", nullptr, nullptr, "true"},
+      {"first name wins", {{"CORVANCLOUD_COLOR", "false"}, {"NIMBREL_COLOR", "true"}}, "false", "host-trace"},
+      {"empty first name falls through", {{"CORVANCLOUD_COLOR", ""}, {"NIMBREL_COLOR", "true"}}, "true", "host-trace"},
+      {"both unset uses the host key", {}, "true", "host-trace"},
+      {"trace from the environment", {{"NIMBREL_TRACE", "/tmp/t"}}, "true", "/tmp/t"},
+      {"trace: first name wins", {{"CORVANCLOUD_TRACE", "true"}, {"NIMBREL_TRACE", "/tmp/t"}}, "true", "true"},
   };
-  ScopedEnv trace1("CORVANCLOUD_TRACE", nullptr), trace2("NIMBREL_TRACE", nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv a("CORVANCLOUD_COLOR", c.corvanColor), b("NIMBREL_COLOR", c.nimbrelColor);
-    EXPECT_EQ(context()->ColorEnabled(), c.wantColor);
+    auto ctx = context(c.environment);
+    EXPECT_EQ(ctx->ColorEnabled(), c.wantColor);
+    EXPECT_EQ(ctx->Trace(), c.wantTrace);
+    // The host session holds the host's values, whatever the environment says.
+    EXPECT_EQ(ctx->Session().Trace(), "host-trace");
   }
-  EXPECT_EQ(context()->Trace(), "host-trace");
   EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(PluginContextTest, RefreshWithoutEndpointSendsNothing) {
   writeHost(R"({"IAMEndpoint":"","IAMToken":"Bearer old"})");
-  ScopedEnv env("IAM_ENDPOINT", "");
-  auto ctx = context();
+  auto ctx = context({{"IAM_ENDPOINT", ""}});
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_FALSE(renewed);
   EXPECT_EQ(renewed.error().message, "IAM endpoint is not set");
@@ -113,8 +118,7 @@ TEST_F(PluginContextTest, RefreshStoresTheNewTokensAndKeepsEveryOtherKey) {
                            {"SDKVersion", "0.2.0"},
                            {"UnknownKey", {{"kept", true}}}}
                 .dump());
-  ScopedEnv env("IAM_ENDPOINT", server.Url().c_str());  // wins over the host key
-  auto ctx = context();
+  auto ctx = context({{"IAM_ENDPOINT", server.Url()}});  // wins over the host key
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_TRUE(renewed) << renewed.error().message;
   EXPECT_EQ(renewed->Token, "Bearer " + newToken);
@@ -156,9 +160,8 @@ class RecordingTransport final : public http::Transport {
 
 TEST_F(PluginContextTest, RenewalGoesOutOnTheTransportItIsGivenWithTheTokenAnswerLimit) {
   writeHost(nlohmann::json{{"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-rt"}}.dump());
-  ScopedEnv env("IAM_ENDPOINT", "https://iam.invalid");
   auto transport = std::make_shared<RecordingTransport>(freshToken());
-  auto ctx = context();
+  auto ctx = context({{"IAM_ENDPOINT", "https://iam.invalid"}});
   ctx->UseTransport(transport);
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_TRUE(renewed) << renewed.error().message;
@@ -180,7 +183,6 @@ TEST_F(PluginContextTest, RefusedRefreshStoresNothing) {
   });
   server.Start();
   writeHost(nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump());
-  ScopedEnv env("IAM_ENDPOINT", nullptr);
   auto ctx = context();
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_FALSE(renewed);
@@ -212,7 +214,6 @@ TEST_F(PluginContextTest, UnusableRenewalAnswerLeavesTheHostFileByteIdentical) {
     const std::string before =
         nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump(2);
     writeHost(before);
-    ScopedEnv env("IAM_ENDPOINT", nullptr);
     auto renewed = context()->RefreshIAMToken();
     ASSERT_FALSE(renewed);
     EXPECT_EQ(renewed.error().kind, ErrorKind::Decode);
@@ -229,7 +230,6 @@ TEST_F(PluginContextTest, RenewalWithoutARefreshTokenKeepsTheStoredOne) {
   });
   server.Start();
   writeHost(nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump());
-  ScopedEnv env("IAM_ENDPOINT", nullptr);
   auto renewed = context()->RefreshIAMToken();
   ASSERT_TRUE(renewed) << renewed.error().message;
   auto file = readHost();
@@ -291,8 +291,7 @@ TEST_F(PluginContextTest, ARefusalAfterAnotherRunRenewedTakesItsSession) {
     });
     server.Start();
     writeHost(nlohmann::json{{"IAMEndpoint", "x"}, {"IAMToken", expiring}, {"IAMRefreshToken", "rt-1"}}.dump());
-    ScopedEnv env("IAM_ENDPOINT", server.Url().c_str());
-    auto ctx = context();
+    auto ctx = context({{"IAM_ENDPOINT", server.Url()}});
     ASSERT_EQ(ctx->IAMToken(), expiring);
     auto renewed = ctx->RefreshIAMToken();
     EXPECT_EQ(static_cast<bool>(renewed), c.wantRenewed);
@@ -319,32 +318,6 @@ TEST_F(PluginContextTest, ARefusalAfterAnotherRunRenewedTakesItsSession) {
 
 namespace monitoring::sdk::plugin {
 namespace {
-
-TEST(RequestTimeLimit, EnvironmentOverridesTheHostSettingOnlyWithAPositiveNumber) {
-  struct Case {
-    const char* name;
-    const char* corvancloud;
-    const char* nimbrel;
-    int host;
-    int seconds;
-  } cases[] = {
-      {"host setting", nullptr, nullptr, 30, 30},
-      {"nothing positive: 60", nullptr, nullptr, 0, 60},
-      {"environment wins", "2", nullptr, 30, 2},
-      {"partner variable", "", "7", 30, 7},
-      {"first name wins", "3", "7", 30, 3},
-      {"zero is ignored", "0", nullptr, 30, 30},
-      {"negative is ignored", "-5", nullptr, 0, 60},
-      {"not a number is ignored", "soon", nullptr, 45, 45},
-      {"fraction is ignored", "2.5", nullptr, 45, 45},
-      {"too large is ignored", "99999999999", nullptr, 45, 45},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedEnv a("CORVANCLOUD_HTTP_TIMEOUT", c.corvancloud), b("NIMBREL_HTTP_TIMEOUT", c.nimbrel);
-    EXPECT_EQ(RequestTimeLimitSeconds(c.host), c.seconds);
-  }
-}
 
 TEST(ConfigurationErrorHandler, PrintsTheFailureAndExitsWithStatus2) {
   EXPECT_EXIT(configurationErrorHandler(Error("open config.json: permission denied")), ::testing::ExitedWithCode(2),

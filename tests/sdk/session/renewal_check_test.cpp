@@ -19,6 +19,7 @@ std::string jwt(const std::string& claims) {
 
 TEST(CheckRenewal, AcceptsOnlyAnswersThatCanLogIn) {
   const std::string good = jwt(R"({"exp":1800003600,"iam_id":"u"})");
+  const std::string header = Base64URL(R"({"alg":"HS256","typ":"JWT"})");
   struct Case {
     const char* name;
     Token token;
@@ -43,9 +44,13 @@ TEST(CheckRenewal, AcceptsOnlyAnswersThatCanLogIn) {
        "its access_token holds a character outside the token alphabet"},
       {"blank in the token", make("a b.c.d", "Bearer", "rt"),
        "its access_token holds a character outside the token alphabet"},
-      {"claims not base64", make("a.b.c", "Bearer", "rt"), "the claims of its access_token do not decode"},
-      {"claims not JSON", make("a." + Base64URL("not json") + ".c", "Bearer", "rt"),
+      {"four parts", make(good + ".d", "Bearer", "rt"), "its access_token is not a JSON web token of three parts"},
+      {"claims not base64", make(header + ".b.c", "Bearer", "rt"), "the claims of its access_token do not decode"},
+      {"claims not JSON", make(header + "." + Base64URL("not json") + ".c", "Bearer", "rt"),
        "the claims of its access_token do not decode"},
+      // The next run could not read when it expires, and would renew at every start.
+      {"header not JSON", make(Base64URL("nope") + "." + Base64URL(R"({"exp":1800003600})") + ".c", "Bearer", "rt"),
+       "the header of its access_token does not decode"},
       {"no exp", make(jwt(R"({"iam_id":"u"})"), "Bearer", "rt"), "its access_token has no expiry"},
       {"exp as text", make(jwt(R"({"exp":"1800003600"})"), "Bearer", "rt"), "its access_token has no expiry"},
       {"expired", make(jwt(R"({"exp":1799999999})"), "Bearer", "rt"), "its access_token has already expired"},

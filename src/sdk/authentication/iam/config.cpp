@@ -1,17 +1,8 @@
-#include <cstdlib>
-
-#include "os/environment.hpp"
 #include "sdk/authentication/iam/iam.hpp"
 
 namespace monitoring::sdk::authentication::iam {
 namespace {
 constexpr const char* kBuiltInClientSecret = "bx";
-}
-
-std::string DefaultClientSecret() {
-  const char* value = os::Getenv("MONITORING_IAM_CLIENT_SECRET");
-  if (value != nullptr && *value != '\0') return value;
-  return kBuiltInClientSecret;
 }
 
 std::string Config::tokenEndpoint() const {
@@ -24,7 +15,7 @@ Config DefaultConfig(std::string iamEndpoint) {
   config.TokenEndpoint = iamEndpoint + "/identity/token";
   config.IAMEndpoint = std::move(iamEndpoint);
   config.ClientID = "qv";
-  config.ClientSecret = DefaultClientSecret();
+  config.ClientSecret = kBuiltInClientSecret;
   config.UAAClientID = "cf";
   return config;
 }

@@ -15,11 +15,6 @@
 
 namespace monitoring::sdk::authentication::iam {
 
-// The client secret sent with the client id "qv". A setting: the environment
-// variable MONITORING_IAM_CLIENT_SECRET when non-empty, else the built-in
-// value. Never printed or logged.
-std::string DefaultClientSecret();
-
 struct Config {
   std::string IAMEndpoint;
   std::string TokenEndpoint;
@@ -32,6 +27,9 @@ struct Config {
   std::string tokenEndpoint() const;
 };
 
+// The client id "qv" with the built-in client secret (a run's settings may
+// name another: session::RenewalSettings). The secret is never printed or
+// logged.
 Config DefaultConfig(std::string iamEndpoint);
 
 struct Token {

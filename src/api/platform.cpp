@@ -49,7 +49,7 @@ PlatformSettings DefaultPlatformSettings() {
 }
 
 Platform::Platform(PlatformSettings settings, http::AccessTokenSource& tokens,
-                   std::shared_ptr<http::Transport> transport)
+                   std::shared_ptr<http::Transport> transport, std::shared_ptr<core::HTTPTrace> trace)
     : settings_(std::move(settings)), tokens_(tokens), transport_(std::move(transport)) {
   if (!transport_) {
     http::TransportOptions options;
@@ -59,10 +59,17 @@ Platform::Platform(PlatformSettings settings, http::AccessTokenSource& tokens,
     options.caDir = settings_.CADir;
     transport_ = std::make_shared<http::CurlTransport>(options);
   }
-  readTransport_ = core::ReadRetryTransport(transport_, settings_.RequestTimeLimit,
-                                            [watch = retryWatch_](const core::RetryEvent& event) {
-                                              if (*watch) (*watch)(event);
-                                            });
+  std::function<void(const std::string&)> notes;
+  if (trace) {
+    transport_ = std::make_shared<core::TracingTransport>(std::move(transport_), trace);
+    notes = [trace](const std::string& note) { trace->Note(note); };
+  }
+  readTransport_ = core::ReadRetryTransport(
+      transport_, settings_.RequestTimeLimit,
+      [watch = retryWatch_](const core::RetryEvent& event) {
+        if (*watch) (*watch)(event);
+      },
+      std::move(notes));
 }
 
 Result<std::shared_ptr<core::Authenticator>> Platform::userAuthenticator() {

@@ -4,8 +4,13 @@
 // Platform builds each service's client from them, all the same way: a
 // core::BaseService that signs the request with the logged-in user's access
 // token (asked of the session's token source at the moment of the call) and
-// sends it over the platform transport, which the reading calls wrap in
-// retries.
+// sends it down the platform's transport stack:
+//
+//   reading calls:  read retries ─► trace ─► transport (libcurl)
+//   updates:                         trace ─► transport
+//
+// The trace, when the run has one, sees every attempt; the retries' notes
+// go to it between them.
 
 #include <chrono>
 #include <cstddef>
@@ -15,6 +20,7 @@
 #include "base/error.hpp"
 #include "core/base_service.hpp"
 #include "core/retry.hpp"
+#include "core/tracing_transport.hpp"
 #include "http/access_token_source.hpp"
 #include "http/http.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
@@ -54,14 +60,14 @@ using RetryEvent = core::RetryEvent;
 class Platform {
  public:
   // `transport` replaces the platform transport (made from the settings)
-  // when given.
+  // when given; `trace`, when given, is where every exchange is written.
   // `tokens` must outlive the platform.
   Platform(PlatformSettings settings, http::AccessTokenSource& tokens,
-           std::shared_ptr<http::Transport> transport = nullptr);
+           std::shared_ptr<http::Transport> transport = nullptr, std::shared_ptr<core::HTTPTrace> trace = nullptr);
 
   const PlatformSettings& Settings() const { return settings_; }
   // The transport every request of the run goes out on, the session's token
-  // renewal included.
+  // renewal included: traced when the run has a trace, never retried.
   const std::shared_ptr<http::Transport>& Transport() const { return transport_; }
 
   // Searches only read: a busy or briefly unreachable service is asked again.

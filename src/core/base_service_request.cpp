@@ -7,7 +7,6 @@
 #include "core/json_reason.hpp"
 #include "core/logger.hpp"
 #include "core/utilities.hpp"
-#include "http/exchange_observer.hpp"
 #include "http/unexpected_answer.hpp"
 #include "text/go_format.hpp"
 #include "text/visible.hpp"
@@ -147,10 +146,10 @@ Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest buil
   if (auto authenticated = Authenticate(Options->Authenticator, request); !authenticated) {
     return Fail(authenticated.error());
   }
-  // With the HTTP trace on, the transport already shows every attempt of
-  // this exchange; dumping it here as well would show it twice.
-  const bool dumps = Options->Line == CoreLine::SplitLogWithDumps && GetLogger(CoreLine::SplitLogWithDumps)->IsLogLevelEnabled(LevelDebug) &&
-                     !http::CurrentExchangeObserver();
+  // The core's own debug log, apart from the HTTP trace (a layer of the
+  // transport, which never raises this logger's level).
+  const bool dumps = Options->Line == CoreLine::SplitLogWithDumps &&
+                     GetLogger(CoreLine::SplitLogWithDumps)->IsLogLevelEnabled(LevelDebug);
   if (dumps) GetLogger(CoreLine::SplitLogWithDumps)->Debug("Request:\n%s\n", DumpRequest(request));
 
   auto sent = Client->Send(built.context, request);

@@ -6,7 +6,6 @@
 #include <random>
 #include <thread>
 
-#include "core/logger.hpp"
 #include "core/secrets.hpp"
 #include "http/curl_transport.hpp"
 #include "os/clock.hpp"
@@ -191,16 +190,17 @@ RetryableClient NewReadRetryClient(std::shared_ptr<http::Transport> transport, s
     std::uniform_real_distribution<double> jitter(0.0, 1.0);
     return ReadBackoffPolicy(min, max, attempt, response, std::chrono::system_clock::now(), jitter(random));
   };
-  client.Logger = [](const std::string& message) { GetLogger(CoreLine::OneLogNoDumps)->Log(LevelDebug, "%s", message); };
   client.Sleep = &SleepUnlessEnded;
   client.RequestLimit = requestLimit;
   return client;
 }
 
 std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
-                                                    std::chrono::seconds requestLimit, RetryWatch watch) {
+                                                    std::chrono::seconds requestLimit, RetryWatch watch,
+                                                    std::function<void(const std::string&)> notes) {
   RetryableClient client = NewReadRetryClient(std::move(inner), requestLimit);
   client.Watch = std::move(watch);
+  client.Logger = std::move(notes);
   return std::make_shared<RetryingTransport>(std::move(client));
 }
 

@@ -89,14 +89,16 @@ struct RetryableClient {
 // retries, waits of about 0.5 s, 1 s, 2 s (at most 10 s) or the longer wait a
 // Retry-After asks for, all within the request time limit: a wait that would
 // pass it is not made, and the answer that asked for it is reported as it
-// came; notes to the core logger at debug level, which is where the HTTP
-// trace shows them.
+// came. It takes no notes until its Logger is set.
 // `requestLimit` is the time limit of the transport underneath.
 RetryableClient NewReadRetryClient(std::shared_ptr<http::Transport> transport,
                                    std::chrono::seconds requestLimit = http::kDefaultOverallTimeout);
-// The same retries around `inner`, whose time limit is `requestLimit`.
+// The same retries around `inner`, whose time limit is `requestLimit`; the
+// client's notes ("... retrying in 500ms ...") go to `notes` (the HTTP
+// trace, where they stand between the attempts it shows).
 std::shared_ptr<http::Transport> ReadRetryTransport(std::shared_ptr<http::Transport> inner,
-                                                    std::chrono::seconds requestLimit, RetryWatch watch = nullptr);
+                                                    std::chrono::seconds requestLimit, RetryWatch watch = nullptr,
+                                                    std::function<void(const std::string&)> notes = nullptr);
 
 // A transport that sends through a retrying client.
 class RetryingTransport final : public http::Transport {

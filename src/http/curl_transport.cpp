@@ -14,7 +14,6 @@
 
 #include "base/memory_advice.hpp"
 #include "http/curl_share.hpp"
-#include "http/exchange_observer.hpp"
 #include "http/plain_http.hpp"
 #include "text/visible.hpp"
 
@@ -559,10 +558,6 @@ std::size_t MaxResponseBytesSetting(const char* value) {
 CurlTransport::CurlTransport(TransportOptions options) : options_(options) {}
 
 Result<Response> CurlTransport::Send(const Context& context, const Request& request) {
-  return Observed(request, [&] { return sendOnce(context, request); });
-}
-
-Result<Response> CurlTransport::sendOnce(const Context& context, const Request& request) {
   if (context.Cancelled()) return Fail("context canceled", ErrorKind::Canceled);
   if (context.Expired()) return Fail("context deadline exceeded", ErrorKind::Timeout);
   if (auto refused = RefusePlainHTTP(request.url)) return Fail(std::move(*refused));

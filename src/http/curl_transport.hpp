@@ -88,8 +88,6 @@ class CurlTransport final : public Transport {
   const TransportOptions& Options() const { return options_; }
 
  private:
-  Result<Response> sendOnce(const Context& context, const Request& request);
-
   TransportOptions options_;
 };
 

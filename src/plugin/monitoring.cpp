@@ -172,10 +172,10 @@ Status RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::st
   // limits, the trace, how the session is renewed.
   const Settings settings = ReadSettings(parts.environment, session);
   SessionAccessToken tokens(session);
-  api::Platform platform(settings.Platform, tokens, parts.transport);
   // Before anything is sent: the token renewal belongs in the trace too.
+  auto trace = OpenTrace(settings.Platform.Trace, parts.ui.ErrWriter());
+  api::Platform platform(settings.Platform, tokens, parts.transport, trace);
   holdSessionSecrets(session, settings);
-  StartTraceFromSetting(platform.Settings().Trace, parts.ui.ErrWriter());
   // The session's own token renewal goes out the same way as every other
   // request, under the same limits, trust and trace.
   auto app = createNewApp(parts.ui, context, &platform, [&session, &settings, &platform] {
@@ -184,7 +184,9 @@ Status RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::st
   std::vector<std::string> arguments{std::string(PluginName)};
   arguments.insert(arguments.end(), args.begin(), args.end());
   Status outcome = app.Run(arguments);
-  StopTrace();
+  // The trace ends with the run, whoever still holds the transport: its
+  // output (standard error of the UI) may not outlive it.
+  if (trace) trace->Stop();
   return outcome;
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <streambuf>
 
-#include "core/http_trace.hpp"
+#include "core/tracing_transport.hpp"
 #include "i18n/i18n.hpp"
 #include "os/files.hpp"
 #include "sdk/i18n/i18n.hpp"
@@ -83,13 +83,13 @@ core::TraceHeading runtimeHeading() {
 
 }  // namespace
 
-void StartTraceFromSetting(const std::string& setting, std::ostream& err) {
+std::shared_ptr<core::HTTPTrace> OpenTrace(const std::string& setting, std::ostream& err) {
   const std::string wish = text::ToLowerAscii(setting);
-  if (wish.empty() || wish == "false") return;
+  if (wish.empty() || wish == "false") return nullptr;
   if (wish == "true") {
     // Standard error belongs to the process: the trace only borrows it.
-    core::StartHTTPTrace(std::shared_ptr<std::ostream>(&err, [](std::ostream*) {}), runtimeHeading());
-    return;
+    return std::make_shared<core::HTTPTrace>(std::shared_ptr<std::ostream>(&err, [](std::ostream*) {}),
+                                             runtimeHeading());
   }
   std::shared_ptr<std::ostream> file;
   if (std::string failure = openTraceFile(setting, file); !failure.empty()) {
@@ -98,11 +98,9 @@ void StartTraceFromSetting(const std::string& setting, std::ostream& err) {
     err << sdk::i18n::T("An error occurred when creating log file '{{.Path}}':\n{{.Error}}\n\n",
                         {{"Path", text::Visible(setting)}, {"Error", text::Visible(std::move(failure))}});
     err.flush();
-    return;
+    return nullptr;
   }
-  core::StartHTTPTrace(std::move(file), runtimeHeading());
+  return std::make_shared<core::HTTPTrace>(std::move(file), runtimeHeading());
 }
-
-void StopTrace() { core::StopHTTPTrace(); }
 
 }  // namespace monitoring::plugin

@@ -6,16 +6,18 @@
 // through a symbolic link), "false" or empty traces nothing. "true" and
 // "false" are recognised in any letter case.
 
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "core/tracing_transport.hpp"
+
 namespace monitoring::plugin {
 
-// Starts the trace as `setting` asks. A file that cannot be opened or is
-// refused is reported on `err` with the runtime catalogue's text, and the
-// command goes on without a trace. `err` is also where "true" sends the trace.
-void StartTraceFromSetting(const std::string& setting, std::ostream& err);
-// Flushes and ends the trace.
-void StopTrace();
+// The trace `setting` asks for; null when it asks for none. A file that
+// cannot be opened or is refused is reported on `err` with the runtime
+// catalogue's text, and the command goes on without a trace (null). `err` is
+// also where "true" sends the trace; it must outlive the trace or its Stop.
+std::shared_ptr<core::HTTPTrace> OpenTrace(const std::string& setting, std::ostream& err);
 
 }  // namespace monitoring::plugin

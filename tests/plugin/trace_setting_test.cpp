@@ -9,9 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/http_trace.hpp"
-#include "core/logger.hpp"
-#include "http/exchange_observer.hpp"
 #include "i18n/catalogue.hpp"
 #include "i18n/i18n.hpp"
 #include "plugin/trace_setting.hpp"
@@ -27,14 +24,11 @@ class TraceSettingTest : public ::testing::Test {
     dir = fs::temp_directory_path() / ("monitoring-trace-" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
-  void TearDown() override {
-    StopTrace();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
 
-  // A line as the exchanges would write it: through the core's logger.
-  static void WriteSomething(const std::string& text) {
-    core::GetLogger(core::CoreLine::OneLogNoDumps)->Log(core::LevelDebug, "%s", text);
+  // An entry of the trace, when there is one.
+  static void WriteSomething(const std::shared_ptr<core::HTTPTrace>& trace, const std::string& text) {
+    if (trace) trace->Note(text);
   }
 
   static std::string Read(const fs::path& path) {
@@ -56,23 +50,28 @@ TEST_F(TraceSettingTest, TrueTracesToStandardErrorFalseOrEmptyNowhere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
     err.str("");
-    StartTraceFromSetting(c.setting, err);
-    EXPECT_EQ((http::CurrentExchangeObserver() != nullptr), c.traced);
-    WriteSomething("exchange");
+    auto trace = OpenTrace(c.setting, err);
+    EXPECT_EQ(trace != nullptr, c.traced);
+    WriteSomething(trace, "exchange");
     EXPECT_EQ(err.str().find("exchange") != std::string::npos, c.traced) << err.str();
-    StopTrace();
+    if (trace) trace->Stop();
+    // An ended trace writes nothing more, even if a transport still holds it.
+    WriteSomething(trace, "after the end");
+    EXPECT_EQ(err.str().find("after the end"), std::string::npos) << err.str();
   }
 }
 
 TEST_F(TraceSettingTest, APathIsCreatedPrivateAndAppendedTo) {
   const fs::path file = dir / "trace.log";
   ::umask(022);
-  StartTraceFromSetting(file.string(), err);
-  WriteSomething("first run");
-  StopTrace();
-  StartTraceFromSetting(file.string(), err);
-  WriteSomething("second run");
-  StopTrace();
+  auto first = OpenTrace(file.string(), err);
+  ASSERT_NE(first, nullptr);
+  WriteSomething(first, "first run");
+  first->Stop();
+  auto second = OpenTrace(file.string(), err);
+  ASSERT_NE(second, nullptr);
+  WriteSomething(second, "second run");
+  second->Stop();
 
   EXPECT_EQ(err.str(), "");
   struct stat info {};
@@ -96,8 +95,7 @@ TEST_F(TraceSettingTest, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOnWithout
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     err.str("");
-    StartTraceFromSetting(c.path.string(), err);
-    EXPECT_FALSE((http::CurrentExchangeObserver() != nullptr));
+    EXPECT_EQ(OpenTrace(c.path.string(), err), nullptr);
     EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path.string() + "':\nopen " +
                              c.path.string() + ": " + c.reason + "\n\n");
   }
@@ -132,17 +130,16 @@ TEST_F(TraceSettingTest, OnlyARegularFileOfTheUsersOwnIsWrittenTo) {
     err.str("");
     // A reader that holds the FIFO open, as a hostile one would.
     const int reader = c.withReader ? ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-    StartTraceFromSetting(c.path.string(), err);
+    const auto trace = OpenTrace(c.path.string(), err);
     if (reader >= 0) ::close(reader);
-    EXPECT_FALSE((http::CurrentExchangeObserver() != nullptr));
+    EXPECT_EQ(trace, nullptr);
     EXPECT_EQ(err.str(), "An error occurred when creating log file '" + c.path.string() + "':\nopen " +
                              c.path.string() + ": " + c.reason + "\n\n");
   }
   EXPECT_EQ(Read(target), "kept\n");
   if (asRoot) {
     err.str("");
-    StartTraceFromSetting(foreign.string(), err);
-    EXPECT_FALSE((http::CurrentExchangeObserver() != nullptr));
+    EXPECT_EQ(OpenTrace(foreign.string(), err), nullptr);
     EXPECT_EQ(err.str(), "An error occurred when creating log file '" + foreign.string() + "':\nopen " +
                              foreign.string() +
                              ": the file belongs to another user; the trace is written only to a file of your own\n\n");
@@ -156,9 +153,9 @@ TEST_F(TraceSettingTest, TheReasonOfARefusalIsInTheUsersLanguage) {
   auto french = i18n::InitWithLocale("fr_FR");
   ASSERT_TRUE(french.has_value());
   i18n::SetT(*french);
-  StartTraceFromSetting(link.string(), err);
+  const auto trace = OpenTrace(link.string(), err);
   i18n::SetT(*i18n::InitWithLocale("en_US"));
-  EXPECT_FALSE((http::CurrentExchangeObserver() != nullptr));
+  EXPECT_EQ(trace, nullptr);
   EXPECT_NE(err.str().find("open " + link.string() +
                            ": est un lien symbolique\u00a0; le fichier journal doit être un fichier ordinaire\n"),
             std::string::npos)
@@ -169,7 +166,7 @@ TEST_F(TraceSettingTest, TheReasonOfARefusalIsInTheUsersLanguage) {
 TEST_F(TraceSettingTest, APathThatCannotBeUsedIsQuotedVisible) {
   const std::string path = (dir / "missing\x1b]0;PWNED\x07" / "trace.log").string();
   const std::string shown = (dir / "missing\\x1b]0;PWNED\\x07" / "trace.log").string();
-  StartTraceFromSetting(path, err);
+  EXPECT_EQ(OpenTrace(path, err), nullptr);
   EXPECT_EQ(err.str(), "An error occurred when creating log file '" + shown + "':\nopen " + shown +
                            ": No such file or directory\n\n");
 }

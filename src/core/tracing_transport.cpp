@@ -1,6 +1,4 @@
-#include "core/http_trace.hpp"
-
-#include <mutex>
+#include "core/tracing_transport.hpp"
 
 #include "base/held_secrets.hpp"
 #include "core/secrets.hpp"
@@ -94,16 +92,6 @@ std::string withBody(std::string head, const http::HeaderMap& headers, std::stri
   return head + "\n" + TraceBodyText(headers, body) + "\n";
 }
 
-struct TraceState {
-  std::mutex mu;
-  std::shared_ptr<std::ostream> out;
-};
-
-TraceState& traceState() {
-  static TraceState s;
-  return s;
-}
-
 // Whatever reaches the trace, an exchange or a note of the retrying client,
 // passes here last: the final filter of every text shown (the exact secrets
 // of the run and web tokens masked wherever they stand), and what came from
@@ -147,56 +135,73 @@ std::string TraceResponseText(const http::Response& response) {
   return withBody(std::move(head), response.headers, response.body);
 }
 
-HTTPTrace::HTTPTrace(std::shared_ptr<SDKLogger> logger, TraceHeading heading)
-    : logger_(std::move(logger)), heading_(std::move(heading)) {}
+HTTPTrace::HTTPTrace(std::shared_ptr<std::ostream> out, TraceHeading heading)
+    : out_(std::move(out)),
+      logger_(std::make_unique<SDKLogger>(CoreLine::OneLogNoDumps, LevelDebug, out_.get())),
+      heading_(std::move(heading)) {
+  logger_->SetFilter(&traceFilter);
+}
 
-void HTTPTrace::Sending(const http::Request& request) noexcept {
+template <class... A>
+void HTTPTrace::write(std::string_view format, A&&... args) noexcept {
   try {
-    logger_->Log(LevelDebug, "%s\n%s\n", heading_("REQUEST:"), TraceRequestText(request));
+    std::lock_guard lock(mu_);
+    if (logger_) logger_->Log(LevelDebug, format, std::forward<A>(args)...);
   } catch (...) {
     // A trace that cannot be written must not stop the request.
   }
 }
 
-void HTTPTrace::Answered(const http::Request&, const http::Response& response,
-                         std::chrono::milliseconds elapsed) noexcept {
+void HTTPTrace::Sending(const http::Request& request) noexcept {
   try {
-    logger_->Log(LevelDebug, "%s\n%s\n%s %dms\n\n", heading_("RESPONSE:"), TraceResponseText(response),
-                 heading_("Elapsed:"), static_cast<long long>(elapsed.count()));
+    write("%s\n%s\n", heading_("REQUEST:"), TraceRequestText(request));
   } catch (...) {
   }
 }
 
-void HTTPTrace::Failed(const http::Request&, const Error& failure, std::chrono::milliseconds elapsed) noexcept {
+void HTTPTrace::Answered(const http::Response& response, std::chrono::milliseconds elapsed) noexcept {
   try {
-    logger_->Log(LevelDebug, "%s\n%s\n\n%s %dms\n\n", heading_("RESPONSE:"),
-                 text::VisibleLines(MaskTokens(failure.message)), heading_("Elapsed:"),
-                 static_cast<long long>(elapsed.count()));
+    write("%s\n%s\n%s %dms\n\n", heading_("RESPONSE:"), TraceResponseText(response), heading_("Elapsed:"),
+          static_cast<long long>(elapsed.count()));
   } catch (...) {
   }
 }
 
-void StartHTTPTrace(std::shared_ptr<std::ostream> out, TraceHeading heading) {
-  auto& state = traceState();
-  std::lock_guard lock(state.mu);
-  state.out = std::move(out);
-  auto logger = std::make_shared<SDKLogger>(CoreLine::SplitLogWithDumps, LevelDebug, state.out.get(), state.out.get());
-  auto v4 = std::make_shared<SDKLogger>(CoreLine::OneLogNoDumps, LevelDebug, state.out.get(), state.out.get());
-  logger->SetFilter(&traceFilter);
-  v4->SetFilter(&traceFilter);
-  SetLogger(CoreLine::OneLogNoDumps, std::move(v4));
-  SetLogger(CoreLine::SplitLogWithDumps, logger);
-  http::SetExchangeObserver(std::make_shared<HTTPTrace>(logger, std::move(heading)));
+void HTTPTrace::Failed(const Error& failure, std::chrono::milliseconds elapsed) noexcept {
+  try {
+    write("%s\n%s\n\n%s %dms\n\n", heading_("RESPONSE:"), text::VisibleLines(MaskTokens(failure.message)),
+          heading_("Elapsed:"), static_cast<long long>(elapsed.count()));
+  } catch (...) {
+  }
 }
 
-void StopHTTPTrace() {
-  auto& state = traceState();
-  std::lock_guard lock(state.mu);
-  http::SetExchangeObserver(nullptr);
-  SetLogger(CoreLine::OneLogNoDumps, nullptr);
-  SetLogger(CoreLine::SplitLogWithDumps, nullptr);
-  if (state.out) state.out->flush();
-  state.out.reset();
+void HTTPTrace::Note(const std::string& text) noexcept { write("%s", text); }
+
+void HTTPTrace::Stop() noexcept {
+  try {
+    std::lock_guard lock(mu_);
+    logger_.reset();
+    if (out_) out_->flush();
+    out_.reset();
+  } catch (...) {
+  }
+}
+
+TracingTransport::TracingTransport(std::shared_ptr<http::Transport> inner, std::shared_ptr<HTTPTrace> trace)
+    : inner_(std::move(inner)), trace_(std::move(trace)) {}
+
+Result<http::Response> TracingTransport::Send(const http::Context& context, const http::Request& request) {
+  trace_->Sending(request);
+  const auto started = std::chrono::steady_clock::now();
+  Result<http::Response> outcome = inner_->Send(context, request);
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  if (outcome) {
+    trace_->Answered(*outcome, elapsed);
+  } else {
+    trace_->Failed(outcome.error(), elapsed);
+  }
+  return outcome;
 }
 
 }  // namespace monitoring::core

@@ -1,4 +1,4 @@
-// Masking of secrets in logged texts and the HTTP trace of real exchanges.
+// Masking of secrets in logged texts and the tracing layer over real exchanges.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -6,7 +6,7 @@
 
 #include "base/held_secrets.hpp"
 #include "core/core.hpp"
-#include "core/http_trace.hpp"
+#include "core/tracing_transport.hpp"
 #include "core/secrets.hpp"
 #include "http/curl_transport.hpp"
 #include "support/loopback_server.hpp"
@@ -112,8 +112,8 @@ TEST(TraceBody, ASecretAcrossTheCutLeavesNothingInClear) {
   ForgetHeldSecrets();
 }
 
-// Every exchange through the real transport with the trace on, against a
-// loopback service that answers a token request and a busy search.
+// Every exchange through the tracing layer over the real transport, against
+// a loopback service that answers a token request and a busy search.
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -130,12 +130,21 @@ class TraceTest : public ::testing::Test {
       res.set_content(R"({"items":[]})", "application/json");
     });
     server.Start();
-    StartHTTPTrace(out, [](std::string_view id) { return "<" + std::string(id) + ">"; });
   }
-  void TearDown() override { StopHTTPTrace(); }
+  void TearDown() override { trace->Stop(); }
+
+  // The real transport with the trace above it.
+  std::shared_ptr<http::Transport> Traced() {
+    return std::make_shared<TracingTransport>(std::make_shared<http::CurlTransport>(), trace);
+  }
+  std::function<void(const std::string&)> Notes() {
+    return [trace = trace](const std::string& note) { trace->Note(note); };
+  }
 
   LoopbackServer server;
   std::shared_ptr<std::ostringstream> out = std::make_shared<std::ostringstream>();
+  std::shared_ptr<HTTPTrace> trace =
+      std::make_shared<HTTPTrace>(out, [](std::string_view id) { return "<" + std::string(id) + ">"; });
   std::atomic<int> hits{0};
 };
 
@@ -146,7 +155,7 @@ TEST_F(TraceTest, ShowsEachExchangeWithHeadingsTimingAndMasks) {
   token.headers = {{"Authorization", {"Basic cXY6Y2xpZW50LXNlY3JldA=="}},
                    {"Content-Type", {"application/x-www-form-urlencoded"}}};
   token.body = "grant_type=refresh_token&refresh_token=r-secret-1";
-  ASSERT_TRUE(http::CurlTransport().Send(http::Context::Background(), token).has_value());
+  ASSERT_TRUE(Traced()->Send(http::Context::Background(), token).has_value());
   const std::string trace = out->str();
 
   const std::string stamp = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
@@ -164,7 +173,7 @@ TEST_F(TraceTest, ShowsEachExchangeWithHeadingsTimingAndMasks) {
 
 TEST_F(TraceTest, RetriesOfAReadAppearBetweenTheAttempts) {
   auto made = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("eyJa.eyJb.c"),
-                              ReadRetryTransport(std::make_shared<http::CurlTransport>(), http::kDefaultOverallTimeout),
+                              ReadRetryTransport(Traced(), http::kDefaultOverallTimeout, nullptr, Notes()),
                               false, CoreLine::SplitLogWithDumps});
   ASSERT_TRUE(made.has_value());
   RequestBuilder builder("POST");
@@ -192,7 +201,7 @@ TEST_F(TraceTest, AFailureWithoutAnswerIsShownWithItsTime) {
   server.Stop();
   http::Request request;
   request.url = url;
-  ASSERT_FALSE(http::CurlTransport().Send(http::Context::Background(), request).has_value());
+  ASSERT_FALSE(Traced()->Send(http::Context::Background(), request).has_value());
   EXPECT_TRUE(std::regex_search(out->str(), std::regex("<RESPONSE:>\n.+\n\n<Elapsed:> [0-9]+ms\n\n$"))) << out->str();
 }
 
@@ -228,6 +237,7 @@ TEST_F(TraceTest, TheRetryNoteShowsAHostileReasonPhraseVisibleOnOneLine) {
   http::Response ok;
   ok.statusCode = 200;
   RetryableClient client = NewReadRetryClient(std::make_shared<CannedTransport>(std::vector<http::Response>{busy, ok}));
+  client.Logger = Notes();
   client.Sleep = [](std::chrono::milliseconds, const http::Context&) { return true; };
   http::Request request;
   request.method = "GET";
@@ -255,7 +265,7 @@ TEST_F(TraceTest, EveryExactSecretOfTheRunIsMaskedWhereverItStands) {
   });
   http::Request request;
   request.url = server.Url("/echo");
-  ASSERT_TRUE(http::CurlTransport().Send(http::Context::Background(), request).has_value());
+  ASSERT_TRUE(Traced()->Send(http::Context::Background(), request).has_value());
   ForgetHeldSecrets();
   const std::string trace = out->str();
   EXPECT_NE(trace.find("X-Echo: [REDACTED]\n"), std::string::npos) << trace;

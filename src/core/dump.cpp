@@ -6,22 +6,22 @@
 namespace monitoring::core {
 namespace {
 
-bool IsAuthorization(const std::string& name) { return text::EqualFoldAscii(name, "authorization"); }
-
+// Masked as the HTTP trace masks them, but for the Authorization value,
+// which the dumps mask whole.
 std::string HeaderLines(const http::HeaderMap& headers) {
   std::string out;
   for (const auto& [name, values] : headers) {
     for (const auto& value : values) {
-      out += name + ": " + (IsAuthorization(name) ? std::string(kMaskedValue) : MaskTokens(value)) + "\r\n";
+      out += name + ": " +
+             (text::EqualFoldAscii(name, "authorization") ? std::string(kMaskedValue) : MaskHeaderValue(name, value)) +
+             "\r\n";
     }
   }
   return out;
 }
 
 std::string maskedBody(const http::HeaderMap& headers, const std::string& body) {
-  const std::string type = http::HeaderGet(headers, "Content-Type");
-  return MaskTokens(type.starts_with("application/x-www-form-urlencoded") ? MaskFormSecrets(body)
-                                                                         : MaskJSONSecrets(body));
+  return MaskBodySecrets(http::HeaderGet(headers, "Content-Type"), body);
 }
 
 }  // namespace

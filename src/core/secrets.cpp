@@ -99,6 +99,20 @@ std::string MaskAuthorizationValue(std::string_view value) {
   return std::string(value.substr(0, space + 1)) + kMaskedValue;
 }
 
+std::string MaskHeaderValue(std::string_view name, std::string_view value) {
+  if (text::EqualFoldAscii(name, "authorization") || text::EqualFoldAscii(name, "proxy-authorization")) {
+    return MaskAuthorizationValue(value);
+  }
+  if (IsSecretHeader(name)) return kMaskedValue;
+  return MaskTokens(value);
+}
+
+std::string MaskBodySecrets(std::string_view contentType, std::string_view body) {
+  constexpr std::string_view form = "application/x-www-form-urlencoded";
+  const bool isForm = contentType.size() >= form.size() && text::EqualFoldAscii(contentType.substr(0, form.size()), form);
+  return MaskSecrets(isForm ? MaskFormSecrets(body) : MaskJSONSecrets(body));
+}
+
 std::string MaskJSONSecrets(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -32,4 +32,13 @@ std::string MaskFormSecrets(std::string_view text);
 // tokens.
 std::string MaskURL(std::string_view url);
 
+// A header's value as a log shows it: an Authorization or
+// Proxy-Authorization value keeps its scheme, the value of any other secret
+// header is masked whole, and any other value has its web tokens masked.
+std::string MaskHeaderValue(std::string_view name, std::string_view value);
+// A body as a log shows it: the secret fields of a form-encoded body (by
+// its content type, in any letter case), else the secret keys of JSON text,
+// then every secret the run holds and every web token.
+std::string MaskBodySecrets(std::string_view contentType, std::string_view body);
+
 }  // namespace monitoring::core

@@ -14,15 +14,7 @@ std::string headerLines(const http::HeaderMap& headers) {
   std::string out;
   for (const auto& [name, values] : headers) {
     for (const auto& value : values) {
-      std::string shown;
-      if (text::EqualFoldAscii(name, "authorization") || text::EqualFoldAscii(name, "proxy-authorization")) {
-        shown = MaskAuthorizationValue(value);
-      } else if (IsSecretHeader(name)) {
-        shown = kMaskedValue;
-      } else {
-        shown = MaskTokens(value);
-      }
-      out += text::Visible(name) + ": " + text::Visible(std::move(shown)) + "\n";
+      out += text::Visible(name) + ": " + text::Visible(MaskHeaderValue(name, value)) + "\n";
     }
   }
   return out;
@@ -73,10 +65,8 @@ std::string sizeText(size_t bytes) { return std::to_string(bytes) + " bytes"; }
 // large page costs no copy of itself: the masked window reaches past the cut
 // by more than the longest held secret, so whatever stands in clear at the
 // window's end (a secret it cuts in two) lies behind the cut.
-std::string maskedBody(std::string_view body, bool form) {
-  const auto mask = [form](std::string_view part) {
-    return MaskSecrets(form ? MaskFormSecrets(part) : MaskJSONSecrets(part));
-  };
+std::string maskedBody(std::string_view body, std::string_view contentType) {
+  const auto mask = [contentType](std::string_view part) { return MaskBodySecrets(contentType, part); };
   const size_t margin = kTraceBodyLimit + LongestHeldSecret();
   for (size_t window = kTraceBodyLimit + margin;; window *= 2) {
     const std::string_view part = cutAt(body, window);
@@ -111,8 +101,7 @@ std::string TraceBodyText(const http::HeaderMap& headers, std::string_view body)
     return "[binary body" + (contentType.empty() ? std::string() : " (" + text::Visible(contentType) + ")") + ", " +
            sizeText(body.size()) + "]";
   }
-  const std::string masked =
-      maskedBody(body, text::ToLowerAscii(contentType).starts_with("application/x-www-form-urlencoded"));
+  const std::string masked = maskedBody(body, contentType);
   const std::string_view shown = cutAt(masked, kTraceBodyLimit);
   std::string text = text::VisibleLines(shown);
   if (shown.size() < masked.size()) {

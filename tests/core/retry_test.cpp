@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/core.hpp"
+#include "base/held_secrets.hpp"
 #include "core/dump.hpp"
 #include "http/curl_transport.hpp"
 #include "support/loopback_server.hpp"
@@ -316,6 +317,47 @@ TEST_F(DumpTest, DebugDumpShowsRequestAndResponseWithTheTokenMasked) {
   EXPECT_NE(log.find("[Debug] Response:\nHTTP/1.1 200 OK\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("{\"answer\":1}"), std::string::npos);
   EXPECT_EQ(log.find("secret-token"), std::string::npos);
+}
+
+// The dumps mask what the HTTP trace masks: secret headers other than
+// Authorization, form fields whatever the content type's letter case, and
+// the exact secrets of the run wherever they stand.
+TEST(Dump, SecretHeadersAndBodiesAreMaskedAsInTheTrace) {
+  ForgetHeldSecrets();
+  HoldSecret("r-held-5f1e2d3c");
+  struct Case {
+    const char* name;
+    http::HeaderMap headers;
+    std::string body;
+    std::string shown;   // what the dump holds
+    std::string hidden;  // what it must not hold
+  } cases[] = {
+      {"proxy credentials keep their scheme", {{"Proxy-Authorization", {"Basic dXNlcjpwdw=="}}}, "",
+       "Proxy-Authorization: Basic [REDACTED]\r\n", "dXNlcjpwdw"},
+      {"a cookie", {{"Cookie", {"session=s3cr3t"}}}, "", "Cookie: [REDACTED]\r\n", "s3cr3t"},
+      {"a token header", {{"X-Auth-Refresh-Token", {"r-1"}}}, "", "X-Auth-Refresh-Token: [REDACTED]\r\n", "r-1"},
+      {"a form in capitals", {{"Content-Type", {"Application/X-WWW-Form-Urlencoded"}}}, "password=pw-9&user=u",
+       "password=[REDACTED]&user=u", "pw-9"},
+      {"a held secret in a plain field", {{"Content-Type", {"application/json"}}}, R"({"note":"r-held-5f1e2d3c"})",
+       R"({"note":"[REDACTED]"})", "r-held"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    http::Request request;
+    request.method = "POST";
+    request.url = "https://h.example/x";
+    request.headers = c.headers;
+    if (!c.body.empty()) request.body = c.body;
+    http::Response response;
+    response.statusCode = 200;
+    response.headers = c.headers;
+    response.body = c.body;
+    for (const std::string& dump : {DumpRequest(request), DumpResponse(response)}) {
+      EXPECT_NE(dump.find(c.shown), std::string::npos) << dump;
+      EXPECT_EQ(dump.find(c.hidden), std::string::npos) << dump;
+    }
+  }
+  ForgetHeldSecrets();
 }
 
 }  // namespace

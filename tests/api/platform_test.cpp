@@ -32,12 +32,9 @@ class PlatformStack : public ::testing::Test {
     if (traced) {
       trace = std::make_shared<core::HTTPTrace>(out, [](std::string_view id) { return std::string(id); });
     }
-    PlatformSettings settings = ReadPlatformSettings({}, [](const char* name) -> const char* {
-      const std::string_view n(name);
-      if (n == "MONITORING_GLOBAL_SEARCH_URL") return "https://search.test";
-      if (n == "MONITORING_RESOURCE_CONTROLLER_URL") return "https://controller.test";
-      return nullptr;
-    });
+    PlatformSettings settings = DefaultPlatformSettings();
+    settings.GlobalSearchURL = "https://search.test";
+    settings.ResourceControllerURL = "https://controller.test";
     return Platform(std::move(settings), tokens, transport, trace);
   }
 

@@ -5,11 +5,12 @@
 // other process can open: it has no name (opened without one, or removed at
 // once), so it goes away with the process, even one that is killed.
 //
-// The text is appended to Tail() (the part still in memory); Settle() marks
-// the end of what is final and moves the final text to the file once the
-// memory holds more than the bound. Only the unsettled end can be taken
-// back (Truncate). Where no file can be had or written, the text simply
-// stays in memory.
+// The text is appended to Tail() (the part still in memory). Relieve(),
+// called between complete pieces of the text, moves what memory holds to
+// the file once it is more than the bound, so that memory never holds much
+// more than the bound and a piece, however large the whole text grows. The
+// text can be cut back to any length it had (Truncate), in the file too.
+// Where no file can be had or written, the text simply stays in memory.
 
 #include <cstddef>
 #include <ostream>
@@ -32,12 +33,19 @@ class SpillText {
 
   // The part of the text still in memory; append to it.
   std::string& Tail() { return tail_; }
-  // Everything written so far is final.
-  void Settle();
-  // Cuts the unsettled end back to `size` bytes of the tail.
+  // Bytes of the text in memory.
+  std::size_t Held() const { return tail_.size(); }
+  // The length of the whole text so far, wherever it is held.
+  std::size_t Size() const { return spilled_ + tail_.size(); }
+  // Past the bound, moves the text in memory to the file. Only between
+  // pieces that are written whole: what has moved is never changed again,
+  // only cut off.
+  void Relieve();
+  // Cuts the whole text back to its first `size` bytes (a Size() it had).
   void Truncate(std::size_t size);
-  // Bytes moved to the file so far.
+  // Bytes of the text held in the file.
   std::size_t Spilled() const { return spilled_; }
+  std::size_t Bound() const { return bound_; }
 
   // Writes the whole text to `out`, the file's part first.
   Status WriteTo(std::ostream& out);
@@ -45,10 +53,10 @@ class SpillText {
  private:
   std::size_t bound_;
   std::string tail_;
-  std::size_t settled_ = 0;  // bytes of tail_ that are final
   os::File file_;
   bool fileFailed_ = false;
-  std::size_t spilled_ = 0;
+  std::size_t spilled_ = 0;  // the text's first bytes, in the file
+  std::size_t fileAt_ = 0;   // where the file's next write goes
 };
 
 }  // namespace monitoring::commands

@@ -50,8 +50,8 @@ class File {
   Done SetMode(unsigned mode);
   // Flushes what was written to the disk.
   Done Sync();
-  // The next read or write starts at the beginning of the file.
-  Done SeekToStart();
+  // The next read or write starts `offset` bytes into the file.
+  Done Seek(std::uint64_t offset);
   Done Close();
   // Takes the exclusive lock of the whole file without waiting: false while
   // another holder has it. Closing the file (also by the process's end)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "os/files.hpp"
 
@@ -93,7 +94,11 @@ Done File::SetMode(unsigned mode) { return done(::fchmod(fdOf(handle_), static_c
 
 Done File::Sync() { return done(::fsync(fdOf(handle_))); }
 
-Done File::SeekToStart() { return done(::lseek(fdOf(handle_), 0, SEEK_SET) == 0 ? 0 : -1); }
+Done File::Seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return std::unexpected(EOVERFLOW);
+  const auto at = static_cast<off_t>(offset);
+  return done(::lseek(fdOf(handle_), at, SEEK_SET) == at ? 0 : -1);
+}
 
 Done File::Close() {
   const int fd = fdOf(handle_);

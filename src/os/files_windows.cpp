@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -137,9 +138,11 @@ Done File::Sync() {
   return {};
 }
 
-Done File::SeekToStart() {
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(handleOf(handle_), start, nullptr, FILE_BEGIN)) return std::unexpected(LastErrno());
+Done File::Seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) return std::unexpected(EOVERFLOW);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(handleOf(handle_), at, nullptr, FILE_BEGIN)) return std::unexpected(LastErrno());
   return {};
 }
 

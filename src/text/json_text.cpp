@@ -1,6 +1,7 @@
 #include "text/json_text.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "text/byte_scan.hpp"
 #include "text/float_digits.hpp"
@@ -44,10 +45,15 @@ void AppendString(std::string& out, std::string_view s, const JsonTextOptions& o
   std::size_t i = NextStopByte(s, 0, stops);
   // Most texts need nothing: they go out in one piece.
   if (i == s.size()) {
-    out.reserve(out.size() + s.size() + 2);
-    out += '"';
-    out.append(s);
-    out += '"';
+    const std::size_t size = out.size();
+    const std::size_t total = size + s.size() + 2;
+    // The room given to the filling may be more than asked for.
+    out.resize_and_overwrite(total, [&](char* data, std::size_t) {
+      data[size] = '"';
+      std::memcpy(data + size + 1, s.data(), s.size());
+      data[total - 1] = '"';
+      return total;
+    });
     return;
   }
   out += '"';
@@ -105,6 +111,10 @@ std::string ToJSONText(const nlohmann::json& value, const JsonTextOptions& optio
 
 void AppendJSONString(std::string& out, std::string_view text, const JsonTextOptions& options) {
   AppendString(out, text, options);
+}
+
+bool IsPlainJSONString(std::string_view text, const JsonTextOptions& options) {
+  return NextStopByte(text, 0, StopsFor(options)) == text.size();
 }
 
 std::string FormatJSONNumber(double value) {

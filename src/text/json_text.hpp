@@ -34,6 +34,8 @@ std::string ToJSONText(const nlohmann::json& value, const JsonTextOptions& optio
 // One JSON string literal (quotes included) as the writer writes it under
 // these options; for writers that produce JSON text piece by piece.
 void AppendJSONString(std::string& out, std::string_view text, const JsonTextOptions& options);
+// Whether AppendJSONString writes the text between its quotes as it is.
+bool IsPlainJSONString(std::string_view text, const JsonTextOptions& options);
 
 // Shortest text of a double as Go's encoding/json writes it.
 std::string FormatJSONNumber(double value);

@@ -1,6 +1,7 @@
 #include "text/json_writer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/json_parse.hpp"
 
@@ -54,32 +55,68 @@ namespace {
 
 // What goes before an element or a member: its comma (after the first one),
 // and, indented, a line break and two blanks per level. Cut from one text,
-// it is appended in one piece up to this depth.
+// it is written by one copy of a fixed size up to this depth, and only its
+// own length is kept; the text has a blank to spare for the copy that
+// starts after the comma.
 constexpr std::size_t kPieceLevels = 32;
-const std::string& separatorText() {
-  static const std::string text = ",\n" + std::string(2 * kPieceLevels, ' ');
-  return text;
+constexpr std::size_t kPieceCopy = 2 + 2 * kPieceLevels;
+constexpr char kPieceText[kPieceCopy + 2] =
+    ",\n                                                                 ";
+static_assert(sizeof kPieceText == kPieceCopy + 2, "a comma, a line break and the blanks of every level, one spare");
+
+// Room `fill` may take at the end of out: the text is made room for once,
+// `fill` writes from the end on and answers where it stopped, and the text
+// then ends there. No per-byte appends, no check per piece. (The room the
+// string hands to its filling may be larger than asked for: only `most`
+// counts.)
+template <class Fill>
+inline void appendUpTo(std::string& out, std::size_t most, Fill&& fill) {
+  const std::size_t size = out.size();
+  out.resize_and_overwrite(size + most, [&](char* data, std::size_t) {
+    return static_cast<std::size_t>(fill(data + size) - data);
+  });
+}
+
+inline char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 }  // namespace
 
-void JSONTextWriter::Separate(bool comma, int depth) {
-  const std::string& piece = separatorText();
-  const std::size_t blanks = static_cast<std::size_t>(depth) * 2;
+std::size_t JSONTextWriter::SeparatorRoom(int depth) const {
+  if (!options_.indent) return 1;
+  return std::max(kPieceCopy, 2 + static_cast<std::size_t>(depth) * 2);
+}
+
+char* JSONTextWriter::PutSeparator(char* at, bool comma, int depth) const {
   if (!options_.indent) {
-    if (comma) *out_ += ',';
-  } else if (blanks <= 2 * kPieceLevels) {
-    out_->append(piece.data() + (comma ? 0 : 1), (comma ? 2 : 1) + blanks);
-  } else {
-    if (comma) *out_ += ',';
-    Newline(depth);
+    *at = ',';
+    return at + (comma ? 1 : 0);
   }
+  const std::size_t blanks = static_cast<std::size_t>(depth) * 2;
+  const std::size_t skip = comma ? 0 : 1;
+  if (blanks <= 2 * kPieceLevels) {
+    std::memcpy(at, kPieceText + skip, kPieceCopy);
+    return at + (2 - skip) + blanks;
+  }
+  if (comma) *at++ = ',';
+  *at++ = '\n';
+  std::memset(at, ' ', blanks);
+  return at + blanks;
+}
+
+void JSONTextWriter::Separate(bool comma, int depth) {
+  appendUpTo(*out_, SeparatorRoom(depth), [&](char* at) { return PutSeparator(at, comma, depth); });
 }
 
 void JSONTextWriter::Newline(int depth) {
   if (!options_.indent) return;
-  *out_ += '\n';
-  out_->append(static_cast<std::size_t>(depth) * 2, ' ');
+  appendUpTo(*out_, SeparatorRoom(depth), [&](char* at) { return PutSeparator(at, false, depth); });
+}
+
+void JSONTextWriter::Append(std::string_view text) {
+  appendUpTo(*out_, text.size(), [&](char* at) { return put(at, text); });
 }
 
 // An array element starts after its separator; an object member's key has
@@ -98,7 +135,7 @@ void JSONTextWriter::BeginObject() {
   BeforeValue();
   const int depth = open_.empty() ? depth_ : open_.back().depth + 1;
   open_.push_back({out_->size(), members_.size(), 0, depth, true, true});
-  *out_ += '{';
+  Append("{");
 }
 
 void JSONTextWriter::Key(std::string_view key) {
@@ -106,24 +143,41 @@ void JSONTextWriter::Key(std::string_view key) {
   const bool later = members_.size() > object.base;
   // Equal keys also end the sorted run; SortMembers then finds them.
   if (later && sortMembers_ && object.sorted && !(members_.back().key < key)) object.sorted = false;
-  Separate(later, object.depth + 1);
-  const std::size_t start = out_->size();
-  AppendJSONString(*out_, key, options_);
-  *out_ += options_.indent ? ": " : ":";
+  const int depth = object.depth + 1;
+  const std::string_view colon = options_.indent ? ": " : ":";
+  std::size_t start = 0;
+  if (IsPlainJSONString(key, options_)) {
+    // The separator, the key and the colon in one piece: nearly every key.
+    appendUpTo(*out_, SeparatorRoom(depth) + key.size() + 2 + colon.size(), [&](char* at) {
+      at = PutSeparator(at, later, depth);
+      start = static_cast<std::size_t>(at - out_->data());
+      *at++ = '"';
+      at = put(at, key);
+      *at++ = '"';
+      return put(at, colon);
+    });
+  } else {
+    Separate(later, depth);
+    start = out_->size();
+    AppendJSONString(*out_, key, options_);
+    Append(colon);
+  }
   members_.push_back({key, start, start});
 }
-
 bool JSONTextWriter::EndObject() {
   const Open object = open_.back();
   open_.pop_back();
   if (members_.size() == object.base) {
-    *out_ += '}';
+    Append("}");
   } else {
     const bool distinct = object.sorted || SortMembers(object);
     members_.resize(object.base);
     if (!distinct) return false;
-    Newline(object.depth);
-    *out_ += '}';
+    appendUpTo(*out_, SeparatorRoom(object.depth) + 1, [&](char* at) {
+      if (options_.indent) at = PutSeparator(at, false, object.depth);
+      *at = '}';
+      return at + 1;
+    });
   }
   AfterValue();
   return true;
@@ -133,14 +187,14 @@ void JSONTextWriter::BeginArray() {
   BeforeValue();
   const int depth = open_.empty() ? depth_ : open_.back().depth + 1;
   open_.push_back({out_->size(), members_.size(), 0, depth, false, true});
-  *out_ += '[';
+  Append("[");
 }
 
 void JSONTextWriter::EndArray() {
   const Open array = open_.back();
   open_.pop_back();
   if (array.count > 0) Newline(array.depth);
-  *out_ += ']';
+  Append("]");
   AfterValue();
 }
 
@@ -152,25 +206,25 @@ void JSONTextWriter::String(std::string_view text) {
 
 void JSONTextWriter::Number(double number) {
   BeforeValue();
-  *out_ += FormatJSONNumber(number);
+  Append(FormatJSONNumber(number));
   AfterValue();
 }
 
 void JSONTextWriter::NumberText(std::string_view text) {
   BeforeValue();
-  *out_ += text;
+  Append(text);
   AfterValue();
 }
 
 void JSONTextWriter::Bool(bool flag) {
   BeforeValue();
-  *out_ += flag ? "true" : "false";
+  Append(flag ? "true" : "false");
   AfterValue();
 }
 
 void JSONTextWriter::Null() {
   BeforeValue();
-  *out_ += "null";
+  Append("null");
   AfterValue();
 }
 
@@ -190,8 +244,11 @@ bool JSONTextWriter::SortMembers(const Open& object) {
   out_->resize(first);
   for (std::size_t i = 0; i < count; ++i) {
     const Member& m = members_[order_[i]];
-    if (i > 0) *out_ += ',';
-    Newline(object.depth + 1);
+    if (options_.indent) {
+      Separate(i > 0, object.depth + 1);
+    } else if (i > 0) {
+      Append(",");
+    }
     out_->append(scratch_, m.start - first, m.end - m.start);
   }
   return true;

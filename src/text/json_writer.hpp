@@ -91,8 +91,13 @@ class JSONTextWriter final : public JSONValueSink {
   void BeforeValue();
   // The comma (when `comma`) and the line break and indentation of `depth`.
   void Separate(bool comma, int depth);
+  // The same written at `at`, which has SeparatorRoom(depth) bytes of room;
+  // answers where it ends.
+  char* PutSeparator(char* at, bool comma, int depth) const;
+  std::size_t SeparatorRoom(int depth) const;
   void AfterValue();
   void Newline(int depth);
+  void Append(std::string_view text);
   bool SortMembers(const Open& object);
 
   std::string* out_ = nullptr;

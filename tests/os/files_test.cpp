@@ -63,6 +63,27 @@ TEST_F(FilesTest, ReadsWhatWasWrittenAndTellsTheFileApart) {
   EXPECT_EQ(Status(Path(".")).value().type, FileType::Directory);
 }
 
+// A text written, partly overwritten from an offset inside it and read back
+// from the start: the shape of a text that is cut back and continued.
+TEST_F(FilesTest, ANamelessFileIsWrittenFromAnyOffsetAndReadBack) {
+  auto file = CreateNamelessTemporary();
+  ASSERT_TRUE(file.has_value()) << file.error();
+  ASSERT_TRUE(file->WriteAll("first part, withdrawn part"));
+  ASSERT_TRUE(file->Seek(12));
+  ASSERT_TRUE(file->WriteAll("second"));
+  ASSERT_TRUE(file->Seek(0));
+  char buffer[64];
+  auto n = file->Read(buffer, sizeof buffer);
+  ASSERT_TRUE(n.has_value());
+  // What lies past the rewritten part is still there: the caller knows how
+  // much of the file it means.
+  EXPECT_EQ(std::string(buffer, *n), "first part, secondawn part");
+  ASSERT_TRUE(file->Seek(6));
+  n = file->Read(buffer, 4);
+  ASSERT_TRUE(n.has_value());
+  EXPECT_EQ(std::string(buffer, *n), "part");
+}
+
 TEST_F(FilesTest, MissingFilesFailWithENOENT) {
   EXPECT_EQ(OpenForReading(Path("nothing")).error(), ENOENT);
   EXPECT_EQ(Status(Path("nothing")).error(), ENOENT);

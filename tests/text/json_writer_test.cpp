@@ -89,6 +89,34 @@ TEST(JSONTextWriter, IndentsFromTheDepthItIsGiven) {
   EXPECT_EQ(out, ToJSONText(json::parse(R"([{"a":2,"b":[1]}])"), {.indent = true}));
 }
 
+// Every level indents two more blanks, also past the depth whose blanks the
+// writer keeps ready, in arrays and objects, members sorted or not.
+TEST(JSONTextWriter, IndentsEveryLevelOfADeepValue) {
+  for (int levels : {1, 31, 32, 33, 40}) {
+    for (bool objects : {false, true}) {
+      SCOPED_TRACE(std::to_string(levels) + (objects ? " objects" : " arrays"));
+      std::string text, expected;
+      for (int i = 0; i < levels; ++i) {
+        text += objects ? R"({"z":1,"a":)" : "[1,";
+        expected += (objects ? "{\n" : "[\n") + std::string(2 * (i + 1), ' ');
+        expected += objects ? "\"a\": " : "1,\n" + std::string(2 * (i + 1), ' ');
+      }
+      text += "null";
+      expected += "null";
+      for (int i = levels - 1; i >= 0; --i) {
+        text += objects ? "}" : "]";
+        if (objects) expected += ",\n" + std::string(2 * (i + 1), ' ') + "\"z\": 1";
+        expected += "\n" + std::string(2 * i, ' ') + (objects ? "}" : "]");
+      }
+      std::string out;
+      JSONTextWriter writer({.indent = true});
+      writer.WriteTo(out);
+      handOver(ordered_json::parse(text), writer);
+      EXPECT_EQ(out, expected);
+    }
+  }
+}
+
 TEST(JSONTextWriter, RefusesAnObjectWithARepeatedKey) {
   const struct {
     const char* name;

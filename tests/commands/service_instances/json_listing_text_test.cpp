@@ -1,0 +1,125 @@
+// The JSON listing's text, fed by the page reader as the listing feeds it:
+// a page much larger than the bound moves to the file item by item while it
+// is converted (memory never holds the page's text), and a page withdrawn
+// after part of it went to the file leaves nothing of it behind. Either way
+// the text is exactly the indented array of the items.
+#include "commands/service_instances/json_listing_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "models/search_page_reader.hpp"
+#include "text/json_text.hpp"
+
+namespace monitoring::commands::service_instances {
+namespace {
+
+constexpr std::size_t kBound = 4096;
+
+// An item of about 200 bytes, members out of order, a text that needs
+// escapes and a nested document.
+nlohmann::ordered_json item(int i) {
+  return {{"name", "monitor-" + std::to_string(i)},
+          {"crn", "crn:v1:corvan:public:ostrex-monitor:eu-de:a/1234:" + std::to_string(i) + "::"},
+          {"region", i % 2 ? "eu-de" : "us-south"},
+          {"doc", {{"state", "active"}, {"guid", std::to_string(i * 7919)}, {"note", "tab\there \u202e <&>"}}},
+          {"tags", {"a", "b"}},
+          {"count", i}};
+}
+
+std::string page(int first, int count, int duplicateAt = -1) {
+  std::string items;
+  for (int i = first; i < first + count; ++i) {
+    if (!items.empty()) items += ',';
+    std::string text = item(i).dump();
+    // A second "name" in one item: the reader withdraws its page.
+    if (i == duplicateAt) text.insert(1, R"("name":"again",)");
+    items += text;
+  }
+  return R"({"limit":)" + std::to_string(count) + R"(,"items":[)" + items + "]}";
+}
+
+// The listing's text of these items, written independently of the reader.
+std::string expected(int count) {
+  nlohmann::json items = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) items.push_back(nlohmann::json::parse(item(i).dump()));
+  return text::ToJSONText(items, {.indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true}) +
+         "\n";
+}
+
+// Hands every item on to the listing's text and notes the most it held in
+// memory whenever an item began.
+class Watched final : public models::ItemSink {
+ public:
+  explicit Watched(JSONListingText& text) : text_(text) {}
+  void BeginPage(std::size_t bytes) override { text_.BeginPage(bytes); }
+  text::JSONValueSink& Item() override {
+    mostHeld = std::max(mostHeld, text_.Held());
+    return text_.Item();
+  }
+  void DiscardPage() override { text_.DiscardPage(); }
+  std::size_t mostHeld = 0;
+
+ private:
+  JSONListingText& text_;
+};
+
+std::string printed(JSONListingText& text) {
+  std::ostringstream out;
+  EXPECT_TRUE(text.Print(out));
+  return out.str();
+}
+
+TEST(JSONListingText, ABigPageMovesToTheFileWhileItIsConverted) {
+  JSONListingText text(std::nullopt, kBound);
+  Watched watched(text);
+  models::SearchPageReader reader(models::ListingForm::JSON, &watched);
+  std::string body = page(0, 800);
+  ASSERT_GT(body.size(), 30 * kBound);
+  ASSERT_TRUE(reader.Read(body));
+  // The bound and about an item, never the page.
+  EXPECT_LE(watched.mostHeld, kBound + 1024);
+  EXPECT_GT(text.Spilled(), 20 * kBound);
+  EXPECT_EQ(printed(text), expected(800));
+}
+
+TEST(JSONListingText, AWithdrawnPageLeavesNothingInTheFile) {
+  struct Case {
+    const char* name;
+    int duplicateAt;  // the item of the second page that makes it withdrawn
+  } cases[] = {
+      {"withdrawn at its first item", 100},
+      {"withdrawn after most of it went to the file", 280},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JSONListingText text(std::nullopt, kBound);
+    models::SearchPageReader reader(models::ListingForm::JSON, &text);
+    std::string first = page(0, 100);
+    ASSERT_TRUE(reader.Read(first));
+    std::string second = page(100, 200, c.duplicateAt);
+    ASSERT_FALSE(reader.Read(second));
+    // The generic decoding then hands over the page's items (here without
+    // the second name).
+    for (int i = 100; i < 300; ++i) text::HandOverJSON(nlohmann::json::parse(item(i).dump()), text.Item());
+    EXPECT_EQ(printed(text), expected(300));
+  }
+}
+
+TEST(JSONListingText, NoItemIsAnEmptyArrayAndTheLimitIsKept) {
+  JSONListingText none(std::nullopt, kBound);
+  EXPECT_EQ(printed(none), "[]\n");
+  JSONListingText limited(120, kBound);
+  models::SearchPageReader reader(models::ListingForm::JSON, &limited);
+  std::string body = page(0, 200);
+  ASSERT_TRUE(reader.Read(body));
+  EXPECT_EQ(printed(limited), expected(120));
+}
+
+}  // namespace
+}  // namespace monitoring::commands::service_instances

@@ -101,6 +101,40 @@ TEST(PrintAlertListJSON, PrintsWhatTheSourceHandsOverAfterItsLastRestart) {
   }
 }
 
+// A long list is kept in blocks of about a megabyte while it is read: the
+// text printed is the one text of the alerts after the last restart, whatever
+// blocks the forgotten ones and the kept ones filled, an alert larger than a
+// block among them.
+TEST(PrintAlertListJSON, ALongListPrintsWhole) {
+  auto alertOf = [](const std::string& tag, std::size_t i) {
+    return Alert{"metric", tag + " alert " + std::to_string(i) + std::string(i % 90, 'n'), i % 3 == 0,
+                 i % 2 ? "high" : "low", "avg(x_" + std::to_string(i) + ") > 1"};
+  };
+  auto textOf = [](const Alert& a) {
+    return "  {\n    \"type\": \"" + a.Type + "\",\n    \"name\": \"" + a.NAME + "\",\n    \"enabled\": " +
+           (a.Enabled ? "true" : "false") + ",\n    \"severityLabel\": \"" + a.SeverityLabel +
+           "\",\n    \"condition\": \"" + a.Condition + "\"\n  }";
+  };
+  std::vector<Alert> kept;
+  for (std::size_t i = 0; i < 12000; ++i) kept.push_back(alertOf("kept", i));
+  kept[7000].Condition.assign(std::size_t{3} << 19, 'c');
+  const AlertSource source = [&](const models::AlertVisitor& add, const std::function<void()>& restart) -> Status {
+    for (std::size_t i = 0; i < 15000; ++i) add(alertOf("forgotten", i));
+    restart();
+    for (const auto& alert : kept) add(alert);
+    return {};
+  };
+  std::string expected = "[\n";
+  for (std::size_t i = 0; i < kept.size(); ++i) expected += textOf(kept[i]) + (i + 1 < kept.size() ? ",\n" : "\n");
+  expected += "]\n";
+  std::istringstream in;
+  std::ostringstream out, err;
+  auto ui = sdk::terminal::NewUI(in, out, err);
+  ASSERT_TRUE(PrintAlertListJSON(*ui, source));
+  ASSERT_EQ(out.str().size(), expected.size());
+  EXPECT_TRUE(out.str() == expected);
+}
+
 TEST(PrintAlertListTSV, OneVisibleLinePerAlertAndNothingOnFailure) {
   std::istringstream in;
   std::ostringstream out, err;

@@ -47,6 +47,10 @@ class AlertListJSON {
   void Print(sdk::terminal::UI& ui);
 
  private:
+  // The text so far: full blocks of about kJSONBlock bytes, then the block
+  // the writer fills. A list of many thousand alerts never grows one text by
+  // copying it into ever larger room.
+  std::vector<std::string> blocks_;
   std::string text_;
   std::size_t count_ = 0;
   text::JSONTextWriter writer_;
@@ -130,6 +134,9 @@ namespace {
 constexpr text::JsonTextOptions kAlertJSON{
     .indent = true, .escapeHTML = false, .escapeDELAndC1 = true, .escapeBidi = true};
 
+// A block of the JSON text is closed after the alert that fills it.
+constexpr std::size_t kJSONBlock = std::size_t{1} << 20;
+
 }  // namespace
 
 // Each alert is an element of the indented top list, whose brackets Print
@@ -140,6 +147,11 @@ AlertListJSON::AlertListJSON() : writer_(kAlertJSON, /*depth=*/1) {
 }
 
 void AlertListJSON::Add(const models::Alert& alert) {
+  if (text_.size() >= kJSONBlock) {
+    blocks_.push_back(std::move(text_));
+    text_ = std::string();
+    text_.reserve(kJSONBlock + kJSONBlock / 8);
+  }
   text_.append(count_++ == 0 ? "[\n  " : ",\n  ");
   writer_.BeginObject();
   writer_.Key("type");
@@ -156,6 +168,7 @@ void AlertListJSON::Add(const models::Alert& alert) {
 }
 
 void AlertListJSON::Restart() {
+  blocks_.clear();
   text_.clear();
   count_ = 0;
 }
@@ -167,6 +180,7 @@ void AlertListJSON::Print(sdk::terminal::UI& ui) {
   text_.append(count_ == 0 ? "[]\n" : "\n]\n");
   // What Say writes for the whole text, without copying it.
   std::ostream& out = ui.Writer();
+  for (const std::string& block : blocks_) out.write(block.data(), static_cast<std::streamsize>(block.size()));
   out.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   out.flush();
   Restart();

@@ -1,7 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
-#include "base/memory_advice.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/display_width.hpp"
 #include "sdk/terminal/table.hpp"
@@ -27,17 +27,10 @@ std::vector<std::string_view> splitLines(std::string_view cell) {
   }
 }
 
-// Room for `more` further elements, grown geometrically and made ready at
-// once (see PrepareLargeBuffer).
-template <class T>
-void reserveMore(T& buffer, std::size_t more) {
-  if (buffer.size() + more <= buffer.capacity()) return;
-  T grown;
-  grown.reserve(std::max(buffer.size() + more, 2 * buffer.capacity()));
-  PrepareLargeBuffer(grown);
-  grown.insert(grown.end(), buffer.begin(), buffer.end());
-  buffer.swap(grown);
-}
+// Blocks of the stored rows: about 1 MiB of text (a longer cell gets a block
+// of its own size), and 64 Ki cells (512 KiB).
+constexpr std::size_t kTextBlock = std::size_t{1} << 20;
+constexpr std::size_t kCellBlock = std::size_t{64} << 10;
 
 void write(std::ostream& writer, const std::string& block) {
   writer.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -78,23 +71,29 @@ void PrintableTable::AddRow(std::span<const std::string_view> cells) {
 }
 
 void PrintableTable::store(std::span<const std::string_view> row) {
-  // A listing's table holds megabytes of text: its buffers grow without a
-  // string per cell and take their new room ready at once.
-  std::size_t bytes = 0;
-  for (std::string_view cell : row) bytes += cell.size();
-  reserveMore(text_, bytes);
-  reserveMore(cells_, row.size());
-  reserveMore(rowEnds_, 1);
   // Each cell's display width is measured here, once: it grows the column
   // and pads the cell when printed. Extra cells beyond the headers have no
   // column width to grow.
   for (std::size_t c = 0; c < row.size(); ++c) {
-    const std::size_t width = DisplayWidth(row[c]);
-    text_.append(row[c]);
-    cells_.push_back({text_.size(), width});
+    const std::string_view text = row[c];
+    const std::size_t width = DisplayWidth(text);
+    storeText(text);
+    storeCell({text.size(), std::min<std::uint64_t>(width, kWideCell), c + 1 == row.size()});
     if (c < maxSizes_.size()) maxSizes_[c] = std::max(maxSizes_[c], width);
   }
-  rowEnds_.push_back(cells_.size());
+}
+
+void PrintableTable::storeText(std::string_view text) {
+  if (text.empty()) return;
+  if (texts_.empty() || texts_.back().size() + text.size() > texts_.back().capacity()) {
+    texts_.emplace_back().reserve(std::max(kTextBlock, text.size()));
+  }
+  texts_.back().append(text);
+}
+
+void PrintableTable::storeCell(Cell cell) {
+  if (cells_.empty() || cells_.back().size() == kCellBlock) cells_.emplace_back().reserve(kCellBlock);
+  cells_.back().push_back(cell);
 }
 
 void PrintableTable::Print() {
@@ -113,28 +112,41 @@ void PrintableTable::Print() {
   // Colour sequences count no width, so a coloured cell pads like its text.
   const bool coloured = ColorSwitch();
   block.reserve(kWriteBlock + 4096);
-  std::size_t cell = 0;
-  std::size_t start = 0;
-  for (const std::size_t rowEnd : rowEnds_) {
-    for (std::size_t c = 0; cell < rowEnd; ++c, ++cell) {
-      const std::string_view text(text_.data() + start, cells_[cell].end - start);
-      start = cells_[cell].end;
-      if (c == 0 && coloured) {
-        appendCell(block, c, TableContentHeaderColor(text), cells_[cell].width);
-      } else {
-        appendCell(block, c, text, cells_[cell].width);
+  // Where the next cell's text starts: a cell that does not fit in the rest
+  // of its block was stored at the start of the next one.
+  std::size_t textBlock = 0;
+  std::size_t offset = 0;
+  std::size_t column = 0;
+  for (const std::vector<Cell>& cells : cells_) {
+    for (const Cell cell : cells) {
+      std::string_view text;
+      if (cell.length > 0) {
+        if (offset + cell.length > texts_[textBlock].size()) {
+          ++textBlock;
+          offset = 0;
+        }
+        text = std::string_view(texts_[textBlock].data() + offset, cell.length);
+        offset += cell.length;
       }
-    }
-    block.push_back('\n');
-    if (block.size() >= kWriteBlock) {
-      write(writer_, block);
-      block.clear();
+      const std::size_t width = cell.width == kWideCell ? DisplayWidth(text) : cell.width;
+      if (column == 0 && coloured) {
+        appendCell(block, column, TableContentHeaderColor(text), width);
+      } else {
+        appendCell(block, column, text, width);
+      }
+      ++column;
+      if (!cell.endsRow) continue;
+      column = 0;
+      block.push_back('\n');
+      if (block.size() >= kWriteBlock) {
+        write(writer_, block);
+        block.clear();
+      }
     }
   }
   write(writer_, block);
-  text_.clear();
+  texts_.clear();
   cells_.clear();
-  rowEnds_.clear();
   writer_.flush();
 }
 

@@ -155,5 +155,29 @@ TEST_F(TableTest, ManyRowsOfMixedCellsPrintEveryLinePadded) {
   EXPECT_EQ(out.str(), expected);
 }
 
+// The table keeps its rows in blocks of about a megabyte of text: cells
+// that end a block, cells longer than a block, empty cells between them and
+// a cell too wide for the stored width all print in place, in every Print.
+TEST_F(TableTest, RowsAcrossStorageBlocksPrintInPlace) {
+  const std::string huge(std::size_t{3} << 20, 'h');        // longer than a block
+  const std::string wide(std::size_t{9} << 20, 'w');        // wider than the stored width holds
+  const std::string filler(std::size_t{700} << 10, 'f');    // two of these do not fit in one block
+  const std::vector<std::vector<std::string>> rows = {
+      {filler, "a"}, {filler, ""}, {"", huge}, {"b", filler}, {wide, "c"}, {"", ""}, {"d", "e"},
+  };
+  std::ostringstream out;
+  PrintableTable table(out, {"A", "B"});
+  std::string expected = "A" + std::string(wide.size() - 1, ' ') + "   B   \n";
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& row : rows) {
+      table.Add(row);
+      expected += row[0] + std::string(wide.size() - row[0].size(), ' ') + "   " + row[1] + "   \n";
+    }
+    table.Print();
+    ASSERT_EQ(out.str().size(), expected.size());
+    EXPECT_TRUE(out.str() == expected) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace monitoring::sdk::terminal

@@ -4,8 +4,9 @@
 //
 // The answer also goes through the listing's fast alert reader, with and
 // without a filter: an answer it takes must be one the generic decoding
-// takes (a JSON object with an "alerts" list), and the alerts it sees and
-// keeps must be exactly those of the generic list filtered the same way.
+// takes (a JSON object with an "alerts" list and no malformed alert), and the
+// alerts it sees and keeps must be exactly those of the generic list
+// filtered the same way.
 
 #include <cstdint>
 #include <functional>
@@ -89,7 +90,10 @@ void CompareFastReader(std::string_view body) {
     const auto list = parsed->is_object() ? parsed->find("alerts") : parsed->end();
     Check(parsed->is_object() && list != parsed->end() && list->is_array(),
           "an answer the fast reader takes has an alert list", std::string(body));
-    const auto generic = Kept(models::DecodeAlerts(*parsed), keep);
+    const auto decoded = models::DecodeAlerts(*parsed);
+    Check(decoded.has_value(), "an answer the fast reader takes holds no malformed alert",
+          decoded ? std::string() : decoded.error());
+    const auto generic = Kept(*decoded, keep);
     Check(models::ToJSON(std::optional(visited)) == models::ToJSON(std::optional(generic)),
           "the fast reader sees the alerts of the generic list",
           models::ToJSON(std::optional(visited)).dump() + "\n" + models::ToJSON(std::optional(generic)).dump());
@@ -104,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   monitoring::fuzz::NoThrow("alert answers", [&] {
     (void)models::DecodeAlertsError(body);
     CompareFastReader(body);
-    const models::Alerts alerts = models::DecodeAlerts(body);
+    // A malformed alert fails the listing: nothing is printed.
+    const auto decoded = models::DecodeAlerts(body);
+    if (!decoded) return;
+    const models::Alerts& alerts = *decoded;
     Print(alerts, models::AlertTest());
     for (const char* enabled : {"all", "true", "false"}) {
       const auto byEnabled = monitoring::commands::alert_list::FilterAlertsByEnabled(enabled);

@@ -200,7 +200,9 @@ namespace {
 
 // The alerts of a 200 answer. Anything but a JSON object with an "alerts"
 // list is not an answer of the alert API (an HTML page of a proxy, a captive
-// portal, another document): reading it as "no alerts" would be a lie.
+// portal, another document): reading it as "no alerts" would be a lie. A list
+// holding a malformed alert is not one either: showing the others would hide
+// that one.
 // `fast` reads the answer as it comes when it can; an answer it declines is
 // decoded the generic way and judged here.
 Result<models::Alerts> decodeAlertsAnswer(const std::string& url, int statusCode, const std::string& contentType,
@@ -217,7 +219,9 @@ Result<models::Alerts> decodeAlertsAnswer(const std::string& url, int statusCode
   if (!value.is_object() || alerts == value.end() || !alerts->is_array()) {
     return unexpected("the answer has no \"alerts\" list");
   }
-  return models::DecodeAlerts(value);
+  auto decoded = models::DecodeAlerts(value);
+  if (!decoded) return unexpected(std::move(decoded.error()));
+  return std::move(*decoded);
 }
 
 // The text of an error answer: the API's "error" text, else (a proxy's HTML

@@ -10,8 +10,28 @@ namespace od = simdjson::ondemand;
 
 namespace {
 
-// One element of the list: an object fills an alert leniently, anything else
-// stays an empty alert so that the positions of the others are kept.
+// A member of an alert: a value of the field's type fills it, null leaves
+// it. A value of another type makes the alert malformed: the reading
+// declines, and the generic decoding names the alert and the member.
+bool readText(od::value value, std::string& field) {
+  od::json_type type;
+  if (value.type().get(type)) return false;
+  if (type == od::json_type::null) return ondemand::Skip(value);
+  std::string_view text;
+  if (type != od::json_type::string || !ondemand::Text(value, text)) return false;
+  field.assign(text);
+  return true;
+}
+
+bool readBool(od::value value, bool& field) {
+  od::json_type type;
+  if (value.type().get(type)) return false;
+  if (type == od::json_type::null) return ondemand::Skip(value);
+  return type == od::json_type::boolean && !value.get_bool().get(field);
+}
+
+// One element of the list: an object fills an alert, anything else stays an
+// empty alert so that the positions of the others are kept.
 bool readAlert(od::value value, Alert& alert) {
   od::json_type type;
   if (value.type().get(type)) return false;
@@ -33,11 +53,11 @@ bool readAlert(od::value value, Alert& alert) {
     if (std::exchange(seen[index], true)) return false;
     bool ok = false;
     switch (index) {
-      case 0: ok = ondemand::LenientText(member, alert.Type); break;
-      case 1: ok = ondemand::LenientText(member, alert.NAME); break;
-      case 2: ok = ondemand::LenientBool(member, alert.Enabled); break;
-      case 3: ok = ondemand::LenientText(member, alert.SeverityLabel); break;
-      default: ok = ondemand::LenientText(member, alert.Condition); break;
+      case 0: ok = readText(member, alert.Type); break;
+      case 1: ok = readText(member, alert.NAME); break;
+      case 2: ok = readBool(member, alert.Enabled); break;
+      case 3: ok = readText(member, alert.SeverityLabel); break;
+      default: ok = readText(member, alert.Condition); break;
     }
     if (!ok) return false;
   }

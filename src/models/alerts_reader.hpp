@@ -2,8 +2,9 @@
 // Reads an alert API answer straight into the alerts a listing keeps: each
 // alert is decoded and tested as it is read, so a filter never copies the
 // whole list. Like the search page reader it declines anything it cannot read
-// exactly as the generic decoding (DecodeAlerts) would; the caller then
-// decodes the body that way and filters the result.
+// exactly as the generic decoding (DecodeAlerts) would, and every answer that
+// decoding refuses (an alert with a member of the wrong type); the caller then
+// decodes the body that way and filters the result or reports the refusal.
 
 #include <functional>
 #include <optional>

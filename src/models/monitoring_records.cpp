@@ -1,5 +1,7 @@
 #include "models/monitoring_records.hpp"
 
+#include <utility>
+
 #include "text/json_parse.hpp"
 
 namespace monitoring::models {
@@ -29,13 +31,47 @@ json parseOrNull(std::string_view body) {
   return value ? std::move(*value) : json(json::value_t::discarded);
 }
 
-Alert decodeAlert(const json& obj) {
+// An alert's member: absent and null leave the field as it is; a value of
+// another type than the field's is the name of the type the member should
+// have had. An alert showing "False" for an "enabled" of "true" would be
+// wrong in the one column a reader acts on.
+const char* readAlertText(const json& obj, const char* key, std::string& field) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return nullptr;
+  if (!it->is_string()) return "a text";
+  field = it->get_ref<const std::string&>();
+  return nullptr;
+}
+
+const char* readAlertBool(const json& obj, const char* key, bool& field) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return nullptr;
+  if (!it->is_boolean()) return "true or false";
+  field = it->get<bool>();
+  return nullptr;
+}
+
+// The alert of an object, or why it is malformed: the first member, in the
+// record's order, whose type does not fit. `position` counts from 1.
+std::expected<Alert, std::string> decodeAlert(const json& obj, std::size_t position) {
   Alert a;
-  readString(obj, "type", a.Type);
-  readString(obj, "name", a.NAME);
-  readBool(obj, "enabled", a.Enabled);
-  readString(obj, "severityLabel", a.SeverityLabel);
-  readString(obj, "condition", a.Condition);
+  const char* key = nullptr;
+  const char* wanted = nullptr;
+  auto text = [&](const char* name, std::string& field) {
+    if (!wanted && (wanted = readAlertText(obj, name, field))) key = name;
+  };
+  auto flag = [&](const char* name, bool& field) {
+    if (!wanted && (wanted = readAlertBool(obj, name, field))) key = name;
+  };
+  text("type", a.Type);
+  text("name", a.NAME);
+  flag("enabled", a.Enabled);
+  text("severityLabel", a.SeverityLabel);
+  text("condition", a.Condition);
+  if (wanted) {
+    return std::unexpected("alert " + std::to_string(position) + " of the list is malformed: its \"" + key +
+                           "\" is not " + wanted);
+  }
   return a;
 }
 
@@ -83,7 +119,7 @@ JSONDoc DecodeJSONDoc(const json& value) {
   return d;
 }
 
-Alerts DecodeAlerts(const json& value) {
+std::expected<Alerts, std::string> DecodeAlerts(const json& value) {
   Alerts result;
   if (!value.is_object()) return result;
   const json* list = member(value, "alerts");
@@ -93,7 +129,13 @@ Alerts DecodeAlerts(const json& value) {
   for (const json& item : *list) {
     // An element that is not an object cannot fill an alert; it stays an empty one,
     // so the positions of the others are kept.
-    alerts.push_back(item.is_object() ? decodeAlert(item) : Alert{});
+    if (!item.is_object()) {
+      alerts.emplace_back();
+      continue;
+    }
+    auto alert = decodeAlert(item, alerts.size() + 1);
+    if (!alert) return std::unexpected(std::move(alert.error()));
+    alerts.push_back(std::move(*alert));
   }
   result.alerts = std::move(alerts);
   return result;

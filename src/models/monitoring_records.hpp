@@ -1,10 +1,13 @@
 #pragma once
 // Records of the monitoring commands: the instance document found in a search
-// result item, and the alert API's answers. Decoding is lenient on purpose:
-// the documents come from several services whose shapes drift, so a member of
-// the wrong JSON type is skipped and the others are still read, and a body that
-// is not JSON decodes to the empty record.
+// result item, and the alert API's answers. The instance document is decoded
+// leniently on purpose: it comes from several services whose shapes drift, so
+// a member of the wrong JSON type is skipped and the others are still read. An
+// alert is what a listing shows and filters on, so one with a member of the
+// wrong type is malformed (DecodeAlerts). A body that is not JSON decodes to
+// the empty record.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,7 +93,14 @@ struct AlertsError {
 // Lenient decoders over a parsed value (members of the wrong type skipped) and
 // over raw bodies (text that is not JSON gives the empty record).
 JSONDoc DecodeJSONDoc(const nlohmann::json& value);
-Alerts DecodeAlerts(const nlohmann::json& value);
 AlertsError DecodeAlertsError(std::string_view body);
+
+// The alert list of an answer: absent unless the value is an object with an
+// "alerts" array. An element that is not an object is an empty alert (the
+// others keep their positions); absent and null members leave their fields
+// empty. A member of another JSON type than its field's ("enabled": "true",
+// "name": 5) makes the answer malformed: the result is then the reason,
+// naming the alert's position (from 1) and the member.
+std::expected<Alerts, std::string> DecodeAlerts(const nlohmann::json& value);
 
 }  // namespace monitoring::models

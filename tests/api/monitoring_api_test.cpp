@@ -463,7 +463,7 @@ class AlertsCallTest : public ::testing::Test {
 TEST_F(AlertsCallTest, AsksTheRegionsAPIWithTheInstanceHeader) {
   server.RespondAlways({200, R"({"alerts":[
       {"type":"metric","name":"cpu","enabled":true,"severityLabel":"high","condition":"avg > 90"},
-      {"type":"event","name":"down","enabled":"yes","severityLabel":"low"}]})"});
+      {"type":"event","name":"down","enabled":null,"severityLabel":"low"}]})"});
   auto alerts = listAlerts(platform, "us-south", "guid-1", {}, out);
   ASSERT_TRUE(alerts.has_value()) << alerts.error().message;
   ASSERT_TRUE(alerts->alerts.has_value());
@@ -471,7 +471,7 @@ TEST_F(AlertsCallTest, AsksTheRegionsAPIWithTheInstanceHeader) {
   EXPECT_EQ((*alerts->alerts)[0].NAME, "cpu");
   EXPECT_TRUE((*alerts->alerts)[0].Enabled);
   EXPECT_EQ((*alerts->alerts)[1].NAME, "down");
-  EXPECT_FALSE((*alerts->alerts)[1].Enabled);  // a mistyped member is skipped
+  EXPECT_FALSE((*alerts->alerts)[1].Enabled);  // null is as good as absent
 
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -517,6 +517,13 @@ TEST_F(AlertsCallTest, OnlyA200WithAnAlertsListIsAnAnswer) {
        "the body is not valid JSON"},
       {"200 another document", {200, R"({"items":[]})"}, false, "the answer has no \"alerts\" list"},
       {"200 alerts of the wrong type", {200, R"({"alerts":{}})"}, false, "the answer has no \"alerts\" list"},
+      // One malformed alert, whichever reading meets it, fails the list:
+      // showing the others would hide it.
+      {"200 an alert whose enabled is a text", {200, R"({"alerts":[{"name":"a","enabled":true},{"enabled":"true"}]})"},
+       false, "alert 2 of the list is malformed: its \"enabled\" is not true or false"},
+      {"200 an alert whose name is a number, repeated members",
+       {200, R"({"alerts":[{"name":"a","name":"b"},{"name":7}]})"}, false,
+       "alert 2 of the list is malformed: its \"name\" is not a text"},
       {"200 no alerts", {200, R"({"alerts":[]})", "application/json; charset=utf-8"}, true, ""},
   };
   for (const auto& c : cases) {

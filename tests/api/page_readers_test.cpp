@@ -222,7 +222,7 @@ TEST(SearchPageReader, ADeclinedPageLeavesEarlierPagesAsTheyWere) {
 
 const std::string kAlertList =
     R"({"alerts":[{"type":"MANUAL","name":"cpu","enabled":true,"severityLabel":"HIGH","condition":"c"},)"
-    R"(5,null,{"name":"wrong types","enabled":"yes","severityLabel":["x"],"condition":null,"type":1},)"
+    R"(5,null,{"name":"null members","enabled":null,"severityLabel":null,"condition":null,"type":null},)"
     R"({"name":"disk","enabled":false,"severityLabel":"Low","extra":{"deep":[1]}}],"total":4})";
 
 std::string showAlerts(const models::Alerts& alerts) {
@@ -234,33 +234,32 @@ std::string showAlerts(const models::Alerts& alerts) {
   return text;
 }
 
-TEST(VisitAlerts, SeesWhileReadingExactlyTheAlertsOfTheGenericList) {
+struct AlertCase {
+  std::string name;
+  std::string body;
+  bool fastTakes;
+  std::string refusal;  // why the generic decoding refuses the answer; empty when it takes it
+};
+
+// Both readings of each answer: the generic one refuses what it should, with
+// its reason, and the visiting one never takes an answer the generic one
+// refuses. Of the answers it takes it sees every alert of the generic list,
+// in order, although one record serves them all; a filter applied as they
+// are seen keeps what filtering the generic list keeps.
+void expectBothReadingsAgree(const std::vector<AlertCase>& cases) {
   const models::AlertTest enabledOnly = [](const models::Alert& a) { return a.Enabled; };
   const models::AlertTest nothing = [](const models::Alert&) { return false; };
-  struct Case {
-    const char* name;
-    std::string body;
-    bool fastTakes;
-  } cases[] = {
-      {"awkward members", kAlertList, true},
-      {"an empty list", R"({"alerts":[]})", true},
-      {"a repeated alert member", R"({"alerts":[{"enabled":false,"enabled":true}]})", false},
-      {"a repeated list", R"({"alerts":[],"alerts":[{}]})", false},
-      {"no list", R"({"other":[]})", false},
-      {"a null list", R"({"alerts":null})", false},
-      {"not JSON", "<html></html>", false},
-      {"a broken word nobody reads", R"({"alerts":[],"x":nul})", false},
-      // The alert answer is one document: whatever follows it makes it another.
-      {"text after the answer", R"({"alerts":[]} {"alerts":[{}]})", false},
-      {"nesting deeper than the reader goes", R"({"alerts":[],"x":)" + std::string(600, '[') + std::string(600, ']') + "}",
-       false},
-  };
   for (const auto& c : cases) {
-    // Visiting takes these answers and sees every alert of the list, in
-    // order, although one record serves them all; a filter applied as they
-    // are seen keeps what filtering the generic list keeps.
+    const auto generic = models::DecodeAlerts(std::string_view(c.body));
+    {
+      SCOPED_TRACE(c.name + " / generic");
+      ASSERT_EQ(generic.has_value(), c.refusal.empty()) << (generic ? showAlerts(*generic) : generic.error());
+      if (!generic) {
+        EXPECT_EQ(generic.error(), c.refusal);
+      }
+    }
     for (const auto* keep : {static_cast<const models::AlertTest*>(nullptr), &enabledOnly, &nothing}) {
-      SCOPED_TRACE(std::string(c.name) + (keep == nullptr ? " / all" : keep == &enabledOnly ? " / enabled" : " / none"));
+      SCOPED_TRACE(c.name + (keep == nullptr ? " / all" : keep == &enabledOnly ? " / enabled" : " / none"));
       std::string body = c.body;
       models::Alerts visited{std::vector<models::Alert>{}};
       const bool taken = models::VisitAlerts(body, [&](const models::Alert& a) {
@@ -268,12 +267,65 @@ TEST(VisitAlerts, SeesWhileReadingExactlyTheAlertsOfTheGenericList) {
       });
       EXPECT_EQ(taken, c.fastTakes);
       if (!taken) continue;
-      models::Alerts generic = models::DecodeAlerts(std::string_view(c.body));
-      ASSERT_TRUE(generic.alerts.has_value());
-      if (keep) std::erase_if(*generic.alerts, [&](const models::Alert& a) { return !(*keep)(a); });
-      EXPECT_EQ(showAlerts(visited), showAlerts(generic));
+      ASSERT_TRUE(generic.has_value());
+      models::Alerts kept = *generic;
+      ASSERT_TRUE(kept.alerts.has_value());
+      if (keep) std::erase_if(*kept.alerts, [&](const models::Alert& a) { return !(*keep)(a); });
+      EXPECT_EQ(showAlerts(visited), showAlerts(kept));
     }
   }
+}
+
+TEST(VisitAlerts, SeesWhileReadingExactlyTheAlertsOfTheGenericList) {
+  expectBothReadingsAgree({
+      {"awkward members", kAlertList, true, ""},
+      {"an empty list", R"({"alerts":[]})", true, ""},
+      {"a repeated alert member", R"({"alerts":[{"enabled":false,"enabled":true}]})", false, ""},
+      {"a repeated list", R"({"alerts":[],"alerts":[{}]})", false, ""},
+      {"no list", R"({"other":[]})", false, ""},
+      {"a null list", R"({"alerts":null})", false, ""},
+      {"not JSON", "<html></html>", false, ""},
+      {"a broken word nobody reads", R"({"alerts":[],"x":nul})", false, ""},
+      // The alert answer is one document: whatever follows it makes it another.
+      {"text after the answer", R"({"alerts":[]} {"alerts":[{}]})", false, ""},
+      {"nesting deeper than the reader goes", R"({"alerts":[],"x":)" + std::string(600, '[') + std::string(600, ']') + "}",
+       false, ""},
+  });
+}
+
+// One alert record between two good ones, through both readings: a member
+// of its field's type or null is read, any other type refuses the answer.
+TEST(VisitAlerts, BothReadingsRefuseTheRecordsWithAMemberOfTheWrongType) {
+  struct Record {
+    const char* name;
+    const char* alert;
+    const char* refusal;  // what follows "alert 2 of the list is malformed: its "
+  } records[] = {
+      {"every member of its type", R"({"type":"t","name":"n","enabled":true,"severityLabel":"s","condition":"c"})", ""},
+      {"null members", R"({"type":null,"name":null,"enabled":null,"severityLabel":null,"condition":null})", ""},
+      {"no members", "{}", ""},
+      {"unknown members of any type", R"({"Enabled":"yes","names":[1],"extra":{"enabled":"x"}})", ""},
+      {"an escaped text", R"({"name":"a\"b\u00e9"})", ""},
+      {"not an object", "7", ""},
+      {"enabled as a text", R"({"name":"a","enabled":"true"})", R"("enabled" is not true or false)"},
+      {"enabled as a number", R"({"enabled":0})", R"("enabled" is not true or false)"},
+      {"enabled as an object", R"({"enabled":{}})", R"("enabled" is not true or false)"},
+      {"type as a number", R"({"type":1})", R"("type" is not a text)"},
+      {"name as a boolean", R"({"name":true})", R"("name" is not a text)"},
+      {"severityLabel as a list", R"({"severityLabel":["HIGH"]})", R"("severityLabel" is not a text)"},
+      {"condition as an object", R"({"condition":{"gt":90}})", R"("condition" is not a text)"},
+      {"the first wrong member in the record's order", R"({"condition":5,"name":[],"enabled":"no"})",
+       R"("name" is not a text)"},
+  };
+  std::vector<AlertCase> cases;
+  for (const Record& r : records) {
+    const std::string refusal = *r.refusal ? std::string("alert 2 of the list is malformed: its ") + r.refusal : "";
+    cases.push_back({r.name,
+                     std::string(R"({"alerts":[{"name":"first","enabled":true},)") + r.alert +
+                         R"(,{"name":"last","severityLabel":"low"}]})",
+                     refusal.empty(), refusal});
+  }
+  expectBothReadingsAgree(cases);
 }
 
 // --- the listing calls, both readings mixed over real pages

@@ -50,17 +50,28 @@ constexpr const char* kPage3 = R"json({"limit":1000,"search_cursor":"c-3","items
 ]})json";
 
 // Alerts with awkward members: a non-object element stays an empty alert,
-// members of the wrong type are skipped, labels in mixed case, duplicates.
+// null members are as good as absent ones, labels in mixed case, duplicates.
 constexpr const char* kAlerts = R"json({"alerts":[
 {"type":"MANUAL","name":"CPU <90%> & more","enabled":true,"severityLabel":"HIGH","condition":"avg(cpu) > 90"},
 5,
 null,
-{"type":1,"name":"wrong types","enabled":"yes","severityLabel":["HIGH"],"condition":null},
+{"type":null,"name":"null members","enabled":null,"severityLabel":null,"condition":null},
 {"type":"EVENT","name":"Neustart – 監視","enabled":false,"severityLabel":"High","condition":"sep \"quoted\" \\ <&>"},
 {"name":"dup","name":"dup wins","enabled":false,"enabled":true,"severityLabel":"low","severityLabel":"LOW","extra":{"x":1}},
 {"type":"MANUAL","name":"info","enabled":true,"severityLabel":"info","condition":"x"},
 {"type":"MANUAL","name":"blank label","enabled":true,"severityLabel":"","condition":"y"}
 ],"total":8})json";
+
+// The same list with members of the wrong type in its fourth alert (a
+// number for a text, a text for true or false, a list for a text): the
+// answer is malformed and nothing of it is listed.
+constexpr const char* kAlertsWithWrongTypes = R"json({"alerts":[
+{"type":"MANUAL","name":"CPU <90%> & more","enabled":true,"severityLabel":"HIGH","condition":"avg(cpu) > 90"},
+5,
+null,
+{"type":1,"name":"wrong types","enabled":"yes","severityLabel":["HIGH"],"condition":null},
+{"type":"EVENT","name":"Neustart – 監視","enabled":false,"severityLabel":"High","condition":"sep \"quoted\" \\ <&>"}
+],"total":5})json";
 
 nlohmann::json SearchPage(const char* body) {
   return {{"method", "POST"}, {"path", "/v3/resources/search"}, {"action", "respond"},
@@ -172,6 +183,11 @@ TEST_F(ListingFixtures, AlertsWithAwkwardMembers) {
     return args;
   };
   const std::vector<nlohmann::json> answer{AlertsAnswer(kAlerts)};
+  auto malformed = [&](int position, const std::string& member, const std::string& wanted) {
+    return "FAILED\nUnexpected answer from \"us-south.localhost:" + std::to_string(sandbox_->Port()) +
+           "\" (status 200, content type \"application/json\"): alert " + std::to_string(position) +
+           " of the list is malformed: its \"" + member + "\" is not " + wanted + "\n\n";
+  };
   Check({
       {"awkward-alerts-table.out", answer, list},
       {"awkward-alerts-wide.out", answer, with({"--output", "wide"})},
@@ -183,6 +199,13 @@ TEST_F(ListingFixtures, AlertsWithAwkwardMembers) {
       {"awkward-alerts-none-json.out", answer, with({"--severity", "critical", "--output", "json"})},
       {"awkward-alerts-none-table.out", answer, with({"--severity", "critical"})},
       {"empty-alerts-json.out", {AlertsAnswer(R"({"alerts":[]})")}, with({"--output", "json"})},
+      // A malformed alert fails the listing before anything of it is shown.
+      {"wrong-types-alerts-table.out", {AlertsAnswer(kAlertsWithWrongTypes)}, list, malformed(4, "type", "a text"), 1},
+      {"wrong-types-alerts-wide.out", {AlertsAnswer(kAlertsWithWrongTypes)}, with({"--output", "wide"}),
+       malformed(4, "type", "a text"), 1},
+      {"enabled-text-alerts-json.out",
+       {AlertsAnswer(R"({"alerts":[{"name":"a","enabled":false},{"name":"b","enabled":"true"}]})")},
+       with({"--output", "json"}), malformed(2, "enabled", "true or false"), 1},
       // An answer without the list is not an empty list: the listing fails.
       {"absent-alerts-json.out", {AlertsAnswer(R"({"other":[]})")}, with({"--output", "json"}),
        "FAILED\nUnexpected answer from \"us-south.localhost:" + std::to_string(sandbox_->Port()) +

@@ -80,7 +80,7 @@ inline nlohmann::ordered_json ToJSON(const JSONDoc& d) {
 
 // The generic decoding of an alert list's body; a body that is not JSON
 // reads as no list.
-inline Alerts DecodeAlerts(std::string_view body) {
+inline std::expected<Alerts, std::string> DecodeAlerts(std::string_view body) {
   auto value = text::ParseJSON(body);
   return DecodeAlerts(value ? *value : nlohmann::json(nlohmann::json::value_t::discarded));
 }

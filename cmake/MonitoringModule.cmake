@@ -1,5 +1,5 @@
 # monitoring_module([PUBLIC <targets...>] [PRIVATE <targets...>] [EXTRA_SOURCES <files...>]
-#                   [TEST_DEPS <targets...>])
+#                   [TEST_DEPS <targets...>] [PORTABLE_WINDOWS_SOURCES <files...>])
 #
 # Declares the module of the calling folder src/<path>: a library target named
 # monitoring_<path with "/" replaced by "_"> built from every .cpp below that
@@ -12,6 +12,12 @@
 # files include. Its include directory shows its own headers and nothing else
 # (as "<path>/name.hpp"), so including a module it does not link fails to
 # compile, and scripts/check-modules finds links that are not needed.
+#
+# PORTABLE_WINDOWS_SOURCES names x_windows.cpp files of the folder that are
+# plain C++ (text conversions the Windows calls need, no system header): the
+# Windows build compiles them into the module like every x_windows.cpp, the
+# other builds into the module's test program only, so that they are tested
+# on every system while the Linux program holds no code it never runs.
 # monitoring_precompile_test_headers(<target>)
 #
 # With MONITORING_PCH on, a test program precompiles GoogleTest, GoogleMock,
@@ -57,7 +63,7 @@ function(monitoring_unshipped_code)
 endfunction()
 
 function(monitoring_module)
-  cmake_parse_arguments(M "" "" "PUBLIC;PRIVATE;EXTRA_SOURCES;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "PUBLIC;PRIVATE;EXTRA_SOURCES;TEST_DEPS;PORTABLE_WINDOWS_SOURCES" ${ARGN})
   if(M_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "monitoring_module: unknown arguments ${M_UNPARSED_ARGUMENTS}")
   endif()
@@ -122,12 +128,16 @@ function(monitoring_module)
         endif()
       endforeach()
     endif()
+    if(tests AND NOT WIN32)
+      list(TRANSFORM M_PORTABLE_WINDOWS_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+      list(APPEND tests ${M_PORTABLE_WINDOWS_SOURCES})
+    endif()
     if(tests)
       add_executable(${target}_tests ${tests})
       target_include_directories(${target}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${MONITORING_GENERATED_DIR})
       # A test also sees what the module uses privately: it checks the module from inside.
-      target_link_libraries(${target}_tests PRIVATE ${target} ${M_PRIVATE} ${M_TEST_DEPS} GTest::gtest GTest::gmock
-                                                    GTest::gtest_main)
+      target_link_libraries(${target}_tests PRIVATE ${target} ${M_PRIVATE} ${M_TEST_DEPS} monitoring_test_environment
+                                                    GTest::gtest GTest::gmock GTest::gtest_main)
       monitoring_unshipped_code(${target}_tests)
       monitoring_precompile_test_headers(${target}_tests)
       add_test(NAME ${target} COMMAND ${target}_tests)

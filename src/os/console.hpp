@@ -25,11 +25,9 @@ std::size_t TerminalColumns(int fd);
 // the console is made to show colour sequences: it
 // switches on virtual-terminal processing where the console allows it, and
 // otherwise the writes to the console turn the colour sequences into the
-// console's own attributes. Nothing to do on a POSIX terminal.
+// console's own attributes (put back when the process exits). Nothing to do
+// on a POSIX terminal.
 void PrepareConsoleOutput();
-// Puts back the console modes PrepareConsoleOutput changed (also done when
-// the process exits, and by the interrupt handling of signals.hpp).
-void RestoreConsole();
 
 // Writes all of bytes to fd. On a Windows console the UTF-8 text is written
 // as UTF-16, so it shows whatever the console's code page; elsewhere the
@@ -84,12 +82,5 @@ bool ReadWouldNotWait(int fd);
 // Throws away what was typed on the terminal fd and not read yet (before a
 // question, so that keys pressed earlier do not answer it).
 void DiscardTypedAhead(int fd);
-
-// Reads one line from the terminal fd with echo and line editing off
-// (backspace removes a character, Enter ends the line), the terminal's mode
-// restored afterwards. An interrupt while it reads restores the mode and
-// ends the process with status 2. Fails with the system's error, or with 0
-// when the input ended before anything was typed.
-Outcome<std::string> ReadHiddenLine(int fd);
 
 }  // namespace monitoring::os

@@ -1,5 +1,5 @@
 #pragma once
-// The process's arguments and environment, as UTF-8 text.
+// The process's arguments and environment variables, as UTF-8 text.
 
 #include <string>
 #include <vector>
@@ -10,14 +10,6 @@ namespace monitoring::os {
 // stays valid until the next call for the same name (on Windows it is the
 // UTF-8 form of the wide value, made at the call).
 const char* Getenv(const char* name);
-
-// Sets a variable of the process's environment; an errno value on failure.
-int Setenv(const char* name, const char* value);
-// Removes a variable from the process's environment.
-int Unsetenv(const char* name);
-
-// Every variable of the environment as "NAME=value".
-std::vector<std::string> EnvironmentEntries();
 
 // The command's arguments after the program name. On Windows they are read
 // from the wide command line (argv is in the ANSI code page there).

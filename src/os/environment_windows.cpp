@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "os/environment.hpp"
-#include "os/system_error_windows.hpp"
 #include "os/wide_text.hpp"
 
 namespace monitoring::os {
@@ -34,26 +33,6 @@ const char* Getenv(const char* name) {
   std::string& slot = values[name];
   slot = Narrow(value);
   return slot.c_str();
-}
-
-int Setenv(const char* name, const char* value) {
-  return SetEnvironmentVariableW(Widen(name).c_str(), Widen(value).c_str()) ? 0 : LastErrno();
-}
-
-int Unsetenv(const char* name) { return SetEnvironmentVariableW(Widen(name).c_str(), nullptr) ? 0 : LastErrno(); }
-
-std::vector<std::string> EnvironmentEntries() {
-  std::vector<std::string> entries;
-  wchar_t* block = GetEnvironmentStringsW();
-  if (block == nullptr) return entries;
-  for (const wchar_t* entry = block; *entry != L'\0';) {
-    const std::wstring_view text(entry);
-    // Entries such as "=C:=C:\\" hold the drives' current folders, not variables.
-    if (!text.starts_with(L'=')) entries.push_back(Narrow(text));
-    entry += text.size() + 1;
-  }
-  FreeEnvironmentStringsW(block);
-  return entries;
 }
 
 std::vector<std::string> Arguments(int, char**) {

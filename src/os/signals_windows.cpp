@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "os/console.hpp"
+#include "os/console_windows.hpp"
 #include "os/signals.hpp"
 
 namespace monitoring::os {

@@ -60,3 +60,8 @@ expect_failure "plugin includes the SDK surface" "the plugin includes the SDK su
 fresh_copy
 printf '#include <unistd.h>\n' >>"$work/tree/src/text/visible.cpp"
 expect_failure "system header outside os" "only os/ includes system headers: text/visible.cpp includes <unistd.h>"
+
+# The SDK surface's own calls live in its os/ folder, and nowhere else in it.
+fresh_copy
+printf '#include <termios.h>\n' >>"$work/tree/src/sdk_surface/terminal/read_password.cpp"
+expect_failure "system header in the surface outside its os folder" "only os/ includes system headers: sdk_surface/terminal/read_password.cpp includes <termios.h>"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/environment.hpp"
+#include "support/environment_writes.hpp"
 
 namespace monitoring::test_support {
 
@@ -25,9 +26,9 @@ class ScopedEnv {
  private:
   void apply(const std::optional<std::string>& value) const {
     if (value) {
-      os::Setenv(name_.c_str(), value->c_str());
+      test_support::Setenv(name_.c_str(), value->c_str());
     } else {
-      os::Unsetenv(name_.c_str());
+      test_support::Unsetenv(name_.c_str());
     }
   }
 

@@ -63,8 +63,6 @@ std::string ConfigDir() {
 }
 
 std::string ConfigFilePath() { return JoinPath(ConfigDir(), "config.json"); }
-std::string PluginRepoDir() { return JoinPath(ConfigDir(), "plugins"); }
-std::string PluginDir(const std::string& pluginName) { return JoinPath(PluginRepoDir(), pluginName); }
 std::string CFHome() { return ConfigDir(); }
 std::string CFConfigDir() { return JoinPath(CFHome(), ".cf"); }
 std::string CFConfigFilePath() { return JoinPath(CFConfigDir(), "config.json"); }

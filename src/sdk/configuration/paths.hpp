@@ -15,8 +15,6 @@ std::string homeDir();
 // homeDir()/.nimbrel (which may not exist yet).
 std::string ConfigDir();
 std::string ConfigFilePath();
-std::string PluginRepoDir();
-std::string PluginDir(const std::string& pluginName);
 std::string CFHome();
 std::string CFConfigDir();
 std::string CFConfigFilePath();

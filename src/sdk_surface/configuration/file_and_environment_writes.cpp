@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "sdk/configuration/atomic_file.hpp"
-#include "os/environment.hpp"
 #include "sdk/configuration/env.hpp"
+#include "sdk_surface/os/environment_writes.hpp"
 
 namespace monitoring::sdk::configuration {
 

@@ -9,6 +9,7 @@
 #include "sdk/repository/read_writer.hpp"
 #include "sdk/rest/client.hpp"
 #include "sdk_surface/authentication/uaa/uaa.hpp"
+#include "sdk_surface/configuration/plugin_paths.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {

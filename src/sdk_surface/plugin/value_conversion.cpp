@@ -1,13 +1,11 @@
 #include "sdk_surface/plugin/value_conversion.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "os/c_number.hpp"
 #include "text/ascii.hpp"
 
 namespace monitoring::sdk::plugin {
@@ -72,13 +70,30 @@ bool fitsInt(double d) {
          d <= static_cast<double>(std::numeric_limits<int>::max());
 }
 
-// A text that reads as too small to be told from zero is that zero (or the
-// nearest subnormal), as Go reads it; only a value too large to hold fails.
-std::optional<double> readOutOfRange(const std::string& text) {
-  errno = 0;
-  const auto value = os::StrtodC(text);
-  if (!value || (errno == ERANGE && std::isinf(*value))) return std::nullopt;
-  return value;
+// from_chars answers "out of range" for a decimal that rounds to zero or to
+// infinity. Go reads the first as that zero (a value rounding to a subnormal
+// reads as it), and only the second fails. Which of the two it is shows in
+// the decimal magnitude: where the first non-zero digit stands, plus the
+// exponent. `body` is what from_chars read whole: digits with at most one
+// point, then "e", an optional sign and digits.
+bool roundsToZero(std::string_view body) {
+  const std::size_t e = body.find('e');
+  const std::string_view mantissa = body.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = body.substr(e + 1);
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000'000LL);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_not_of("0.");
+  if (first == std::string_view::npos) return true;
+  // The value is 0.d... times ten to the power of `magnitude`.
+  const long long magnitude = first < point ? static_cast<long long>(point - first)
+                                            : -static_cast<long long>(first - point - 1);
+  return magnitude + exponent <= 0;
 }
 
 // Reads a number the way Go's strconv.ParseFloat does: one optional sign,
@@ -102,9 +117,8 @@ std::optional<double> parseFloatText(std::string_view s) {
   auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (end != body.data() + body.size()) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
-    auto read = readOutOfRange(body);
-    if (!read) return std::nullopt;
-    value = *read;
+    if (!roundsToZero(body)) return std::nullopt;
+    value = 0;
   } else if (ec != std::errc()) {
     return std::nullopt;
   }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "os/console.hpp"
+#include "sdk_surface/os/hidden_line.hpp"
 
 namespace monitoring::sdk::terminal {
 

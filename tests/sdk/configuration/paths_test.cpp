@@ -6,6 +6,7 @@
 
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/test_support.hpp"
+#include "sdk_surface/configuration/plugin_paths.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "os/environment.hpp"
+#include "support/environment_writes.hpp"
 
 namespace monitoring::sdk::configuration::testing {
 
@@ -44,8 +45,8 @@ class ScopedEnv {
  public:
   ~ScopedEnv() {
     for (const auto& [name, old] : saved_) {
-      if (old) os::Setenv(name.c_str(), old->c_str());
-      else os::Unsetenv(name.c_str());
+      if (old) test_support::Setenv(name.c_str(), old->c_str());
+      else test_support::Unsetenv(name.c_str());
     }
   }
   void Set(const std::string& name, const std::optional<std::string>& value) {
@@ -53,8 +54,8 @@ class ScopedEnv {
       const char* old = os::Getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) os::Setenv(name.c_str(), value->c_str());
-    else os::Unsetenv(name.c_str());
+    if (value) test_support::Setenv(name.c_str(), value->c_str());
+    else test_support::Unsetenv(name.c_str());
   }
 
  private:

@@ -153,6 +153,13 @@ TEST_F(PluginConfigTest, FloatTextReadsWithOneSignAtMost) {
       {"leading point", ".5", 0.5},
       {"exponent", "-2.5E+2", -250},
       {"too small is zero", "1e-400", 0},
+      {"too small with digits before the point", "1000e-400", 0},
+      {"just below half the least subnormal", "2.4703282292062327e-324", 0},
+      {"rounds up to the least subnormal", "3e-324", 4.9406564584124654e-324},
+      {"too small by a huge exponent", "-1e-99999999999999999999", 0},
+      {"too large after a point", "0.0001e400", std::nullopt},
+      {"too large by its digits", "123456789e301", std::nullopt},
+      {"too large by a huge exponent", "1e99999999999999999999", std::nullopt},
       {"infinity with a sign", "+Inf", INFINITY},
       {"long infinity", "-infinity", -INFINITY},
   };

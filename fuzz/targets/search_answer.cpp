@@ -15,7 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "api/search_items.hpp"
-#include "commands/service_instances/printers.hpp"
+#include "commands/list_printer.hpp"
+#include "commands/service_instances/columns.hpp"
 #include "core/core.hpp"
 #include "models/search_page_reader.hpp"
 #include "platformservices/globalsearchv2/global_search_v2.hpp"
@@ -40,20 +41,21 @@ void Print(const gs::ScanResult& result) {
       auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
       std::vector<models::InstanceRow> rows;
       for (const auto& item : result.Items) rows.push_back(monitoring::api::ItemRow(item, wide));
-      monitoring::commands::service_instances::InstanceTable table(*ui, wide);
-      table.Add(rows);
-      table.Print(quiet);
+      auto table = monitoring::commands::NewTablePrinter(
+          *ui, monitoring::commands::service_instances::InstanceTableForm(wide, quiet));
+      monitoring::commands::service_instances::AddInstanceRows(*table, rows, wide);
+      Check(table->Print().has_value(), "the table prints");
     }
   }
   std::istringstream in;
   std::ostringstream out, err;
   auto ui = monitoring::sdk::terminal::NewUI(in, out, err);
   // The answer as one page the fast reader declined.
-  const auto printedJSON =
-      monitoring::commands::service_instances::PrintServiceInstanceJSON(*ui, [&](models::ItemSink& items) -> monitoring::Status {
-        for (const auto& item : result.Items) monitoring::api::HandOverItem(item, items.Item());
-        return {};
-      });
+  monitoring::commands::JSONArrayPrinter json(*ui, {});
+  json.BeginPage(0);
+  for (const auto& item : result.Items) monitoring::api::HandOverItem(item, json.Item());
+  json.EndPage();
+  const auto printedJSON = json.Print();
   Check(printedJSON.has_value(), "the JSON listing prints");
   const auto printed = nlohmann::json::parse(out.str(), nullptr, /*allow_exceptions=*/false);
   Check(!printed.is_discarded(), "printed JSON parses", out.str());

@@ -1,6 +1,7 @@
 #pragma once
 // The outputs of alert list: the alerts of one instance as a table, JSON
-// or tab-separated lines.
+// or tab-separated lines, each through the listing printer of its form
+// (commands/list_printer.hpp).
 
 #include <functional>
 #include <string>

@@ -3,11 +3,11 @@
 #include "api/monitoring_api.hpp"
 #include "commands/failure_report.hpp"
 #include "commands/live_progress.hpp"
-#include "commands/service_instances/printers.hpp"
+#include "commands/list_printer.hpp"
+#include "commands/service_instances/columns.hpp"
 #include "commands/targeting.hpp"
 #include "i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
-#include "text/json_writer.hpp"
 #include "text/visible.hpp"
 
 namespace monitoring::commands::service_instances {
@@ -22,57 +22,29 @@ std::string scopeText(const std::string& target) {
   return target == "all" ? i18n::T("t_output_scope_all") : target;
 }
 
+// The JSON array of the items, printed once every page has come: a
+// failure on a later page prints nothing.
 Status printJSONListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& listing,
                         const Options& options) {
-  auto printed = PrintServiceInstanceJSON(
-      ui,
-      [&](models::ItemSink& items) {
-        return api::ListServiceInstanceJSON(platform, listing, items, {.limit = options.limit});
-      },
-      options.limit);
+  JSONArrayPrinter json(ui, {.limit = options.limit});
+  auto printed = api::ListServiceInstanceJSON(platform, listing, json, {.limit = options.limit});
+  if (printed) printed = json.Print();
   if (!printed) return ReportListingFailure(ui, printed.error());
   return {};
 }
 
-// One line per instance with the wide table's columns, one tab between
-// them, nothing else: the form for cut, awk and while-read loops. A value is
-// written as the table shows it, made visible with its backslashes doubled
-// (text::AppendTSVField), so a tab or line break inside it can never add a
-// column or a line, and every escape reads back as what it stands for. Each
-// page's lines go out as the page arrives: a reader sees the first instances
-// while the rest are still coming, and a failure later on leaves the lines
-// already written, then "FAILED".
-Status printTSVListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& listing,
+// The table (plain or wide) and the tab-separated lines, which show the
+// wide table's columns. Each page's rows go to the printer as the page
+// arrives, so that the rows of only one page are ever held beside it: the
+// table prints once every page has come, the lines of each page go out at
+// once (a reader sees the first instances while the rest are still coming,
+// and a failure later on leaves the lines already written, then "FAILED").
+Status printRowListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& listing,
                        const Options& options) {
-  std::ostream& out = ui.Writer();
-  std::string lines;
-  auto writePage = [&](std::vector<models::InstanceRow>& rows) {
-    lines.clear();
-    for (auto& row : rows) {
-      for (const std::string* cell : {&row.ID, &row.GUID, &row.ResourceID, &row.Name, &row.Region, &row.State,
-                                      &row.ServiceName}) {
-        text::AppendTSVField(lines, *cell);
-        lines += '\t';
-      }
-      // The fixed English word, as in the table.
-      lines += row.DefaultReceiver ? "Enabled\n" : "\n";
-    }
-    out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-    out.flush();
-  };
-  auto listed = api::ListServiceInstanceRows(platform, listing, /*wide=*/true,
-                                             {.limit = options.limit, .rowsOfPage = writePage});
-  if (!listed) return ReportListingFailure(ui, listed.error());
-  return {};
-}
-
-Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const models::ListingOptions& listing,
-                         const Options& options) {
-  // Each page's rows go into the table as the page arrives, so that the
-  // rows of only one page are ever held beside it; nothing is printed until
-  // every page has come.
-  const bool wide = options.output == "wide";
-  InstanceTable table(ui, wide);
+  const bool tsv = options.output == "tsv";
+  const bool wide = tsv || options.output == "wide";
+  const std::unique_ptr<RowPrinter> printer =
+      tsv ? NewTSVPrinter(ui) : NewTablePrinter(ui, InstanceTableForm(wide, options.quiet));
   Result<std::vector<models::InstanceRow>> rows;
   {
     // The count of what the pages brought so far, gone before anything is printed.
@@ -80,11 +52,13 @@ Status printTableListing(sdk::terminal::UI& ui, api::Platform& platform, const m
     rows = api::ListServiceInstanceRows(platform, listing, wide,
                                         {.limit = options.limit,
                                          .found = [&](std::size_t found) { progress.Found(found); },
-                                         .rowsOfPage = [&](std::vector<models::InstanceRow>& page) { table.Add(page); }});
+                                         .rowsOfPage = [&](std::vector<models::InstanceRow>& page) {
+                                           AddInstanceRows(*printer, page, wide);
+                                           printer->EndPage();
+                                         }});
   }
   if (!rows) return ReportListingFailure(ui, rows.error());
-  table.Print(options.quiet);
-  return {};
+  return printer->Print();
 }
 
 }  // namespace
@@ -117,8 +91,7 @@ Status Run(const Options& options, Deps& deps) {
   const models::ListingOptions listing{
       .Type = "SI", .ServiceName = "all", .Region = region, .ResourceGroupID = *groupID};
   if (options.output == "json") return printJSONListing(ui, platform, listing, options);
-  if (options.output == "tsv") return printTSVListing(ui, platform, listing, options);
-  return printTableListing(ui, platform, listing, options);
+  return printRowListing(ui, platform, listing, options);
 }
 
 }  // namespace monitoring::commands::service_instances

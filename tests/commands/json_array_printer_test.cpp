@@ -1,9 +1,9 @@
-// The JSON listing's text, fed by the page reader as the listing feeds it:
+// The JSON array printer, fed by the page reader as the listing feeds it:
 // a page much larger than the bound moves to the file item by item while it
 // is converted (memory never holds the page's text), and a page withdrawn
 // after part of it went to the file leaves nothing of it behind. Either way
 // the text is exactly the indented array of the items.
-#include "commands/service_instances/json_listing_text.hpp"
+#include "commands/list_printer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "models/search_page_reader.hpp"
 #include "text/json_text.hpp"
 
-namespace monitoring::commands::service_instances {
+namespace monitoring::commands {
 namespace {
 
 constexpr std::size_t kBound = 4096;
@@ -56,7 +56,7 @@ std::string expected(int count) {
 // memory whenever an item began.
 class Watched final : public models::ItemSink {
  public:
-  explicit Watched(JSONListingText& text) : text_(text) {}
+  explicit Watched(JSONArrayPrinter& text) : text_(text) {}
   void BeginPage(std::size_t bytes) override { text_.BeginPage(bytes); }
   text::JSONValueSink& Item() override {
     mostHeld = std::max(mostHeld, text_.Held());
@@ -66,29 +66,38 @@ class Watched final : public models::ItemSink {
   std::size_t mostHeld = 0;
 
  private:
-  JSONListingText& text_;
+  JSONArrayPrinter& text_;
 };
 
-std::string printed(JSONListingText& text) {
-  std::ostringstream out;
-  EXPECT_TRUE(text.Print(out));
-  return out.str();
+// A JSON array printer over a console of string streams, the text past
+// kBound bytes in the file.
+struct Printed {
+  explicit Printed(std::optional<std::size_t> limit = std::nullopt) : text(*ui, {.limit = limit, .bound = kBound}) {}
+  std::istringstream in;
+  std::ostringstream out, err;
+  std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out, err);
+  JSONArrayPrinter text;
+};
+
+std::string printed(Printed& listing) {
+  EXPECT_TRUE(listing.text.Print());
+  return listing.out.str();
 }
 
-TEST(JSONListingText, ABigPageMovesToTheFileWhileItIsConverted) {
-  JSONListingText text(std::nullopt, kBound);
-  Watched watched(text);
+TEST(JSONArrayPrinter, ABigPageMovesToTheFileWhileItIsConverted) {
+  Printed listing;
+  Watched watched(listing.text);
   models::SearchPageReader reader(models::ListingForm::JSON, &watched);
   std::string body = page(0, 800);
   ASSERT_GT(body.size(), 30 * kBound);
   ASSERT_TRUE(reader.Read(body));
   // The bound and about an item, never the page.
   EXPECT_LE(watched.mostHeld, kBound + 1024);
-  EXPECT_GT(text.Spilled(), 20 * kBound);
-  EXPECT_EQ(printed(text), expected(800));
+  EXPECT_GT(listing.text.Spilled(), 20 * kBound);
+  EXPECT_EQ(printed(listing), expected(800));
 }
 
-TEST(JSONListingText, AWithdrawnPageLeavesNothingInTheFile) {
+TEST(JSONArrayPrinter, AWithdrawnPageLeavesNothingInTheFile) {
   struct Case {
     const char* name;
     int duplicateAt;  // the item of the second page that makes it withdrawn
@@ -98,7 +107,8 @@ TEST(JSONListingText, AWithdrawnPageLeavesNothingInTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    JSONListingText text(std::nullopt, kBound);
+    Printed listing;
+    JSONArrayPrinter& text = listing.text;
     models::SearchPageReader reader(models::ListingForm::JSON, &text);
     std::string first = page(0, 100);
     ASSERT_TRUE(reader.Read(first));
@@ -107,19 +117,19 @@ TEST(JSONListingText, AWithdrawnPageLeavesNothingInTheFile) {
     // The generic decoding then hands over the page's items (here without
     // the second name).
     for (int i = 100; i < 300; ++i) text::HandOverJSON(nlohmann::json::parse(item(i).dump()), text.Item());
-    EXPECT_EQ(printed(text), expected(300));
+    EXPECT_EQ(printed(listing), expected(300));
   }
 }
 
-TEST(JSONListingText, NoItemIsAnEmptyArrayAndTheLimitIsKept) {
-  JSONListingText none(std::nullopt, kBound);
+TEST(JSONArrayPrinter, NoItemIsAnEmptyArrayAndTheLimitIsKept) {
+  Printed none;
   EXPECT_EQ(printed(none), "[]\n");
-  JSONListingText limited(120, kBound);
-  models::SearchPageReader reader(models::ListingForm::JSON, &limited);
+  Printed limited(120);
+  models::SearchPageReader reader(models::ListingForm::JSON, &limited.text);
   std::string body = page(0, 200);
   ASSERT_TRUE(reader.Read(body));
   EXPECT_EQ(printed(limited), expected(120));
 }
 
 }  // namespace
-}  // namespace monitoring::commands::service_instances
+}  // namespace monitoring::commands

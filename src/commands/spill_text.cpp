@@ -3,54 +3,96 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <new>
 
 namespace monitoring::commands {
 namespace {
 
-// The file is written, read back and the text written out 64 KiB at a
-// time (the output is often a file too). The system takes a file's memory
-// in blocks as large as each write (up to 2 MiB), and large free blocks are
-// the ones a virtual machine hands back to its host and pays dearly to touch
-// again: 216 MB written in pieces of 8 MiB took 0.45-0.6 s of system time on
-// the reference machine, in pieces of 64 KiB 0.05-0.08 s. The extra calls
-// cost nothing beside that (3,500 for 216 MB).
+// The file's contents bypass the system's cache where it can (O_DIRECT):
+// they are written once and read once, so a cache only costs. Through the
+// cache, the system takes fresh memory for every byte written, copies it in
+// and out and frees it again at the end; on the reference machine, a virtual
+// machine that hands freed memory back to its host, that memory is slow to
+// touch again: 216 MB of listing took about 0.12 s of system time through
+// the cache, 0.02 s past it. Without the cache only whole blocks move, so
+// the last part of a block stays in memory until the block is full.
+constexpr std::size_t kBlock = os::kUncachedBlock;
+// Blocks moved in one call, through memory aligned for them.
+constexpr std::size_t kBounceBytes = 16 * kBlock;
+
+// Through the cache, the file is written, read back and the text written
+// out 64 KiB at a time (the output is often a file too). The system takes a
+// file's memory in blocks as large as each write (up to 2 MiB), and large
+// free blocks are the ones a virtual machine hands back to its host and
+// pays dearly to touch again: 216 MB written in pieces of 8 MiB took
+// 0.45-0.6 s of system time on the reference machine, in pieces of 64 KiB
+// 0.05-0.08 s.
 constexpr std::size_t kWritePiece = std::size_t{64} << 10;
 
 }  // namespace
+
+void SpillText::FreeBounce::operator()(char* bytes) const { ::operator delete[](bytes, std::align_val_t{kBlock}); }
 
 SpillText::SpillText(std::size_t bound) : bound_(bound) {}
 
 SpillText::~SpillText() = default;
 
+char* SpillText::Bounce() {
+  if (!bounce_) bounce_.reset(static_cast<char*>(::operator new[](kBounceBytes, std::align_val_t{kBlock})));
+  return bounce_.get();
+}
+
+bool SpillText::OpenFile() {
+  // The uncached file only for a bound of whole blocks: a smaller one
+  // would keep all of the text in memory, waiting for a block to fill.
+  if (bound_ >= kBlock) {
+    if (auto made = os::CreateNamelessTemporary(os::FileCache::Bypass)) {
+      file_ = std::move(*made);
+      direct_ = true;
+      return true;
+    }
+  }
+  auto made = os::CreateNamelessTemporary();
+  if (!made) return false;
+  file_ = std::move(*made);
+  return true;
+}
+
+bool SpillText::WriteOut(std::size_t size) {
+  // After a cut back into the file, its next bytes replace what was cut.
+  if (fileAt_ != spilled_ && !file_.Seek(spilled_)) return false;
+  fileAt_ = spilled_;
+  const std::size_t piece = direct_ ? kBounceBytes : kWritePiece;
+  for (std::size_t at = 0; at < size; at += piece) {
+    std::string_view bytes(tail_.data() + at, std::min(piece, size - at));
+    if (direct_) {
+      // Whole blocks, from aligned memory.
+      std::memcpy(Bounce(), bytes.data(), bytes.size());
+      bytes = std::string_view(Bounce(), bytes.size());
+    }
+    if (!file_.WriteAll(bytes)) return false;
+    fileAt_ += bytes.size();
+  }
+  return true;
+}
+
 void SpillText::Relieve() {
   if (tail_.size() <= bound_ || fileFailed_) return;
-  if (!file_.IsOpen()) {
-    auto made = os::CreateNamelessTemporary();
-    if (made) file_ = std::move(*made);
-  }
-  auto write = [&]() -> bool {
-    if (!file_.IsOpen()) return false;
-    // After a cut back into the file, its next bytes replace what was cut.
-    if (fileAt_ != spilled_ && !file_.Seek(spilled_)) return false;
-    fileAt_ = spilled_;
-    for (std::size_t at = 0; at < tail_.size(); at += kWritePiece) {
-      const std::size_t piece = std::min(kWritePiece, tail_.size() - at);
-      if (!file_.WriteAll(std::string_view(tail_.data() + at, piece))) return false;
-      fileAt_ += piece;
-    }
-    return true;
-  };
-  // Without a file, or after a failed write (which the file may hold in
-  // part: only the bytes before it are ever read back), the text stays in
-  // memory, as it would without a bound.
-  if (!write()) {
+  if (!file_.IsOpen() && !OpenFile()) {
+    // Without a file the text stays in memory, as it would without a bound.
     fileFailed_ = true;
     return;
   }
-  spilled_ += tail_.size();
+  const std::size_t size = direct_ ? tail_.size() / kBlock * kBlock : tail_.size();
+  // After a failed write (which the file may hold in part: only the bytes
+  // before it are ever read back), the text stays in memory.
+  if (!WriteOut(size)) {
+    fileFailed_ = true;
+    return;
+  }
+  spilled_ += size;
   // The memory is kept for the text still to come.
-  tail_.clear();
+  tail_.erase(0, size);
 }
 
 void SpillText::Truncate(std::size_t size) {
@@ -60,25 +102,46 @@ void SpillText::Truncate(std::size_t size) {
     return;
   }
   tail_.clear();
-  spilled_ = size;
+  if (!direct_) {
+    spilled_ = size;
+    return;
+  }
+  // The whole blocks before the cut stay in the file; the rest of the block
+  // it falls into comes back to memory.
+  const std::size_t kept = size / kBlock * kBlock;
+  if (size > kept) {
+    auto rewound = file_.Seek(kept);
+    auto got = rewound ? file_.Read(Bounce(), kBlock) : os::Outcome<std::size_t>(std::unexpected(rewound.error()));
+    fileAt_ = got ? kept + *got : ~std::size_t{0};
+    if (!got || *got < size - kept) {
+      readError_ = got ? EIO : got.error();
+      return;
+    }
+    tail_.assign(Bounce(), size - kept);
+  }
+  spilled_ = kept;
 }
 
 Status SpillText::WriteTo(std::ostream& out) {
+  auto readFailed = [](int error) {
+    return Fail(std::string("could not read the listing back: ") + std::strerror(error));
+  };
+  if (readError_ != 0) return readFailed(readError_);
   if (spilled_ > 0) {
-    auto readFailed = [](int error) {
-      return Fail(std::string("could not read the listing back: ") + std::strerror(error));
-    };
     if (auto rewound = file_.Seek(0); !rewound) return readFailed(rewound.error());
     fileAt_ = 0;
-    std::vector<char> chunk(kWritePiece);
+    // Read in whole blocks; through the cache, a piece at a time.
+    const std::size_t chunk = direct_ ? kBounceBytes : kWritePiece;
     std::size_t left = spilled_;
     while (left > 0) {
-      auto got = file_.Read(chunk.data(), left < chunk.size() ? left : chunk.size());
+      auto got = file_.Read(Bounce(), std::min(left, chunk));
       if (!got) return readFailed(got.error());
       if (*got == 0) return readFailed(EIO);
-      out.write(chunk.data(), static_cast<std::streamsize>(*got));
-      left -= *got;
       fileAt_ += *got;
+      for (std::size_t at = 0; at < *got; at += kWritePiece) {
+        out.write(Bounce() + at, static_cast<std::streamsize>(std::min(kWritePiece, *got - at)));
+      }
+      left -= *got;
     }
   }
   for (std::size_t at = 0; at < tail_.size(); at += kWritePiece) {

@@ -11,8 +11,11 @@
 // more than the bound and a piece, however large the whole text grows. The
 // text can be cut back to any length it had (Truncate), in the file too.
 // Where no file can be had or written, the text simply stays in memory.
+// The file bypasses the system's cache where it can: memory then also holds
+// the last part of a block that is not yet full.
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -51,12 +54,24 @@ class SpillText {
   Status WriteTo(std::ostream& out);
 
  private:
+  struct FreeBounce {
+    void operator()(char* bytes) const;
+  };
+  bool OpenFile();
+  // Writes the first `size` bytes of the tail at the end of the file's part.
+  bool WriteOut(std::size_t size);
+  // Memory aligned for the uncached file's blocks.
+  char* Bounce();
+
   std::size_t bound_;
   std::string tail_;
   os::File file_;
+  bool direct_ = false;  // the file bypasses the system's cache: whole blocks only
   bool fileFailed_ = false;
+  int readError_ = 0;        // a cut back that could not read its block back
   std::size_t spilled_ = 0;  // the text's first bytes, in the file
   std::size_t fileAt_ = 0;   // where the file's next write goes
+  std::unique_ptr<char[], FreeBounce> bounce_;
 };
 
 }  // namespace monitoring::commands

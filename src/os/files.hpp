@@ -79,12 +79,20 @@ Outcome<File> OpenLockFile(const std::string& path, unsigned mode);
 // "XXXXXX" in front of its last suffixLength characters replaced;
 // pathTemplate then holds the name.
 Outcome<File> CreateTemporary(std::string& pathTemplate, std::size_t suffixLength = 0);
+// Whether a file's contents pass through the system's cache of them.
+enum class FileCache { Use, Bypass };
+// Reads and writes of a file that bypasses the cache take whole blocks of
+// this size at offsets of whole blocks, to and from memory aligned as much.
+inline constexpr std::size_t kUncachedBlock = std::size_t{64} << 10;
 // Creates a file without a name in the system's directory for temporary
 // files, for reading and writing by this user only: nothing else can open
 // it, and it goes away with the process, however that ends (where the
 // file system cannot make a nameless file, a fresh name is removed at once;
-// on Windows the file is deleted when it is closed).
-Outcome<File> CreateNamelessTemporary();
+// on Windows the file is deleted when it is closed). FileCache::Bypass asks
+// for one whose contents go to the disk and back without the system's cache
+// (O_DIRECT), and fails (EINVAL, ENOTSUP) where the system or the file
+// system has none.
+Outcome<File> CreateNamelessTemporary(FileCache cache = FileCache::Use);
 
 // The file at path (links followed) or the link itself (LinkStatus).
 Outcome<FileInfo> Status(const std::string& path);

@@ -133,10 +133,17 @@ Outcome<File> CreateTemporary(std::string& pathTemplate, std::size_t suffixLengt
   return opened(::mkstemps(pathTemplate.data(), static_cast<int>(suffixLength)));
 }
 
-Outcome<File> CreateNamelessTemporary() {
+Outcome<File> CreateNamelessTemporary(FileCache cache) {
   std::error_code failed;
   const std::filesystem::path dir = std::filesystem::temp_directory_path(failed);
   if (failed) return std::unexpected(failed.value());
+  if (cache == FileCache::Bypass) {
+#if defined(O_TMPFILE) && defined(O_DIRECT)
+    return opened(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC | O_DIRECT, 0600));
+#else
+    return std::unexpected(ENOTSUP);
+#endif
+  }
 #if defined(O_TMPFILE)
   // A file that never had a name.
   if (auto file = opened(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600))) return file;

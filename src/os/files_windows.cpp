@@ -208,7 +208,9 @@ Outcome<File> CreateTemporary(std::string& pathTemplate, std::size_t suffixLengt
   return std::unexpected(EEXIST);
 }
 
-Outcome<File> CreateNamelessTemporary() {
+Outcome<File> CreateNamelessTemporary(FileCache cache) {
+  // The Windows file always goes through the system's cache.
+  if (cache == FileCache::Bypass) return std::unexpected(ENOTSUP);
   std::error_code failed;
   const std::filesystem::path dir = std::filesystem::temp_directory_path(failed);
   if (failed) return std::unexpected(EIO);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "commands/spill_text.hpp"
 
@@ -48,39 +50,60 @@ TEST(SpillText, ReadsBackWholeWhereverItWasHeld) {
   }
 }
 
+// A piece of `bytes` bytes whose every byte tells where it stands.
+std::string piece(int number, std::size_t bytes) {
+  std::string text(bytes, ' ');
+  for (std::size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>('a' + (number * 7 + i) % 26);
+  return text;
+}
+
 // Pieces moved to the file one by one, then the text cut back to a length it
 // had and continued: what was cut never reads back, wherever it was held,
-// and what follows takes its place.
+// and what follows takes its place. With a bound of whole blocks the file
+// bypasses the system's cache where it can, and a cut that falls inside a
+// block takes the block's start back into memory.
 TEST(SpillText, ACutBackReachesIntoTheFile) {
   struct Case {
     const char* name;
+    std::size_t bound;
+    std::size_t pieceBytes;
     std::size_t cutTo;  // pieces kept
   } cases[] = {
-      {"everything", 0},
-      {"into the file", 3},
-      {"to the end of the file", 6},
-      {"only what memory holds", 7},
+      {"everything", 16, 15, 0},
+      {"into the file", 16, 15, 3},
+      {"to the end of the file", 16, 15, 6},
+      {"only what memory holds", 16, 15, 7},
+      {"blocks: everything", 64 << 10, 50000, 0},
+      {"blocks: inside the first block", 64 << 10, 50000, 1},
+      {"blocks: into the file", 64 << 10, 50000, 4},
+      {"blocks: into what memory holds", 64 << 10, 50000, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SpillText text(16);
+    SpillText text(c.bound);
     std::vector<std::size_t> sizes{0};
     std::string written;
     for (int i = 0; i < 8; ++i) {
-      const std::string piece = "piece number " + std::to_string(i) + ";";
-      text.Tail() += piece;
-      written += piece;
+      text.Tail() += piece(i, c.pieceBytes);
+      written += piece(i, c.pieceBytes);
       sizes.push_back(text.Size());
-      // The last piece stays in memory.
-      if (i < 6) text.Relieve();
+      // The last pieces stay in memory.
+      if (i < 6) {
+        text.Relieve();
+        EXPECT_LE(text.Held(), c.bound);
+      }
     }
-    ASSERT_EQ(text.Spilled(), sizes[6]);
+    ASSERT_GT(text.Spilled(), 0u);
+    if (c.cutTo < 6) {
+      ASSERT_GE(text.Spilled(), sizes[c.cutTo]);
+    }
     text.Truncate(sizes[c.cutTo]);
     EXPECT_EQ(text.Size(), sizes[c.cutTo]);
-    text.Tail() += "after the cut, past the bound;";
+    const std::string after = piece(99, c.bound * 2);
+    text.Tail() += after;
     text.Relieve();
     text.Tail() += "the end";
-    EXPECT_EQ(readBack(text), written.substr(0, sizes[c.cutTo]) + "after the cut, past the bound;the end");
+    EXPECT_EQ(readBack(text), written.substr(0, sizes[c.cutTo]) + after + "the end");
   }
 }
 

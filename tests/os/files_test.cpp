@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -82,6 +83,27 @@ TEST_F(FilesTest, ANamelessFileIsWrittenFromAnyOffsetAndReadBack) {
   n = file->Read(buffer, 4);
   ASSERT_TRUE(n.has_value());
   EXPECT_EQ(std::string(buffer, *n), "part");
+}
+
+// The same past the system's cache, in whole blocks from aligned memory,
+// where the system and the file system have such files.
+TEST_F(FilesTest, AnUncachedNamelessFileTakesWholeBlocks) {
+  auto file = CreateNamelessTemporary(FileCache::Bypass);
+  if (!file) GTEST_SKIP() << "no uncached file here: " << file.error();
+  struct alignas(kUncachedBlock) Blocks {
+    char bytes[3 * kUncachedBlock];
+  };
+  auto blocks = std::make_unique<Blocks>();
+  std::fill_n(blocks->bytes, 2 * kUncachedBlock, 'a');
+  ASSERT_TRUE(file->WriteAll(std::string_view(blocks->bytes, 2 * kUncachedBlock)));
+  ASSERT_TRUE(file->Seek(kUncachedBlock));
+  std::fill_n(blocks->bytes, kUncachedBlock, 'b');
+  ASSERT_TRUE(file->WriteAll(std::string_view(blocks->bytes, kUncachedBlock)));
+  ASSERT_TRUE(file->Seek(0));
+  auto n = file->Read(blocks->bytes, 3 * kUncachedBlock);
+  ASSERT_TRUE(n.has_value()) << n.error();
+  ASSERT_EQ(*n, 2 * kUncachedBlock);
+  EXPECT_EQ(std::string(blocks->bytes, *n), std::string(kUncachedBlock, 'a') + std::string(kUncachedBlock, 'b'));
 }
 
 TEST_F(FilesTest, MissingFilesFailWithENOENT) {

@@ -131,13 +131,15 @@ void JSONArrayPrinter::BeginPage(std::size_t bytes) {
   pageStart_ = text_->Size();
   elementsBeforePage_ = elements_;
   // The indented text is a little longer than the compact page; memory
-  // holds at most the bound and an element of it. Room for that at once,
-  // made ready in one call, saves copying the text as it grows and taking
-  // its memory a fault at a time.
-  std::string& tail = text_->Tail();
-  tail.reserve(std::min(tail.size() + bytes + bytes / 2, text_->Bound() + text_->Bound() / 8));
-  PrepareLargeBuffer(tail);
-  writer_.WriteTo(tail);
+  // holds at most the bound and an element of it. Room for that at once
+  // when the text grows large (the room is only taken where it is
+  // written), and the page's part made ready in one call, saves copying the
+  // text as it grows and taking its memory a fault at a time.
+  const std::size_t soon = bytes + bytes / 2;
+  const std::size_t most = text_->Bound() + text_->Bound() / 8;
+  const std::size_t want = text_->Held() + soon;
+  text_->Reserve(want > kLargeBufferBytes ? most : want, std::min(soon, most));
+  writer_.WriteTo(text_->Tail());
 }
 
 text::JSONValueSink& JSONArrayPrinter::Element() {

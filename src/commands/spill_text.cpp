@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "base/memory_advice.hpp"
 
 namespace monitoring::commands {
 namespace {
@@ -19,6 +22,9 @@ namespace {
 constexpr std::size_t kBlock = os::kUncachedBlock;
 // Blocks moved in one call, through memory aligned for them.
 constexpr std::size_t kBounceBytes = 16 * kBlock;
+// The alignment of memory such writes take (the largest of the usual disks'
+// blocks): text that starts on it is written from where it is.
+constexpr std::size_t kMemoryAlign = 4096;
 
 // Through the cache, the file is written, read back and the text written
 // out 64 KiB at a time (the output is often a file too). The system takes a
@@ -58,14 +64,30 @@ bool SpillText::OpenFile() {
   return true;
 }
 
+void SpillText::Reserve(std::size_t most, std::size_t soon) {
+  if (tail_.capacity() < pad_ + most) {
+    std::string grown;
+    grown.reserve(most + kMemoryAlign);
+    const std::size_t pad = (kMemoryAlign - reinterpret_cast<std::uintptr_t>(grown.data()) % kMemoryAlign) % kMemoryAlign;
+    grown.assign(pad, ' ');
+    grown.append(tail_, pad_);
+    tail_.swap(grown);
+    pad_ = pad;
+  }
+  PrepareLargeRoom(tail_.data(), tail_.size(), std::min(tail_.size() + soon, tail_.capacity()));
+}
+
 bool SpillText::WriteOut(std::size_t size) {
   // After a cut back into the file, its next bytes replace what was cut.
   if (fileAt_ != spilled_ && !file_.Seek(spilled_)) return false;
   fileAt_ = spilled_;
+  const char* text = tail_.data() + pad_;
+  // Text that moved since it was aligned (it outgrew its room) goes through aligned memory.
+  const bool aligned = reinterpret_cast<std::uintptr_t>(text) % kMemoryAlign == 0;
   const std::size_t piece = direct_ ? kBounceBytes : kWritePiece;
   for (std::size_t at = 0; at < size; at += piece) {
-    std::string_view bytes(tail_.data() + at, std::min(piece, size - at));
-    if (direct_) {
+    std::string_view bytes(text + at, std::min(piece, size - at));
+    if (direct_ && !aligned) {
       // Whole blocks, from aligned memory.
       std::memcpy(Bounce(), bytes.data(), bytes.size());
       bytes = std::string_view(Bounce(), bytes.size());
@@ -77,13 +99,13 @@ bool SpillText::WriteOut(std::size_t size) {
 }
 
 void SpillText::Relieve() {
-  if (tail_.size() <= bound_ || fileFailed_) return;
+  if (Held() <= bound_ || fileFailed_) return;
   if (!file_.IsOpen() && !OpenFile()) {
     // Without a file the text stays in memory, as it would without a bound.
     fileFailed_ = true;
     return;
   }
-  const std::size_t size = direct_ ? tail_.size() / kBlock * kBlock : tail_.size();
+  const std::size_t size = direct_ ? Held() / kBlock * kBlock : Held();
   // After a failed write (which the file may hold in part: only the bytes
   // before it are ever read back), the text stays in memory.
   if (!WriteOut(size)) {
@@ -92,16 +114,16 @@ void SpillText::Relieve() {
   }
   spilled_ += size;
   // The memory is kept for the text still to come.
-  tail_.erase(0, size);
+  tail_.erase(pad_, size);
 }
 
 void SpillText::Truncate(std::size_t size) {
   if (size >= Size()) return;
   if (size >= spilled_) {
-    tail_.resize(size - spilled_);
+    tail_.resize(pad_ + size - spilled_);
     return;
   }
-  tail_.clear();
+  tail_.resize(pad_);
   if (!direct_) {
     spilled_ = size;
     return;
@@ -117,7 +139,7 @@ void SpillText::Truncate(std::size_t size) {
       readError_ = got ? EIO : got.error();
       return;
     }
-    tail_.assign(Bounce(), size - kept);
+    tail_.append(Bounce(), size - kept);
   }
   spilled_ = kept;
 }
@@ -144,7 +166,7 @@ Status SpillText::WriteTo(std::ostream& out) {
       left -= *got;
     }
   }
-  for (std::size_t at = 0; at < tail_.size(); at += kWritePiece) {
+  for (std::size_t at = pad_; at < tail_.size(); at += kWritePiece) {
     out.write(tail_.data() + at, static_cast<std::streamsize>(std::min(kWritePiece, tail_.size() - at)));
   }
   return {};

@@ -34,12 +34,16 @@ class SpillText {
   SpillText(const SpillText&) = delete;
   SpillText& operator=(const SpillText&) = delete;
 
-  // The part of the text still in memory; append to it.
+  // The part of the text still in memory; append to it. (Its first bytes
+  // may be blanks that are not part of the text: only ever append.)
   std::string& Tail() { return tail_; }
+  // Room for the text in memory to grow to `most` bytes without moving,
+  // the next `soon` of them made ready at once.
+  void Reserve(std::size_t most, std::size_t soon);
   // Bytes of the text in memory.
-  std::size_t Held() const { return tail_.size(); }
+  std::size_t Held() const { return tail_.size() - pad_; }
   // The length of the whole text so far, wherever it is held.
-  std::size_t Size() const { return spilled_ + tail_.size(); }
+  std::size_t Size() const { return spilled_ + Held(); }
   // Past the bound, moves the text in memory to the file. Only between
   // pieces that are written whole: what has moved is never changed again,
   // only cut off.
@@ -64,6 +68,9 @@ class SpillText {
   char* Bounce();
 
   std::size_t bound_;
+  // Blanks before the text in tail_, so that the text starts on memory
+  // aligned for the uncached file's writes, which then need no copy.
+  std::size_t pad_ = 0;
   std::string tail_;
   os::File file_;
   bool direct_ = false;  // the file bypasses the system's cache: whole blocks only

@@ -68,19 +68,23 @@ TEST(SpillText, ACutBackReachesIntoTheFile) {
     std::size_t bound;
     std::size_t pieceBytes;
     std::size_t cutTo;  // pieces kept
+    bool reserved;      // room reserved first: the text is written from where it is
   } cases[] = {
-      {"everything", 16, 15, 0},
-      {"into the file", 16, 15, 3},
-      {"to the end of the file", 16, 15, 6},
-      {"only what memory holds", 16, 15, 7},
-      {"blocks: everything", 64 << 10, 50000, 0},
-      {"blocks: inside the first block", 64 << 10, 50000, 1},
-      {"blocks: into the file", 64 << 10, 50000, 4},
-      {"blocks: into what memory holds", 64 << 10, 50000, 7},
+      {"everything", 16, 15, 0, false},
+      {"into the file", 16, 15, 3, false},
+      {"to the end of the file", 16, 15, 6, false},
+      {"only what memory holds", 16, 15, 7, false},
+      {"blocks: everything", 64 << 10, 50000, 0, false},
+      {"blocks: inside the first block", 64 << 10, 50000, 1, false},
+      {"blocks: into the file", 64 << 10, 50000, 4, false},
+      {"blocks: into what memory holds", 64 << 10, 50000, 7, false},
+      {"blocks in reserved room: into the file", 64 << 10, 50000, 4, true},
+      {"blocks in reserved room: inside the first block", 64 << 10, 50000, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SpillText text(c.bound);
+    if (c.reserved) text.Reserve(c.bound * 10, c.bound);
     std::vector<std::size_t> sizes{0};
     std::string written;
     for (int i = 0; i < 8; ++i) {

@@ -41,7 +41,7 @@ std::size_t NextStopByte(std::string_view text, std::size_t from, unsigned stops
   const std::size_t size = text.size();
   std::size_t i = from;
 #if defined(MONITORING_SCAN_SSE2)
-  if (i + 16 <= size) {
+  if (size >= 16 && i < size) {
     // A signed comparison with 0x20 catches the controls and, as negative
     // values, every byte from 0x80 on.
     const __m128i space = _mm_set1_epi8(0x20);
@@ -52,8 +52,9 @@ std::size_t NextStopByte(std::string_view text, std::size_t from, unsigned stops
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i del = _mm_set1_epi8(0x7F);
     const bool quotes = stops & kStopQuoteBackslash, html = stops & kStopHTML, dels = stops & kStopDEL;
-    do {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    // One bit for each of the 16 bytes at `at` that stops the scan.
+    auto hits = [&](std::size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
       __m128i hit = _mm_cmplt_epi8(block, space);
       if (quotes) {
         hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
@@ -63,11 +64,16 @@ std::size_t NextStopByte(std::string_view text, std::size_t from, unsigned stops
         hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, ampersand));
       }
       if (dels) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, del));
-      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0) {
-        return i + static_cast<std::size_t>(__builtin_ctz(mask));
-      }
-      i += 16;
-    } while (i + 16 <= size);
+      return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; i + 16 <= size; i += 16) {
+      if (const unsigned mask = hits(i); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    if (i == size) return size;
+    // The last bytes: the 16 that end the text, those before `i` left out.
+    const std::size_t last = size - 16;
+    const unsigned mask = hits(last) & ~((1u << (i - last)) - 1u);
+    return mask != 0 ? last + static_cast<std::size_t>(__builtin_ctz(mask)) : size;
   }
 #endif
   const StopTable& table = kTables[stops & (kStopCombinations - 1)];

@@ -27,10 +27,33 @@ std::vector<std::string_view> splitLines(std::string_view cell) {
   }
 }
 
-// Blocks of the stored rows: about 1 MiB of text (a longer cell gets a block
-// of its own size), and 64 Ki cells (512 KiB).
-constexpr std::size_t kTextBlock = std::size_t{1} << 20;
-constexpr std::size_t kCellBlock = std::size_t{64} << 10;
+// Blocks of the stored rows: about 1 MiB (a longer cell gets a block of its
+// own size).
+constexpr std::size_t kRowBlock = std::size_t{1} << 20;
+
+// The numbers of a cell's header, seven bits a byte, low bits first, the top
+// bit set on every byte but the last.
+void appendNumber(std::string& block, std::uint64_t value) {
+  while (value >= 0x80) {
+    block.push_back(static_cast<char>((value & 0x7f) | 0x80));
+    value >>= 7;
+  }
+  block.push_back(static_cast<char>(value));
+}
+
+std::uint64_t readNumber(const std::string& block, std::size_t& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(block[at++]);
+    value |= std::uint64_t{byte & 0x7fu} << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
+// A cell's first number: its length, and two flags.
+constexpr std::uint64_t kEndsRow = 1;
+constexpr std::uint64_t kOwnWidth = 2;  // the display width follows
+constexpr int kFlagBits = 2;
 
 void write(std::ostream& writer, const std::string& block) {
   writer.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -75,25 +98,23 @@ void PrintableTable::store(std::span<const std::string_view> row) {
   // and pads the cell when printed. Extra cells beyond the headers have no
   // column width to grow.
   for (std::size_t c = 0; c < row.size(); ++c) {
-    const std::string_view text = row[c];
-    const std::size_t width = DisplayWidth(text);
-    storeText(text);
-    storeCell({text.size(), std::min<std::uint64_t>(width, kWideCell), c + 1 == row.size()});
+    const std::size_t width = DisplayWidth(row[c]);
+    storeCell(row[c], width, c + 1 == row.size());
     if (c < maxSizes_.size()) maxSizes_[c] = std::max(maxSizes_[c], width);
   }
 }
 
-void PrintableTable::storeText(std::string_view text) {
-  if (text.empty()) return;
-  if (texts_.empty() || texts_.back().size() + text.size() > texts_.back().capacity()) {
-    texts_.emplace_back().reserve(std::max(kTextBlock, text.size()));
+void PrintableTable::storeCell(std::string_view text, std::size_t width, bool endsRow) {
+  constexpr std::size_t kLongestHeader = 2 * 10;  // two numbers of up to ten bytes
+  const std::size_t needed = kLongestHeader + text.size();
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < needed) {
+    blocks_.emplace_back().reserve(std::max(kRowBlock, needed));
   }
-  texts_.back().append(text);
-}
-
-void PrintableTable::storeCell(Cell cell) {
-  if (cells_.empty() || cells_.back().size() == kCellBlock) cells_.emplace_back().reserve(kCellBlock);
-  cells_.back().push_back(cell);
+  std::string& block = blocks_.back();
+  const bool ownWidth = width != text.size();
+  appendNumber(block, std::uint64_t{text.size()} << kFlagBits | (ownWidth ? kOwnWidth : 0) | (endsRow ? kEndsRow : 0));
+  if (ownWidth) appendNumber(block, width);
+  block.append(text);
 }
 
 void PrintableTable::Print() {
@@ -103,50 +124,40 @@ void PrintableTable::Print() {
     headerWidths.push_back(DisplayWidth(headers_[c]));
     maxSizes_[c] = std::max(maxSizes_[c], headerWidths.back());
   }
-  std::string block;
+  std::string line;
   if (!headerPrinted_) {
-    for (std::size_t c = 0; c < headers_.size(); ++c) appendCell(block, c, HeaderColor(headers_[c]), headerWidths[c]);
-    block.push_back('\n');
+    for (std::size_t c = 0; c < headers_.size(); ++c) appendCell(line, c, HeaderColor(headers_[c]), headerWidths[c]);
+    line.push_back('\n');
     headerPrinted_ = true;
   }
   // Colour sequences count no width, so a coloured cell pads like its text.
   const bool coloured = ColorSwitch();
-  block.reserve(kWriteBlock + 4096);
-  // Where the next cell's text starts: a cell that does not fit in the rest
-  // of its block was stored at the start of the next one.
-  std::size_t textBlock = 0;
-  std::size_t offset = 0;
+  line.reserve(kWriteBlock + 4096);
   std::size_t column = 0;
-  for (const std::vector<Cell>& cells : cells_) {
-    for (const Cell cell : cells) {
-      std::string_view text;
-      if (cell.length > 0) {
-        if (offset + cell.length > texts_[textBlock].size()) {
-          ++textBlock;
-          offset = 0;
-        }
-        text = std::string_view(texts_[textBlock].data() + offset, cell.length);
-        offset += cell.length;
-      }
-      const std::size_t width = cell.width == kWideCell ? DisplayWidth(text) : cell.width;
+  for (const std::string& block : blocks_) {
+    for (std::size_t at = 0; at < block.size();) {
+      const std::uint64_t first = readNumber(block, at);
+      const std::size_t length = first >> kFlagBits;
+      const std::size_t width = first & kOwnWidth ? readNumber(block, at) : length;
+      const std::string_view text(block.data() + at, length);
+      at += length;
       if (column == 0 && coloured) {
-        appendCell(block, column, TableContentHeaderColor(text), width);
+        appendCell(line, column, TableContentHeaderColor(text), width);
       } else {
-        appendCell(block, column, text, width);
+        appendCell(line, column, text, width);
       }
       ++column;
-      if (!cell.endsRow) continue;
+      if (!(first & kEndsRow)) continue;
       column = 0;
-      block.push_back('\n');
-      if (block.size() >= kWriteBlock) {
-        write(writer_, block);
-        block.clear();
+      line.push_back('\n');
+      if (line.size() >= kWriteBlock) {
+        write(writer_, line);
+        line.clear();
       }
     }
   }
-  write(writer_, block);
-  texts_.clear();
-  cells_.clear();
+  write(writer_, line);
+  blocks_.clear();
   writer_.flush();
 }
 

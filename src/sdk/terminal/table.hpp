@@ -12,7 +12,6 @@
 // any column.
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -42,33 +41,22 @@ class PrintableTable : public Table {
   void Print() override;
 
  private:
-  // A stored cell: the length of its text, its display width (measured once;
-  // kWideCell stands for a width too large to hold, measured again when
-  // printed) and whether it is the last cell of its row. Eight bytes a cell:
-  // a listing's table holds hundreds of thousands of them.
-  struct Cell {
-    std::uint64_t length : 40;
-    std::uint64_t width : 23;
-    std::uint64_t endsRow : 1;
-  };
-  static constexpr std::uint64_t kWideCell = (std::uint64_t{1} << 23) - 1;
-
   void store(std::span<const std::string_view> row);
-  void storeText(std::string_view text);
-  void storeCell(Cell cell);
+  void storeCell(std::string_view text, std::size_t width, bool endsRow);
   void appendCell(std::string& line, std::size_t column, std::string_view text, std::size_t width) const;
 
   std::ostream& writer_;
   std::vector<std::string> headers_;
   bool headerPrinted_ = false;
   std::vector<std::size_t> maxSizes_;
-  // The rows added since the last Print, in blocks that are filled and never
-  // moved: the texts of all cells one after another (a cell's text follows
-  // the previous cell's in the same block, or starts the next block), and
-  // the cells. A block is taken when the last one is full, so the table
-  // touches only the memory its rows fill, and growing copies nothing.
-  std::vector<std::string> texts_;
-  std::vector<std::vector<Cell>> cells_;
+  // The rows added since the last Print, cell after cell, in blocks that are
+  // filled and never moved: each cell is a short header (its length, whether
+  // it ends its row and, when it differs from the length, its display width,
+  // measured once) followed by its text, and lies whole in one block. A block
+  // is taken when the last one is full, so the table touches only the memory
+  // its rows fill (a plain short cell costs one byte more than its text), and
+  // growing copies nothing.
+  std::vector<std::string> blocks_;
 };
 
 std::unique_ptr<Table> NewTable(std::ostream& writer, std::vector<std::string> headers);

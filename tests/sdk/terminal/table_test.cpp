@@ -155,15 +155,15 @@ TEST_F(TableTest, ManyRowsOfMixedCellsPrintEveryLinePadded) {
   EXPECT_EQ(out.str(), expected);
 }
 
-// The table keeps its rows in blocks of about a megabyte of text: cells
-// that end a block, cells longer than a block, empty cells between them and
-// a cell too wide for the stored width all print in place, in every Print.
+// The table keeps its rows in blocks of about a megabyte: cells that end a
+// block, cells longer than a block, empty cells between them, and cells of
+// every size and width all print in place, in every Print.
 TEST_F(TableTest, RowsAcrossStorageBlocksPrintInPlace) {
-  const std::string huge(std::size_t{3} << 20, 'h');        // longer than a block
-  const std::string wide(std::size_t{9} << 20, 'w');        // wider than the stored width holds
-  const std::string filler(std::size_t{700} << 10, 'f');    // two of these do not fit in one block
+  const std::string huge(std::size_t{3} << 20, 'h');      // longer than a block
+  const std::string wide(std::size_t{9} << 20, 'w');      // its length takes four bytes to store
+  const std::string filler(std::size_t{700} << 10, 'f');  // two of these do not fit in one block
   const std::vector<std::vector<std::string>> rows = {
-      {filler, "a"}, {filler, ""}, {"", huge}, {"b", filler}, {wide, "c"}, {"", ""}, {"d", "e"},
+      {filler, "a"}, {filler, ""}, {"", huge}, {"b", filler}, {wide, "c"}, {"", ""}, {"d", "e"}, {"日本", "\x1b[1mx\x1b[0m"},
   };
   std::ostringstream out;
   PrintableTable table(out, {"A", "B"});
@@ -171,7 +171,8 @@ TEST_F(TableTest, RowsAcrossStorageBlocksPrintInPlace) {
   for (int round = 0; round < 2; ++round) {
     for (const auto& row : rows) {
       table.Add(row);
-      expected += row[0] + std::string(wide.size() - row[0].size(), ' ') + "   " + row[1] + "   \n";
+      const std::size_t width = row[0] == "日本" ? 4 : row[0].size();
+      expected += row[0] + std::string(wide.size() - width, ' ') + "   " + row[1] + "   \n";
     }
     table.Print();
     ASSERT_EQ(out.str().size(), expected.size());

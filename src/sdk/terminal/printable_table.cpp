@@ -5,6 +5,7 @@
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/display_width.hpp"
 #include "sdk/terminal/table.hpp"
+#include "text/length_prefix.hpp"
 
 namespace monitoring::sdk::terminal {
 namespace {
@@ -30,25 +31,6 @@ std::vector<std::string_view> splitLines(std::string_view cell) {
 // Blocks of the stored rows: about 1 MiB (a longer cell gets a block of its
 // own size).
 constexpr std::size_t kRowBlock = std::size_t{1} << 20;
-
-// The numbers of a cell's header, seven bits a byte, low bits first, the top
-// bit set on every byte but the last.
-void appendNumber(std::string& block, std::uint64_t value) {
-  while (value >= 0x80) {
-    block.push_back(static_cast<char>((value & 0x7f) | 0x80));
-    value >>= 7;
-  }
-  block.push_back(static_cast<char>(value));
-}
-
-std::uint64_t readNumber(const std::string& block, std::size_t& at) {
-  std::uint64_t value = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(block[at++]);
-    value |= std::uint64_t{byte & 0x7fu} << shift;
-    if (byte < 0x80) return value;
-  }
-}
 
 // A cell's first number: its length, and two flags.
 constexpr std::uint64_t kEndsRow = 1;
@@ -104,17 +86,17 @@ void PrintableTable::store(std::span<const std::string_view> row) {
   }
 }
 
-void PrintableTable::storeCell(std::string_view text, std::size_t width, bool endsRow) {
-  constexpr std::size_t kLongestHeader = 2 * 10;  // two numbers of up to ten bytes
-  const std::size_t needed = kLongestHeader + text.size();
+void PrintableTable::storeCell(std::string_view cell, std::size_t width, bool endsRow) {
+  const std::size_t needed = 2 * text::kLongestLength + cell.size();
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < needed) {
     blocks_.emplace_back().reserve(std::max(kRowBlock, needed));
   }
   std::string& block = blocks_.back();
-  const bool ownWidth = width != text.size();
-  appendNumber(block, std::uint64_t{text.size()} << kFlagBits | (ownWidth ? kOwnWidth : 0) | (endsRow ? kEndsRow : 0));
-  if (ownWidth) appendNumber(block, width);
-  block.append(text);
+  const bool ownWidth = width != cell.size();
+  text::AppendLength(block,
+                     std::uint64_t{cell.size()} << kFlagBits | (ownWidth ? kOwnWidth : 0) | (endsRow ? kEndsRow : 0));
+  if (ownWidth) text::AppendLength(block, width);
+  block.append(cell);
 }
 
 void PrintableTable::Print() {
@@ -136,15 +118,15 @@ void PrintableTable::Print() {
   std::size_t column = 0;
   for (const std::string& block : blocks_) {
     for (std::size_t at = 0; at < block.size();) {
-      const std::uint64_t first = readNumber(block, at);
+      const std::uint64_t first = text::ReadLength(block, at);
       const std::size_t length = first >> kFlagBits;
-      const std::size_t width = first & kOwnWidth ? readNumber(block, at) : length;
-      const std::string_view text(block.data() + at, length);
+      const std::size_t width = first & kOwnWidth ? text::ReadLength(block, at) : length;
+      const std::string_view cell(block.data() + at, length);
       at += length;
       if (column == 0 && coloured) {
-        appendCell(line, column, TableContentHeaderColor(text), width);
+        appendCell(line, column, TableContentHeaderColor(cell), width);
       } else {
-        appendCell(line, column, text, width);
+        appendCell(line, column, cell, width);
       }
       ++column;
       if (!(first & kEndsRow)) continue;

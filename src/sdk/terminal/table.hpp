@@ -42,7 +42,7 @@ class PrintableTable : public Table {
 
  private:
   void store(std::span<const std::string_view> row);
-  void storeCell(std::string_view text, std::size_t width, bool endsRow);
+  void storeCell(std::string_view cell, std::size_t width, bool endsRow);
   void appendCell(std::string& line, std::size_t column, std::string_view text, std::size_t width) const;
 
   std::ostream& writer_;

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "sdk/repository/read_writer.hpp"
+#include "sdk_surface/repository/full_read_writer.hpp"
 #include "support/fuzz_support.hpp"
 
 namespace {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   monitoring::fuzz::NoThrow("Cloud Foundry configuration", [&] {
     int reports = 0;
-    auto config = cfg::NewCoreConfigFromPath(cfFile, host, [&](const monitoring::Error&) { ++reports; });
+    auto config = cfg::NewFullCoreConfigFromPath(cfFile, host, [&](const monitoring::Error&) { ++reports; });
     auto& cf = config->CFConfig();
     (void)Snapshot(cf);
     (void)config->UserEmail();
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto written = Snapshot(cf);
 
     int reloadReports = 0;
-    auto reloaded = cfg::NewCoreConfigFromPath(cfFile, host, [&](const monitoring::Error&) { ++reloadReports; });
+    auto reloaded = cfg::NewFullCoreConfigFromPath(cfFile, host, [&](const monitoring::Error&) { ++reloadReports; });
     const auto read = Snapshot(reloaded->CFConfig());
     Check(reloadReports == 0, "a rewritten Cloud Foundry file loads again",
           monitoring::fuzz::ReadFile(cfFile).value_or(""));
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     cf.SetUAAToken("bearer renewed");
     int tokenReports = 0;
-    auto again = cfg::NewCoreConfigFromPath(cfFile, host, [&](const monitoring::Error&) { ++tokenReports; });
+    auto again = cfg::NewFullCoreConfigFromPath(cfFile, host, [&](const monitoring::Error&) { ++tokenReports; });
     Check(again->CFConfig().UAAToken() == "bearer renewed", "the renewed token is read back");
     Check(tokenReports == 0, "a file after the token write loads again", monitoring::fuzz::ReadFile(cfFile).value_or(""));
   });

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "sdk/repository/read_writer.hpp"
+#include "sdk_surface/repository/full_read_writer.hpp"
 #include "support/fuzz_support.hpp"
 
 namespace {
@@ -21,7 +21,7 @@ struct Files {
 };
 
 // Everything the record holds that a getter shows, session claims included.
-auto Snapshot(cfg::ReadWriter& config) {
+auto Snapshot(cfg::FullReadWriter& config) {
   return std::make_tuple(
       config.APIEndpoint(), config.ConsoleEndpoint(), config.CloudType(), config.CloudName(), config.CurrentRegion(),
       config.IAMEndpoint(), config.IAMToken(), config.IAMRefreshToken(), config.CurrentAccount(),
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   monitoring::fuzz::NoThrow("host configuration", [&] {
     int reports = 0;
-    auto config = cfg::NewCoreConfigFromPath(files.cf, files.host, [&](const monitoring::Error&) { ++reports; });
+    auto config = cfg::NewFullCoreConfigFromPath(files.cf, files.host, [&](const monitoring::Error&) { ++reports; });
     (void)Snapshot(*config);
     const bool loaded = reports == 0;
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int reloadReports = 0;
     auto reloaded =
-        cfg::NewCoreConfigFromPath(files.cf, files.host, [&](const monitoring::Error&) { ++reloadReports; });
+        cfg::NewFullCoreConfigFromPath(files.cf, files.host, [&](const monitoring::Error&) { ++reloadReports; });
     const auto read = Snapshot(*reloaded);
     Check(reloadReports == 0, "a rewritten host file loads again", monitoring::fuzz::ReadFile(files.host).value_or(""));
     Check(read == written, "a rewritten host file reads back to the same values",
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The token write keeps the file loadable too.
     config->SetIAMToken("Bearer renewed");
     int tokenReports = 0;
-    auto again = cfg::NewCoreConfigFromPath(files.cf, files.host, [&](const monitoring::Error&) { ++tokenReports; });
+    auto again = cfg::NewFullCoreConfigFromPath(files.cf, files.host, [&](const monitoring::Error&) { ++tokenReports; });
     Check(again->IAMToken() == "Bearer renewed", "the renewed token is read back");
     Check(tokenReports == 0, "a file after the token write loads again",
           monitoring::fuzz::ReadFile(files.host).value_or(""));

@@ -8,6 +8,7 @@
 
 #include "sdk/session/claims.hpp"
 #include "sdk/session/expiry.hpp"
+#include "sdk_surface/session/uaa_claims.hpp"
 #include "support/fuzz_support.hpp"
 
 namespace {

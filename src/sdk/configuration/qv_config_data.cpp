@@ -3,7 +3,6 @@
 #include <array>
 
 #include "sdk/configuration/record_codec.hpp"
-#include "sdk/configuration/version.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
@@ -58,8 +57,6 @@ Status QVConfigData::Unmarshal(std::string_view bytes) {
   // The key map decodes the same bytes a second time, keeping numbers as written.
   return raw.Unmarshal(bytes);
 }
-
-void QVConfigData::StampForTypedWrite() { SDKVersion = Version.String(); }
 
 QVConfigData NewQVConfigData() { return QVConfigData{}; }
 

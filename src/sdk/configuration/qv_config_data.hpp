@@ -56,6 +56,7 @@ struct QVConfigData : DataInterface {
   Status Unmarshal(std::string_view bytes) override;
 
   // Before a typed save: the library version that writes the record.
+  // Defined in the SDK surface: only its setters write the host file typed.
   void StampForTypedWrite();
 };
 

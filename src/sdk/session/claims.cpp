@@ -2,25 +2,11 @@
 
 #include <array>
 
-#include "sdk/configuration/record_codec.hpp"
+#include "sdk/session/claims_reading.hpp"
 #include "text/jwt_claims.hpp"
-
-// The time claims are the only place a UnixTime is read from a record (found
-// by argument-dependent lookup from the field table). Claims are only ever
-// read.
-namespace monitoring::sdk::configuration {
-Status Decode(UnixTime& out, const record_codec::OJson& v, const char* key);
-Status Encode(const UnixTime&, const char*, record_codec::OJson&) { return {}; }
-}  // namespace monitoring::sdk::configuration
-
-// A null time claim counts as 0 seconds, not as "leave alone".
-template <>
-struct monitoring::sdk::configuration::record_codec::DecodesNull<monitoring::sdk::configuration::UnixTime>
-    : std::true_type {};
 
 namespace monitoring::sdk::session {
 
-using ClaimJson = configuration::record_codec::OJson;
 Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key);
 Status Encode(const AccountsInfo&, const char*, ClaimJson&) { return {}; }
 
@@ -55,26 +41,6 @@ const std::array kIAMFields{
     F<IAMTokenInfo, &IAMTokenInfo::IssueAt>("iat"),
 };
 
-const std::array kUAAFields{
-    F<UAATokenInfo, &UAATokenInfo::Username>("user_name"),
-    F<UAATokenInfo, &UAATokenInfo::Email>("email"),
-    F<UAATokenInfo, &UAATokenInfo::UserGUID>("user_id"),
-    F<UAATokenInfo, &UAATokenInfo::Expiry>("exp"),
-    F<UAATokenInfo, &UAATokenInfo::IssueAt>("iat"),
-};
-
-
-template <class Info, std::size_t N>
-Info Claims(std::string_view token, const std::array<Field<Info>, N>& fields) {
-  auto payload = decodeAccessToken(token);
-  if (!payload || payload->empty()) return Info{};
-  auto doc = text::ParseJwtObject(*payload);
-  if (!doc) return Info{};
-  Info info;
-  if (!record_codec::DecodeObject<Info>(info, *doc, fields, "claims")) return Info{};
-  return info;
-}
-
 }  // namespace
 
 Status Decode(AccountsInfo& out, const ClaimJson& v, const char* key) {
@@ -87,18 +53,12 @@ Result<std::string> decodeAccessToken(std::string_view token) {
   return text::DecodeBase64URL(pieces[1], text::Base64Padding::Forbidden);
 }
 
-IAMTokenInfo NewIAMTokenInfo(std::string_view token) { return Claims<IAMTokenInfo>(token, kIAMFields); }
-UAATokenInfo NewUAATokenInfo(std::string_view token) { return Claims<UAATokenInfo>(token, kUAAFields); }
+IAMTokenInfo NewIAMTokenInfo(std::string_view token) { return ReadClaims<IAMTokenInfo>(token, kIAMFields); }
 
 bool SameIAMLogin(std::string_view a, std::string_view b) {
   const IAMTokenInfo x = NewIAMTokenInfo(a);
   const IAMTokenInfo y = NewIAMTokenInfo(b);
   return !x.IAMID.empty() && x.IAMID == y.IAMID && x.Accounts.AccountID == y.Accounts.AccountID;
-}
-
-bool SameUAAUser(std::string_view a, std::string_view b) {
-  const std::string user = NewUAATokenInfo(a).UserGUID;
-  return !user.empty() && user == NewUAATokenInfo(b).UserGUID;
 }
 
 }  // namespace monitoring::sdk::session

@@ -1,7 +1,8 @@
 #pragma once
 // What the session knows about the logged-in user, read from the claims of
 // the stored access tokens. Signatures are not checked here: the services
-// verify tokens; the plugin only reads what they say.
+// verify tokens; the plugin only reads what they say. The Cloud Foundry
+// (UAA) token's claims are the SDK surface's (sdk_surface/session/uaa_claims.hpp).
 
 #include <string>
 #include <string_view>
@@ -38,15 +39,6 @@ struct IAMTokenInfo {
   friend bool operator==(const IAMTokenInfo&, const IAMTokenInfo&) = default;
 };
 
-struct UAATokenInfo {
-  std::string Username;
-  std::string Email;
-  std::string UserGUID;
-  configuration::UnixTime Expiry;
-  configuration::UnixTime IssueAt;
-  friend bool operator==(const UAATokenInfo&, const UAATokenInfo&) = default;
-};
-
 // The payload bytes of a stored token ("<type> <header>.<payload>.<sig>"):
 // no bytes and no error when it has fewer than three dot-separated pieces;
 // the second piece must be unpadded base64url.
@@ -55,12 +47,9 @@ Result<std::string> decodeAccessToken(std::string_view token);
 // The claims, or the empty record when anything fails to decode; a partly
 // decoded record is never returned.
 IAMTokenInfo NewIAMTokenInfo(std::string_view token);
-UAATokenInfo NewUAATokenInfo(std::string_view token);
 
 // Whether two stored IAM access tokens belong to the same user and account
 // (a token whose claims name no user belongs to no one).
 bool SameIAMLogin(std::string_view a, std::string_view b);
-// Whether two stored UAA access tokens belong to the same user.
-bool SameUAAUser(std::string_view a, std::string_view b);
 
 }  // namespace monitoring::sdk::session

@@ -1,7 +1,8 @@
 // Writes of the SDK configuration that only other programs make: a whole
 // file written without regard to what it held (the plugin saves the host
-// file only while it is the one it read) and the environment set for child
-// processes. Declared in the configuration module.
+// file only while it is the one it read), the stamp of a typed write of the
+// host file, and the environment set for child processes. Declared in the
+// configuration module.
 
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "sdk/configuration/atomic_file.hpp"
 #include "sdk/configuration/env.hpp"
+#include "sdk/configuration/qv_config_data.hpp"
+#include "sdk/configuration/version.hpp"
 #include "sdk_surface/os/environment_writes.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -18,6 +21,8 @@ Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned
   if (!written) return std::unexpected(written.error());
   return {};
 }
+
+void QVConfigData::StampForTypedWrite() { SDKVersion = Version.String(); }
 
 Status Env::Set(const std::string& value) const {
   for (const auto& name : names) {

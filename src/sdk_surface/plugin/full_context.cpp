@@ -6,10 +6,10 @@
 #include "http/curl_transport.hpp"
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/paths.hpp"
-#include "sdk/repository/read_writer.hpp"
 #include "sdk/rest/client.hpp"
 #include "sdk_surface/authentication/uaa/uaa.hpp"
 #include "sdk_surface/configuration/plugin_paths.hpp"
+#include "sdk_surface/repository/full_read_writer.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {
@@ -61,7 +61,7 @@ class cfConfigWrapper final : public CFContext {
 // repository; everything else is read here.
 class fullPluginContext final : public FullPluginContext {
  public:
-  fullPluginContext(std::string pluginPath, std::shared_ptr<configuration::ReadWriter> repository)
+  fullPluginContext(std::string pluginPath, std::shared_ptr<configuration::FullReadWriter> repository)
       : session_(createPluginContext(repository)),
         repository_(std::move(repository)),
         cfConfig_(repository_->CFConfig()),
@@ -111,11 +111,11 @@ class fullPluginContext final : public FullPluginContext {
   std::string PluginDirectory() override { return pluginPath_; }
   std::string UserEmail() override { return repository_->UserEmail(); }
   bool VersionCheckEnabled() override { return !repository_->CheckCLIVersionDisabled(); }
-  configuration::ReadWriter& ReadWriter() override { return *repository_; }
+  configuration::FullReadWriter& ReadWriter() override { return *repository_; }
 
  private:
   std::unique_ptr<PluginContext> session_;
-  std::shared_ptr<configuration::ReadWriter> repository_;
+  std::shared_ptr<configuration::FullReadWriter> repository_;
   cfConfigWrapper cfConfig_;
   std::unique_ptr<plugin::PluginConfig> pluginConfig_;
   std::string pluginPath_;
@@ -156,14 +156,14 @@ int compareVersion(std::string_view a, std::string_view b) {
 }
 
 std::unique_ptr<FullPluginContext> createFullPluginContext(std::string pluginPath,
-                                                           std::shared_ptr<configuration::ReadWriter> repository) {
+                                                           std::shared_ptr<configuration::FullReadWriter> repository) {
   return std::make_unique<fullPluginContext>(std::move(pluginPath), std::move(repository));
 }
 
 std::unique_ptr<FullPluginContext> InitFullPluginContext(const std::string& pluginName,
-                                                         std::shared_ptr<configuration::ReadWriter> repository) {
+                                                         std::shared_ptr<configuration::FullReadWriter> repository) {
   if (!repository) {
-    repository = configuration::NewCoreConfig([](const Error& error) { configurationErrorHandler(error); });
+    repository = configuration::NewFullCoreConfig([](const Error& error) { configurationErrorHandler(error); });
   }
   return createFullPluginContext(configuration::PluginDir(pluginName), std::move(repository));
 }

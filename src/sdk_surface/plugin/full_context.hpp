@@ -17,7 +17,7 @@ namespace monitoring::sdk::configuration {
 struct Account;
 struct OrganizationFields;
 struct SpaceFields;
-class ReadWriter;
+class FullReadWriter;
 }  // namespace monitoring::sdk::configuration
 
 namespace monitoring::sdk::plugin {
@@ -78,7 +78,7 @@ class FullPluginContext : public PluginContext {
 
   // The repository behind the context, for the operations the interface
   // above does not carry.
-  virtual configuration::ReadWriter& ReadWriter() = 0;
+  virtual configuration::FullReadWriter& ReadWriter() = 0;
 };
 
 // The context of a run of the plugin `pluginName`: over `repository` when
@@ -86,11 +86,11 @@ class FullPluginContext : public PluginContext {
 // failures end the process (configurationErrorHandler); its directory is
 // PluginDir(pluginName), its store that directory's config.json.
 std::unique_ptr<FullPluginContext> InitFullPluginContext(const std::string& pluginName,
-                                                         std::shared_ptr<configuration::ReadWriter> repository = nullptr);
+                                                         std::shared_ptr<configuration::FullReadWriter> repository = nullptr);
 
 // The context over a given repository and plugin directory.
 std::unique_ptr<FullPluginContext> createFullPluginContext(std::string pluginPath,
-                                                           std::shared_ptr<configuration::ReadWriter> repository);
+                                                           std::shared_ptr<configuration::FullReadWriter> repository);
 
 // Compares dotted versions piece by piece; a missing or non-decimal piece
 // counts as 0. Returns -1, 0 or 1.

@@ -22,6 +22,7 @@
 #include "sdk/configuration/qv_config_data.hpp"
 #include "sdk/configuration/test_support.hpp"
 #include "sdk/repository/read_writer.hpp"
+#include "sdk_surface/repository/full_read_writer.hpp"
 #include "sdk/session/token_support.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -65,10 +66,10 @@ class CountingDiskPersistor : public DiskPersistor {
 
 class SessionStoreTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ReadWriter> Open() {
+  std::unique_ptr<FullReadWriter> Open() {
     auto persistor = std::make_shared<CountingDiskPersistor>(path);
     host = persistor;
-    return NewCoreConfigFromPersistor(std::make_shared<DiskPersistor>(dir / ".cf/config.json"), persistor,
+    return NewFullCoreConfigFromPersistor(std::make_shared<DiskPersistor>(dir / ".cf/config.json"), persistor,
                                       [this](const Error& e) { errors.push_back(e.message); });
   }
   TempDir dir;
@@ -113,7 +114,7 @@ TEST_F(SessionStoreTest, RenewalIsJudgedAgainstTheFileAsItIsAtTheSave) {
     EXPECT_TRUE(errors.empty()) << errors.front();
     if (c.want == session::RenewedSession::Stored) {
       EXPECT_EQ(host->saves.load(), 1) << "both tokens in one save";
-      auto stored = NewCoreConfigFromPath(dir / ".cf/config.json", path, nullptr);
+      auto stored = NewFullCoreConfigFromPath(dir / ".cf/config.json", path, nullptr);
       EXPECT_EQ(stored->IAMToken(), newToken);
       EXPECT_EQ(stored->IAMRefreshToken(), "refresh-2");
       EXPECT_EQ(stored->CurrentRegion().Name, c.wantRegion) << "the host's change stands";
@@ -230,7 +231,7 @@ TEST_F(SessionStoreTest, AHostWriteBetweenTheReadAndTheRenameIsNeverUndone) {
     errors.clear();
     WriteFile(path, start);
     auto persistor = std::make_shared<HostWritingAlongside>(path, c.hostWrites);
-    auto repo = NewCoreConfigFromPersistor(std::make_shared<DiskPersistor>(dir / ".cf/config.json"), persistor,
+    auto repo = NewFullCoreConfigFromPersistor(std::make_shared<DiskPersistor>(dir / ".cf/config.json"), persistor,
                                            [this](const Error& e) { errors.push_back(e.message); });
     ASSERT_EQ(repo->IAMRefreshToken(), "refresh-1");
 
@@ -238,7 +239,7 @@ TEST_F(SessionStoreTest, AHostWriteBetweenTheReadAndTheRenameIsNeverUndone) {
     EXPECT_EQ(stored.outcome, c.want);
     EXPECT_EQ(persistor->attempts, c.wantAttempts);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    auto after = NewCoreConfigFromPath(dir / ".cf/config.json", path, nullptr);
+    auto after = NewFullCoreConfigFromPath(dir / ".cf/config.json", path, nullptr);
     EXPECT_EQ(after->IAMToken(), c.wantToken);
     EXPECT_EQ(after->CurrentRegion().Name, c.wantRegion);
     if (c.want == session::RenewedSession::NotSaved) {
@@ -256,7 +257,7 @@ TEST_F(SessionStoreTest, ATypedWriteIsRedoneOntoTheHostsChange) {
   WriteFile(path, HostFile("bearer a", "refresh-1", "us-south"));
   auto persistor = std::make_shared<HostWritingAlongside>(
       path, std::vector<std::string>{HostFile("", "", "eu-de")});
-  auto repo = NewCoreConfigFromPersistor(std::make_shared<DiskPersistor>(dir / ".cf/config.json"), persistor,
+  auto repo = NewFullCoreConfigFromPersistor(std::make_shared<DiskPersistor>(dir / ".cf/config.json"), persistor,
                                          [this](const Error& e) { errors.push_back(e.message); });
   ASSERT_EQ(repo->CurrentRegion().Name, "us-south");
   repo->SetLoginAt(Time{});
@@ -310,7 +311,7 @@ TEST_F(SessionStoreTest, HostileHostFilesAreRefusedAndKept) {
     c.make(file);
     const std::string before = std::filesystem::is_regular_file(file) ? ReadFile(file) : "";
     std::vector<std::string> seen;
-    auto repo = NewCoreConfigFromPath(local / ".cf/config.json", file, [&](const Error& e) { seen.push_back(e.message); });
+    auto repo = NewFullCoreConfigFromPath(local / ".cf/config.json", file, [&](const Error& e) { seen.push_back(e.message); });
 
     EXPECT_FALSE(repo->IsLoggedIn());
     repo->SetIAMToken("bearer x");

@@ -104,21 +104,10 @@ TEST(UnixTimeClaims, EpochIsNotTheZeroTime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto info = NewUAATokenInfo(TokenWithPayload(c.payload));
+    const auto info = NewIAMTokenInfo(TokenWithPayload(c.payload));
     EXPECT_EQ(info.Expiry.Time().IsZero(), c.zero);
     EXPECT_EQ(info.Expiry.Time().unixSeconds, c.seconds);
   }
-}
-
-TEST(NewUAATokenInfo, ReadsClaims) {
-  const auto info = NewUAATokenInfo(TokenWithPayload(
-      R"({"user_name": "ada", "email": "ada@example.com", "user_id": "u-1", "exp": 10, "iat": 5})"));
-  EXPECT_EQ(info.Username, "ada");
-  EXPECT_EQ(info.Email, "ada@example.com");
-  EXPECT_EQ(info.UserGUID, "u-1");
-  EXPECT_EQ(info.Expiry.Time().unixSeconds, 10);
-  EXPECT_EQ(info.IssueAt.Time().unixSeconds, 5);
-  EXPECT_EQ(NewUAATokenInfo(TokenWithPayload(R"({"user_id": 7})")), UAATokenInfo{});
 }
 
 }  // namespace

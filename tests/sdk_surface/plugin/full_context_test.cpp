@@ -6,7 +6,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "sdk/repository/read_writer.hpp"
+#include "sdk_surface/repository/full_read_writer.hpp"
 #include "sdk/session/token_support.hpp"
 #include "sdk_surface/plugin/full_context.hpp"
 #include "support/loopback_server.hpp"
@@ -52,7 +52,7 @@ class SurfaceContextTest : public ::testing::Test {
   }
   void writeHost(const std::string& json) { std::ofstream(dir_ / "config.json") << json; }
   std::unique_ptr<FullPluginContext> context() {
-    auto repository = configuration::NewCoreConfigFromPath(cfFile().string(), (dir_ / "config.json").string(),
+    auto repository = configuration::NewFullCoreConfigFromPath(cfFile().string(), (dir_ / "config.json").string(),
                                                            [this](const Error& e) { errors_.push_back(e.message); });
     return createFullPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository));
   }

@@ -1,6 +1,6 @@
 #include "sdk/repository/file_access.hpp"
-#include "sdk/repository/repository.hpp"
-#include "sdk/session/claims.hpp"
+#include "sdk_surface/session/uaa_claims.hpp"
+#include "sdk_surface/repository/full_repository.hpp"
 
 namespace monitoring::sdk::configuration {
 

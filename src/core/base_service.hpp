@@ -17,6 +17,8 @@
 
 namespace monitoring::core {
 
+class SDKLogger;
+
 struct ServiceOptions {
   std::string URL;
   std::shared_ptr<core::Authenticator> Authenticator;
@@ -25,6 +27,9 @@ struct ServiceOptions {
   std::shared_ptr<http::Transport> Transport;
   bool EnableGzipCompression = false;
   CoreLine Line = CoreLine::OneLogNoDumps;  // decides the default user agent and the logger
+  // The logger of a SplitLogWithDumps service's request and response dumps
+  // (at debug level); null takes the line's process-wide one.
+  std::shared_ptr<SDKLogger> Logger = nullptr;
 };
 
 // What a successful 2xx body is decoded into.

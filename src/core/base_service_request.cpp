@@ -148,13 +148,16 @@ Result<std::shared_ptr<DetailedResponse>> BaseService::Request(BuiltRequest buil
   }
   // The core's own debug log, apart from the HTTP trace (a layer of the
   // transport, which never raises this logger's level).
-  const bool dumps = Options->Line == CoreLine::SplitLogWithDumps &&
-                     GetLogger(CoreLine::SplitLogWithDumps)->IsLogLevelEnabled(LevelDebug);
-  if (dumps) GetLogger(CoreLine::SplitLogWithDumps)->Debug("Request:\n%s\n", DumpRequest(request));
+  std::shared_ptr<SDKLogger> dumps;
+  if (Options->Line == CoreLine::SplitLogWithDumps) {
+    dumps = Options->Logger ? Options->Logger : GetLogger(CoreLine::SplitLogWithDumps);
+    if (!dumps->IsLogLevelEnabled(LevelDebug)) dumps.reset();
+  }
+  if (dumps) dumps->Debug("Request:\n%s\n", DumpRequest(request));
 
   auto sent = Client->Send(built.context, request);
   if (!sent) return Fail(TransportFailure(std::move(sent.error())));
-  if (dumps) GetLogger(CoreLine::SplitLogWithDumps)->Debug("Response:\n%s\n", DumpResponse(*sent));
+  if (dumps) dumps->Debug("Response:\n%s\n", DumpResponse(*sent));
 
   auto detailed = std::make_shared<DetailedResponse>();
   detailed->StatusCode = sent->statusCode;

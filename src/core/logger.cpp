@@ -70,10 +70,4 @@ std::shared_ptr<SDKLogger> GetLogger(CoreLine line) {
   return slot;
 }
 
-void SetLogger(CoreLine line, std::shared_ptr<SDKLogger> logger) {
-  auto& registry = Loggers();
-  std::lock_guard lock(registry.mu);
-  registry.loggers[Index(line)] = std::move(logger);
-}
-
 }  // namespace monitoring::core

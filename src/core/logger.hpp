@@ -69,7 +69,5 @@ class SDKLogger {
 
 // The process-wide logger of each core line (level 1 at start).
 std::shared_ptr<SDKLogger> GetLogger(CoreLine line);
-// Replaces a line's process-wide logger (tests); null restores the default.
-void SetLogger(CoreLine line, std::shared_ptr<SDKLogger> logger);
 
 }  // namespace monitoring::core

@@ -288,13 +288,12 @@ class DumpTest : public ::testing::Test {
     });
     server.Start();
   }
-  void TearDown() override { SetLogger(CoreLine::SplitLogWithDumps, nullptr); }
 
   std::string SendAtLevel(int level) {
     std::ostringstream info, error;
-    SetLogger(CoreLine::SplitLogWithDumps, std::make_shared<SDKLogger>(CoreLine::SplitLogWithDumps, level, &info, &error));
     auto service = NewBaseService({server.Url(), std::make_shared<BearerTokenAuthenticator>("secret-token"),
-                                   std::make_shared<http::CurlTransport>(), false, CoreLine::SplitLogWithDumps});
+                                   std::make_shared<http::CurlTransport>(), false, CoreLine::SplitLogWithDumps,
+                                   std::make_shared<SDKLogger>(CoreLine::SplitLogWithDumps, level, &info, &error)});
     EXPECT_TRUE(service.has_value());
     RequestBuilder builder("POST");
     EXPECT_TRUE(builder.ResolveRequestURL(server.Url(), "/x").has_value());

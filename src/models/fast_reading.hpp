@@ -44,11 +44,48 @@ bool Skip(od::value value, int depth = 0);
 // A text value: without an escape (nearly every text) the bytes between its
 // quotes in the document itself, which stay valid as long as the document;
 // with one, its unescaped form in the parser's room.
-bool Text(od::value value, std::string_view& text);
+//
+// Text and Member run for every value and member of a page, and always
+// inline into their caller: called, they copy the parser's value and field
+// from the caller's stack just after it stored them, a stall of the
+// processor each time (a page's walk took 15 % longer).
+[[gnu::always_inline]] inline bool Text(od::value& value, std::string_view& text) {
+  // The parser has checked the whole document's structure and UTF-8, and
+  // that no string holds a raw control character: only escapes can still be
+  // wrong, and a text without a backslash has none. Its token is then the
+  // text between two quotes (and the blanks up to what follows).
+  const std::string_view token = value.raw_json_token();
+  if (token.find('\\') == std::string_view::npos) {
+    const std::size_t close = token.rfind('"');
+    if (close == 0 || close == std::string_view::npos || token.front() != '"') return false;
+    od::raw_json_string raw;
+    if (value.get_raw_json_string().get(raw)) return false;
+    text = token.substr(1, close - 1);
+    return true;
+  }
+  return !value.get_string().get(text);
+}
 
 // A member of an object: its key as Text reads a text (without an escape,
 // the bytes in the document itself) and its value.
-bool Member(simdjson::simdjson_result<od::field> entry, std::string_view& key, od::value& value);
+[[gnu::always_inline]] inline bool Member(simdjson::simdjson_result<od::field>& entry, std::string_view& key, od::value& value) {
+  od::field field;
+  if (std::move(entry).get(field)) return false;
+  value = field.value();
+  // The key's text runs from its first byte to the last quote before the
+  // value (only blanks and the colon stand between them).
+  const char* start = field.key().raw();
+  const char* end = value.raw_json_token().data();
+  if (end > start) {
+    const std::string_view between(start, static_cast<std::size_t>(end - start));
+    const std::size_t close = between.rfind('"');
+    if (close != std::string_view::npos && between.substr(0, close).find('\\') == std::string_view::npos) {
+      key = between.substr(0, close);
+      return true;
+    }
+  }
+  return !field.unescaped_key().get(key);
+}
 
 // A number as the platform's generic readers hold it: a double, except that
 // an integer zero written "-0" is plain zero.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace monitoring::models::ondemand {
 
@@ -153,3 +154,88 @@ bool Emit(od::value value, text::JSONValueSink& sink, int depth) {
 }
 
 }  // namespace monitoring::models::ondemand
+
+namespace monitoring::models::tape {
+
+simdjson::simdjson_result<dom::element> Parse(dom::parser& parser, dom::document& document, std::string& body) {
+  // As ondemand::Iterate: the parser may read a little past the text, which
+  // only has to be allocated.
+  if (body.capacity() < body.size() + simdjson::SIMDJSON_PADDING) body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+  // Pages of one listing differ a little in size: with some room to spare,
+  // a slightly larger page does not take (and touch) new buffers again.
+  const std::size_t room = body.size() + body.size() / 4;
+  if (parser.capacity() < body.size() || parser.max_depth() != ondemand::kMaxDepth) {
+    if (auto error = parser.allocate(std::max(room, parser.capacity()), ondemand::kMaxDepth); error) return error;
+  }
+  if (document.capacity() < body.size()) {
+    if (auto error = document.allocate(room); error) return error;
+  }
+  return parser.parse_into_document(document, body.data(), body.size(), /*realloc_if_needed=*/false);
+}
+
+bool GenericNumber(dom::element value, double& number) {
+  // The parser keeps an integer as an integer, "-0" as zero, as the generic
+  // reader does before it makes a double of it.
+  switch (value.type()) {
+    case dom::element_type::INT64:
+      number = static_cast<double>(value.get_int64().value_unsafe());
+      return true;
+    case dom::element_type::UINT64:
+      number = static_cast<double>(value.get_uint64().value_unsafe());
+      return true;
+    case dom::element_type::DOUBLE:
+      number = value.get_double().value_unsafe();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void LenientText(dom::element value, std::string& field) {
+  if (value.is_string()) field.assign(value.get_string().value_unsafe());
+}
+
+void LenientBool(dom::element value, bool& field) {
+  if (value.is_bool()) field = value.get_bool().value_unsafe();
+}
+
+bool Emit(dom::element value, text::JSONValueSink& sink) {
+  // The parser's depth bound also bounds this walk.
+  switch (value.type()) {
+    case dom::element_type::OBJECT: {
+      const dom::object object = value.get_object().value_unsafe();
+      sink.BeginObject();
+      for (dom::key_value_pair member : object) {
+        sink.Key(member.key);
+        if (!Emit(member.value, sink)) return false;
+      }
+      return sink.EndObject();
+    }
+    case dom::element_type::ARRAY: {
+      const dom::array array = value.get_array().value_unsafe();
+      sink.BeginArray();
+      for (dom::element item : array) {
+        if (!Emit(item, sink)) return false;
+      }
+      sink.EndArray();
+      return true;
+    }
+    case dom::element_type::STRING:
+      sink.String(value.get_string().value_unsafe());
+      return true;
+    case dom::element_type::BOOL:
+      sink.Bool(value.get_bool().value_unsafe());
+      return true;
+    case dom::element_type::NULL_VALUE:
+      sink.Null();
+      return true;
+    default: {
+      double number = 0;
+      if (!GenericNumber(value, number)) return false;
+      sink.Number(number);
+      return true;
+    }
+  }
+}
+
+}  // namespace monitoring::models::tape

@@ -103,3 +103,33 @@ bool LenientBool(od::value value, bool& field);
 bool Emit(od::value value, text::JSONValueSink& sink, int depth);
 
 }  // namespace monitoring::models::ondemand
+
+// The same steps over a whole document that simdjson's DOM parser has
+// already read and checked to its end (structure, words, numbers, escapes):
+// nothing is left to check while reading, and a member nobody needs is
+// passed over in one step instead of being walked.
+namespace monitoring::models::tape {
+
+namespace dom = simdjson::dom;
+
+// Reads and checks the whole of body into `document`, with the depth bound
+// of the on-demand readers (room for the parser's padding is made in the
+// body's capacity; parser and document keep room to spare for a slightly
+// larger next page). The element lives until the next document is read
+// into `document`; its texts are the document's own.
+simdjson::simdjson_result<dom::element> Parse(dom::parser& parser, dom::document& document, std::string& body);
+
+// A number as the platform's generic readers hold it: a double (an integer
+// converted; "-0", an integer, is plain zero). False for a value that is no
+// number.
+bool GenericNumber(dom::element value, double& number);
+
+// A text member read leniently: a text replaces `field`; other types leave it.
+void LenientText(dom::element value, std::string& field);
+void LenientBool(dom::element value, bool& field);
+
+// Hands the value to `sink` piece by piece, as ondemand::Emit does. False
+// where the sink refuses an object (two members with the same key).
+bool Emit(dom::element value, text::JSONValueSink& sink);
+
+}  // namespace monitoring::models::tape

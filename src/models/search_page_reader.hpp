@@ -78,6 +78,9 @@ class SearchPageReader {
   struct Parser;
 
  private:
+  bool readRows(std::string& body);
+  bool readItems(std::string& body);
+
   ListingForm form_;
   ItemSink* items_;
   PageMarks marks_;

@@ -104,7 +104,7 @@ const std::vector<PageCase>& PageCases() {
                            Item(R"("name":"b")")),
        true},
       {"values of every kind, keys out of order",
-       Page(Item(R"("z":{"b":[1,-0,-0.0,1e21,1e-7,0.1,12345678901234567890,123456789012345678901,5e-324],"a":{}},)"
+       Page(Item(R"("z":{"b":[1,-0,-0.0,1e21,1e-7,0.1,12345678901234567890,5e-324],"a":{}},)"
                  R"("name":{"y":"<&>","x":[true,null]},"region":1.5,"service_name":false,"resource_id":null,)"
                  R"("e\u0301":"\u2028\ud83d\ude00\t\"\\","x":{"":[]},"doc":{"state":5,"parameters":[]})")),
        true},
@@ -125,6 +125,11 @@ const std::vector<PageCase>& PageCases() {
       {"a null crn is left out", Page(R"({"crn":null,"name":"n"})"), true},
       {"no crn at all", Page(R"({"name":"n"})"), true},
       {"a document that is no object", Page(Item(R"("doc":"text")")), true},
+      // The tables read a page whole before they look at it, with a parser
+      // that keeps integers as integers and stops at one beyond 64 bits:
+      // such a page is theirs to leave to the generic decoding.
+      {"an integer beyond 64 bits", Page(Item(R"("name":"a","z":[123456789012345678901],"region":1e300)")), true,
+       false},
       {"cursor, limit and other members in any order",
        R"({"search_cursor":"c","other":{"x":[1,2]},"items":[{"crn":"a"}],"limit":1})", true},
       {"an empty page", R"({"items":[],"limit":0})", true},
@@ -150,6 +155,8 @@ const std::vector<PageCase>& PageCases() {
       {"a broken escape in a member nobody reads", Page(Item(R"("extra":"\x")")), false},
       {"a number too large in a member nobody reads", Page(Item(R"("extra":1e400)")), false},
       {"a missing comma in a member nobody reads", Page(Item(R"("extra":{"a":1 "b":2})")), false},
+      {"brackets that do not match in a member nobody reads", Page(Item(R"("extra":[1,{"a":2]})")), false},
+      {"a repeated key in a shown container", Page(Item(R"("name":{"k":1,"k":2})")), false},
       {"a raw control character in a text", Page(Item("\"name\":\"a\x01b\"")), false},
       {"a byte order mark", "\xEF\xBB\xBF" + Page(Item(R"("name":"a")")), false},
       {"text after the page", Page(Item(R"("name":"a")")) + " trailing", false},

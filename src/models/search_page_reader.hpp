@@ -2,7 +2,10 @@
 // Reads the pages of an instance search straight into what the listing
 // needs: the cells of each table row, or each item handed over piece by piece
 // as it is read (numbers as the platform's readers hand them out), for the
-// listing to write as it chooses. No tree of a page is built.
+// listing to write as it chooses. No tree of records is built: the tables
+// take their few members from the parser's compact reading of the page
+// (its buffers kept from page to page), the JSON form walks the page as it
+// hands the items over.
 //
 // The reader is an accelerator, not a second decoder with its own rules: it
 // takes a page only when it can give exactly what the generic decoding of

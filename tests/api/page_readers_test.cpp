@@ -108,6 +108,10 @@ const std::vector<PageCase>& PageCases() {
                  R"("name":{"y":"<&>","x":[true,null]},"region":1.5,"service_name":false,"resource_id":null,)"
                  R"("e\u0301":"\u2028\ud83d\ude00\t\"\\","x":{"":[]},"doc":{"state":5,"parameters":[]})")),
        true},
+      {"numbers the tables show",
+       Page(Item(R"("name":-0,"region":-0.0,"service_name":12345678901234567890,"resource_id":1e21,)"
+                 R"("doc":{"state":-1.5e-7})")),
+       true},
       {"terminal controls in names and keys",
        Page(Item(R"("name":"a\u001b[2J\u007f\u0085\u009b31m\u202e","region":"\u009d0;t\u0007",)"
                  R"("\u0090key":"v")")),
@@ -223,6 +227,34 @@ TEST(SearchPageReader, ADeclinedPageLeavesEarlierPagesAsTheyWere) {
   EXPECT_EQ(json.items, afterFirst);
   EXPECT_EQ(json.pages, 2);
   EXPECT_EQ(json.discarded, 1);
+}
+
+TEST(SearchPageReader, TableRowsOfPagesOfAnySizeFollowOneAnotherAndADeclinedPageAddsNone) {
+  for (ListingForm form : {ListingForm::Table, ListingForm::WideTable}) {
+    SCOPED_TRACE(form == ListingForm::Table ? "table" : "wide");
+    const bool wide = form == ListingForm::WideTable;
+    SearchPageReader reader(form, nullptr);
+    // A small page, then one many times larger (the parser's room grows
+    // between them), then one the tables must leave to the generic decoding.
+    std::string items;
+    for (int i = 0; i < 2000; ++i) {
+      items += (i ? "," : "") + Item("\"name\":\"n" + std::to_string(i) + "\"," + kDoc);
+    }
+    const std::vector<std::string> pages = {Page(Item(R"("name":"first","region":"r")")), Page(items)};
+    std::vector<std::string> expected;
+    for (const std::string& page : pages) {
+      std::string body = page;
+      ASSERT_TRUE(reader.Read(body));
+      auto generic = genericPage(page);
+      ASSERT_TRUE(generic.has_value()) << generic.error().message;
+      for (const auto& item : generic->Items) expected.push_back(show(ItemRow(item, wide)));
+    }
+    std::string declined = Page(Item(R"("name":"x")") + "," + Item(R"("name":"y","name":"z")"));
+    EXPECT_FALSE(reader.Read(declined));
+    std::vector<std::string> rows;
+    for (const auto& row : reader.Rows()) rows.push_back(show(row));
+    EXPECT_EQ(rows, expected);
+  }
 }
 
 // --- alerts

@@ -426,6 +426,35 @@ TEST_F(ListingCallsTest, RowsAndJSONEqualTheGenericListingAcrossBothReadings) {
   EXPECT_EQ(*json, genericJSON(generic->result->Items));
 }
 
+TEST_F(ListingCallsTest, RowsHandedOverPageByPageCarryNothingOfTheRowsBefore) {
+  // Every shown member on the first page, none on the second: a row read
+  // into the room of an earlier one shows only what its own item holds.
+  server.Respond([](const SeenRequest& r, std::size_t) -> Answer {
+    if (r.body.find("search_cursor") == std::string::npos) {
+      return {200, Page(Item(R"("name":"a1","region":"r","service_name":"s","resource_id":"rid",)" + kDoc) + "," +
+                            Item(R"("name":"a2","region":"r2",)" + kDoc),
+                        R"("limit":2,"search_cursor":"c1")")};
+    }
+    if (r.body.find("\"c1\"") != std::string::npos) {
+      return {200, Page(R"({"crn":null},{"name":"b2","doc":{"parameters":{}}})", R"("limit":2,"search_cursor":"c2")")};
+    }
+    return {200, Page(Item(R"("name":"c1","z":1,"z":2,)" + kDoc))};
+  });
+  auto generic = GetAllServiceInstances(platform, options);
+  ASSERT_TRUE(generic.has_value()) << generic.error().message;
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "plain");
+    std::vector<std::string> handed;
+    auto rows = ListServiceInstanceRows(platform, options, wide, {.rowsOfPage = [&](std::vector<InstanceRow>& page) {
+      for (const auto& row : page) handed.push_back(show(row));
+    }});
+    ASSERT_TRUE(rows.has_value()) << rows.error().message;
+    std::vector<std::string> expected;
+    for (const auto& item : generic->result->Items) expected.push_back(show(ItemRow(item, wide)));
+    EXPECT_EQ(handed, expected);
+  }
+}
+
 TEST_F(ListingCallsTest, AnEmptyListingIsAnEmptyArrayAndARefusedPageFailsIt) {
   server.RespondAlways({200, R"({"items":[],"limit":10})"});
   auto json = jsonListing(platform, options);

@@ -26,6 +26,8 @@
 #include "sdk/terminal/checked_output.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
+#include "sdk/terminal/display_width.hpp"
+#include "sdk/terminal/live_line.hpp"
 #include "text/go_format.hpp"
 #include "text/json_parse.hpp"
 #include "text/visible.hpp"
@@ -171,6 +173,8 @@ Status RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::st
   // Every setting of the run, read once, here: where the platform is, its
   // limits, the trace, how the session is renewed.
   const Settings settings = ReadSettings(parts.environment, session);
+  sdk::terminal::UseEastAsianRule(settings.Terminal.EastAsianWidth);
+  sdk::terminal::UseTerminalType(settings.Terminal.Term);
   SessionAccessToken tokens(session);
   // Before anything is sent: the token renewal belongs in the trace too.
   auto trace = OpenTrace(settings.Platform.Trace, parts.ui.ErrWriter());

@@ -1,7 +1,9 @@
 #include "plugin/settings.hpp"
 
 #include "http/curl_transport.hpp"
+#include "os/console.hpp"
 #include "sdk/configuration/env.hpp"
+#include "sdk/terminal/display_width.hpp"
 
 namespace monitoring::plugin {
 namespace {
@@ -20,6 +22,15 @@ int requestTimeLimitSeconds(const Environment& environment, int hostHTTPTimeout)
     if (int seconds = std::stoi(fromEnv); seconds > 0) return seconds;
   }
   return hostHTTPTimeout > 0 ? hostHTTPTimeout : 60;
+}
+
+// The locale the terminal's text is in.
+std::string_view localeName(const Environment& environment) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = environment(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
 }
 
 }  // namespace
@@ -46,6 +57,9 @@ Settings ReadSettings(const Environment& environment, sdk::session::HostSession&
   settings.Renewal.Endpoint = setting(environment, "IAM_ENDPOINT", "");
   settings.Renewal.ClientSecret = setting(environment, "MONITORING_IAM_CLIENT_SECRET", "");
   settings.APIKey = sdk::configuration::EnvAPIKey.Get(environment);
+  settings.Terminal.EastAsianWidth = sdk::terminal::EastAsianRule(
+      setting(environment, "MONITORING_EAST_ASIAN_WIDTH", ""), os::ConsoleOutputCodePage(), localeName(environment));
+  settings.Terminal.Term = setting(environment, "TERM", "");
   return settings;
 }
 

@@ -13,8 +13,18 @@
 
 namespace monitoring::plugin {
 
+// How the run's terminal shows text.
+struct TerminalSettings {
+  // Ambiguous-width characters take two columns (sdk::terminal::EastAsianRule
+  // of MONITORING_EAST_ASIAN_WIDTH, the console's code page and the first
+  // non-empty of LC_ALL, LC_CTYPE, LANG).
+  bool EastAsianWidth = false;
+  std::string Term;  // TERM: the live line needs one, and not "dumb"
+};
+
 struct Settings {
   api::PlatformSettings Platform;
+  TerminalSettings Terminal;
   sdk::session::RenewalSettings Renewal;  // IAM_ENDPOINT, MONITORING_IAM_CLIENT_SECRET
   // CORVANCLOUD_API_KEY, else NIMBREL_API_KEY: never sent by this plugin,
   // only held as a secret so that the trace masks it wherever it appears.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/fake_plugin_context.hpp"
+#include "os/console.hpp"
 #include "support/map_environment.hpp"
 
 namespace monitoring::plugin {
@@ -124,6 +125,33 @@ TEST(ReadSettings, TheTraceVariableWinsOverTheHostsTrace) {
     testing::FakePluginContext host("Bearer t");
     host.trace = c.host;
     EXPECT_EQ(ReadSettings(MapEnvironment(c.environment), host).Platform.Trace, c.want);
+  }
+}
+
+TEST(ReadSettings, TheTerminalsWidthRuleAndTypeComeFromTheEnvironment) {
+  struct Case {
+    const char* name;
+    Variables environment;
+    bool eastAsian;
+    std::string term;
+  } cases[] = {
+      {"nothing set", {}, false, ""},
+      {"the setting turns the rule on", {{"MONITORING_EAST_ASIAN_WIDTH", "1"}, {"TERM", "xterm"}}, true, "xterm"},
+      {"the setting wins over the locale", {{"MONITORING_EAST_ASIAN_WIDTH", "0"}, {"LC_ALL", "ja_JP.UTF-8"}}, false, ""},
+      {"an East Asian locale", {{"LC_ALL", "ko_KR.UTF-8"}, {"LANG", "en_US.UTF-8"}}, true, ""},
+      {"the first locale variable set decides", {{"LC_ALL", ""}, {"LC_CTYPE", "C"}, {"LANG", "zh_CN"}}, false, ""},
+      {"LANG alone", {{"LANG", "zh_TW.UTF-8"}, {"TERM", "dumb"}}, true, "dumb"},
+  };
+  // A console with a code page decides by it instead of the locale.
+  const bool byLocale = os::ConsoleOutputCodePage() == 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePluginContext host("Bearer t");
+    const Settings settings = ReadSettings(MapEnvironment(c.environment), host);
+    if (byLocale || c.environment.contains("MONITORING_EAST_ASIAN_WIDTH")) {
+      EXPECT_EQ(settings.Terminal.EastAsianWidth, c.eastAsian);
+    }
+    EXPECT_EQ(settings.Terminal.Term, c.term);
   }
 }
 

@@ -2,11 +2,10 @@
 
 #include <utf8proc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
-#include "os/console.hpp"
-#include "os/environment.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/east_asian_width.hpp"
 
@@ -52,13 +51,7 @@ std::size_t clusterWidths(std::string_view text, bool eastAsian) {
   return total + static_cast<std::size_t>(clusterWidth);
 }
 
-std::string_view localeName() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = os::Getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return {};
-}
+std::atomic<bool> eastAsianRule{false};
 
 }  // namespace
 
@@ -83,7 +76,7 @@ std::size_t DisplayWidth(std::string_view text, bool eastAsian) {
 }
 
 std::size_t DisplayWidth(std::string_view text) {
-  return DisplayWidth(text, EastAsianRuleFromEnvironment());
+  return DisplayWidth(text, EastAsianRuleInUse());
 }
 
 bool EastAsianRule(std::string_view setting, unsigned codePage, std::string_view locale) {
@@ -96,12 +89,8 @@ bool EastAsianRule(std::string_view setting, unsigned codePage, std::string_view
   return language == "ja" || language == "ko" || language == "zh";
 }
 
-bool EastAsianRuleFromEnvironment() {
-  static const bool rule = [] {
-    const char* setting = os::Getenv("MONITORING_EAST_ASIAN_WIDTH");
-    return EastAsianRule(setting != nullptr ? setting : "", os::ConsoleOutputCodePage(), localeName());
-  }();
-  return rule;
-}
+bool EastAsianRuleInUse() { return eastAsianRule.load(std::memory_order_relaxed); }
+
+void UseEastAsianRule(bool eastAsian) { eastAsianRule.store(eastAsian, std::memory_order_relaxed); }
 
 }  // namespace monitoring::sdk::terminal

@@ -8,8 +8,10 @@
 // code points when the East Asian rule is on, 1 otherwise.
 //
 // The East Asian rule: MONITORING_EAST_ASIAN_WIDTH=1 turns it on and =0 off;
-// otherwise it is on when the locale's language (the first non-empty of
-// LC_ALL, LC_CTYPE, LANG) is ja, ko or zh.
+// otherwise it is on when the console's code page or the locale's language
+// (the first non-empty of LC_ALL, LC_CTYPE, LANG) is East Asian. A run's
+// settings reader decides it (EastAsianRule) and hands it to the process
+// (UseEastAsianRule).
 
 #include <cstddef>
 #include <string_view>
@@ -27,7 +29,8 @@ int CodePointWidth(char32_t codePoint, bool eastAsian);
 // tests). A console decides by its code page: 932, 936, 949, 950 and 51932
 // are the East Asian ones; without one, the locale's language does.
 bool EastAsianRule(std::string_view setting, unsigned codePage, std::string_view locale);
-// The process's rule, read from the environment and the console once.
-bool EastAsianRuleFromEnvironment();
+// The process's rule: off until a run sets it.
+bool EastAsianRuleInUse();
+void UseEastAsianRule(bool eastAsian);
 
 }  // namespace monitoring::sdk::terminal

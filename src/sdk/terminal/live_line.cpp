@@ -8,7 +8,6 @@
 
 #include "base/held_secrets.hpp"
 #include "os/console.hpp"
-#include "os/environment.hpp"
 #include "sdk/terminal/colors.hpp"
 #include "sdk/terminal/console.hpp"
 #include "sdk/terminal/display_width.hpp"
@@ -78,14 +77,24 @@ bool LiveLineWantedFor(bool errIsTerminal, const char* term) {
   return errIsTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
-bool LiveLineWanted() { return LiveLineWantedFor(isTerminalFd(os::kStandardError), os::Getenv("TERM")); }
+// Set once, before a command runs; read by the command's thread only.
+std::string& terminalType() {
+  static std::string term;
+  return term;
+}
+
+void UseTerminalType(std::string term) { terminalType() = std::move(term); }
+
+bool LiveLineWanted() {
+  return LiveLineWantedFor(isTerminalFd(os::kStandardError), terminalType().c_str());
+}
 
 bool PlainLineWanted() { return isTerminalFd(os::kStandardError); }
 
 LiveClock::time_point ProcessStart() { return processStart; }
 
 std::string FitToColumns(std::string_view text, std::size_t columns) {
-  const bool eastAsian = EastAsianRuleFromEnvironment();
+  const bool eastAsian = EastAsianRuleInUse();
   std::string out;
   out.reserve(text.size());
   std::size_t width = 0;

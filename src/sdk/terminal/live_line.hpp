@@ -43,8 +43,10 @@ namespace monitoring::sdk::terminal {
 using LiveClock = std::chrono::steady_clock;
 
 // Whether standard error is a terminal that can show a live line: it is a
-// terminal, and TERM is set and not "dumb".
+// terminal, and the terminal type (TERM, as the run's settings hand it to
+// UseTerminalType) is set and not "dumb".
 bool LiveLineWanted();
+void UseTerminalType(std::string term);
 // Whether standard error can show plain lines (Options::plain): it is a
 // terminal; TERM does not matter, as they need no cursor control.
 bool PlainLineWanted();

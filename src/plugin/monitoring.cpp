@@ -196,7 +196,7 @@ Status RunCommand(sdk::plugin::PluginContext& context, const std::vector<std::st
 
 void Monitoring::Run(sdk::plugin::PluginContext& context, const std::vector<std::string>& args) {
   sdk::terminal::SetUserAskedForColors(context.ColorEnabled());
-  sdk::terminal::InitColorSupport();
+  sdk::terminal::InitColorSupport(os::Getenv);
   auto ui = sdk::terminal::NewStdUI();
   int status = ExitStatus(RunCommand(context, args, {*ui, os::Getenv}));
   sdk::terminal::Output().flush();

@@ -50,7 +50,7 @@ std::shared_ptr<sdk::configuration::ReadWriter> InitProcess(const std::vector<st
   const std::string missing = sdk::configuration::MissingConfigDir();
   auto host = openHostConfiguration(args);
   i18n::InitForStartup(missing.empty() ? host->Locale() : "", i18n::SystemLocaleDetector(os::Getenv));
-  sdk::terminal::InitColorSupport();
+  sdk::terminal::InitColorSupport(os::Getenv);
   // Every write to standard output is checked from the first one on.
   sdk::terminal::UseCheckedStandardOutput();
   if (!missing.empty() && !sdk::plugin::isMetadataRequest(args)) {

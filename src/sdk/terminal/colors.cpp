@@ -11,16 +11,16 @@
 namespace monitoring::sdk::terminal {
 namespace {
 
-std::string_view environmentWish() {
+std::string_view environmentWish(const Environment& environment) {
   for (const char* name : {"CORVANCLOUD_COLOR", "NIMBREL_COLOR"}) {
-    const char* value = os::Getenv(name);
+    const char* value = environment(name);
     if (value != nullptr && *value != '\0') return value;
   }
   return {};
 }
 
-std::string_view variable(const char* name) {
-  const char* value = os::Getenv(name);
+std::string_view variable(const Environment& environment, const char* name) {
+  const char* value = environment(name);
   return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
@@ -32,34 +32,38 @@ ColorState& colorState() {
 }
 
 ColorState& decidedColorState() {
+  // A program that prints colours before its start-up decided them decides
+  // by the process's environment.
   static const bool once = [] {
-    colorState().colorSwitch = ColorsEnabled();
-    colorState().errColorSwitch = ColorsEnabledOn(colorState().errTerminalSupportsColors);
+    colorState().colorSwitch = ColorsEnabled(os::Getenv);
+    colorState().errColorSwitch = ColorsEnabledOn(colorState().errTerminalSupportsColors, os::Getenv);
     return true;
   }();
   (void)once;
   return colorState();
 }
 
-bool ColorsEnabled() { return ColorsEnabledOn(colorState().terminalSupportsColors); }
+bool ColorsEnabled(const Environment& environment) {
+  return ColorsEnabledOn(colorState().terminalSupportsColors, environment);
+}
 
-bool ColorsEnabledOn(bool terminal) {
-  const std::string_view env = environmentWish();
+bool ColorsEnabledOn(bool terminal, const Environment& environment) {
+  const std::string_view env = environmentWish(environment);
   // NO_COLOR is the user's standing wish for every program; only this
   // program's own variable, set to "true", outranks it.
-  if (!variable("NO_COLOR").empty() && env != "true") return false;
+  if (!variable(environment, "NO_COLOR").empty() && env != "true") return false;
   const std::string& user = colorState().userAskedForColors;
   const bool userDidNotDisableColor = env != "false" && (user != "false" || env == "true");
   const bool userEnabledColors = user == "true" || env == "true";
   // A dumb terminal shows escape sequences as garbage: it counts as no terminal.
-  const bool colourTerminal = terminal && variable("TERM") != "dumb";
+  const bool colourTerminal = terminal && variable(environment, "TERM") != "dumb";
   return userDidNotDisableColor && (userEnabledColors || colourTerminal);
 }
 
-void InitColorSupport() {
+void InitColorSupport(const Environment& environment) {
   ColorState& s = decidedColorState();
-  s.colorSwitch = ColorsEnabled();
-  s.errColorSwitch = ColorsEnabledOn(s.errTerminalSupportsColors);
+  s.colorSwitch = ColorsEnabled(environment);
+  s.errColorSwitch = ColorsEnabledOn(s.errTerminalSupportsColors, environment);
 }
 
 std::string Colorize(std::string_view message, Color color) { return ColorizeWhen(ColorSwitch(), message, color); }

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/environment.hpp"
+
 namespace monitoring::sdk::terminal {
 
 // A colour: its SGR attribute numbers joined by ";" (for example "33;1").
@@ -59,13 +61,14 @@ inline void SetErrTerminalSupportsColors(bool supported) { colorState().errTermi
 inline const std::string& UserAskedForColors() { return colorState().userAskedForColors; }
 inline void SetUserAskedForColors(std::string wish) { colorState().userAskedForColors = std::move(wish); }
 
-// The colour decision for the current environment and state.
-bool ColorsEnabled();
+// The colour decision for the environment (the process's is os::Getenv)
+// and the current state.
+bool ColorsEnabled(const Environment& environment);
 // The same decision for a stream that is (or is not) a terminal.
-bool ColorsEnabledOn(bool terminal);
+bool ColorsEnabledOn(bool terminal, const Environment& environment);
 // Colour switch = ColorsEnabled(), and the standard error switch the same
 // decision for standard error. Runs at start-up and again at command start.
-void InitColorSupport();
+void InitColorSupport(const Environment& environment);
 
 // The colour switch itself; tests and callers that must force plain output
 // may set it directly. Setting it sets the standard error switch too.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -14,12 +15,13 @@
 #include "sdk/terminal/console.hpp"
 #include "sdk/terminal/test_support.hpp"
 #include "sdk/terminal/ui.hpp"
+#include "support/map_environment.hpp"
 
 namespace monitoring::sdk::terminal {
 namespace {
 
 using testing::ScopedColors;
-using testing::ScopedEnv;
+using test_support::MapEnvironment;
 
 // Points standard output at a fresh pseudo-terminal or pipe while the
 // console test runs, then puts the real standard output back.
@@ -82,16 +84,18 @@ TEST(ColorDecision, FollowsEnvironmentThenHostSettingThenConsole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedColors restore(false);
-    ScopedEnv corvancloud("CORVANCLOUD_COLOR", c.corvancloudColor);
-    ScopedEnv nimbrel("NIMBREL_COLOR", c.nimbrelColor);
-    ScopedEnv noColor("NO_COLOR", c.noColor);
-    ScopedEnv term("TERM", c.term);
+    std::map<std::string, std::string, std::less<>> variables;
+    for (const auto& [name, value] : {std::pair{"CORVANCLOUD_COLOR", c.corvancloudColor},
+                                      {"NIMBREL_COLOR", c.nimbrelColor}, {"NO_COLOR", c.noColor}, {"TERM", c.term}}) {
+      if (value != nullptr) variables[name] = value;
+    }
+    const Environment environment = MapEnvironment(std::move(variables));
     SetTerminalSupportsColors(consoleTestWithStdoutOn(c.terminal));
     ASSERT_EQ(TerminalSupportsColors(), c.terminal);
     SetUserAskedForColors(c.hostSetting);
 
-    EXPECT_EQ(ColorsEnabled(), c.expected);
-    InitColorSupport();
+    EXPECT_EQ(ColorsEnabled(environment), c.expected);
+    InitColorSupport(environment);
     EXPECT_EQ(SuccessColor("OK"), c.expected ? "\x1b[32;1mOK\x1b[0m" : "OK");
   }
 }
@@ -112,14 +116,10 @@ TEST(ColorDecision, StandardErrorFollowsItsOwnTerminal) {
     ScopedColors restore(false);
     const bool errBefore = ErrTerminalSupportsColors();
     testing::ScopedCatalogue catalogue;
-    ScopedEnv corvancloud("CORVANCLOUD_COLOR", nullptr);
-    ScopedEnv nimbrel("NIMBREL_COLOR", nullptr);
-    ScopedEnv noColor("NO_COLOR", nullptr);
-    ScopedEnv term("TERM", nullptr);
     SetTerminalSupportsColors(c.outTerminal);
     SetErrTerminalSupportsColors(c.errTerminal);
     SetUserAskedForColors("");
-    InitColorSupport();
+    InitColorSupport(MapEnvironment({}));
     std::istringstream in;
     std::ostringstream out, err;
     terminalUI ui(in, out, err, -1);

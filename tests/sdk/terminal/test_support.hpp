@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers of the console layer's tests: scoped environment and colour
-// state, and a runtime catalogue stand-in that fills "{{.Count}}".
+// Shared helpers of the console layer's tests: scoped colour state, and a
+// runtime catalogue stand-in that fills "{{.Count}}".
 
 #include <cstdlib>
 #include <optional>
@@ -10,11 +10,8 @@
 
 #include "sdk/i18n/i18n.hpp"
 #include "sdk/terminal/colors.hpp"
-#include "support/scoped_env.hpp"
 
 namespace monitoring::sdk::terminal::testing {
-
-using monitoring::test_support::ScopedEnv;
 
 // Sets the colour switch for one test and puts the previous state back.
 class ScopedColors {

@@ -3,7 +3,7 @@
 // region and resource group a test sets (none by default), defaults for the
 // rest. It is also the host session of the run (its settings and its session
 // check), whose renewals are kept in memory: `stored` says what became of
-// them. Its own RefreshIAMToken renews nothing.
+// them.
 
 #include <string>
 #include <utility>
@@ -53,8 +53,6 @@ class FakePluginContext final : public sdk::plugin::PluginContext, public sdk::s
   std::string IAMRefreshToken() override { return refreshToken; }
   bool IsLoggedIn() override { return loggedIn; }
   std::string Locale() override { return "en_US"; }
-  Result<sdk::session::RenewedToken> RefreshIAMToken() override { return Fail("not renewable in tests"); }
-  void UseTransport(std::shared_ptr<http::Transport>) override {}
   std::string Trace() override { return trace; }
 
  private:

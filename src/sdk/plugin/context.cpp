@@ -19,39 +19,23 @@ std::string envOrConfig(const configuration::Env& env, const Environment& enviro
   return fromEnv.empty() ? fromConfig : fromEnv;
 }
 
-// The host session over the repository: what this plugin reads of it, and
-// the IAM renewal.
+// The host session over the repository: what this plugin reads of it.
 class pluginContext final : public PluginContext {
  public:
   pluginContext(std::shared_ptr<configuration::ReadWriter> repository, Environment environment)
       : environment_(std::move(environment)), repository_(std::move(repository)) {}
 
-  std::string ColorEnabled() override { return envOrConfig(configuration::EnvColor, environment_, repository_->ColorEnabled()); }
+  std::string ColorEnabled() override {
+    return envOrConfig(configuration::EnvColor, environment_, repository_->ColorEnabled());
+  }
   configuration::Region CurrentRegion() override { return repository_->CurrentRegion(); }
   configuration::ResourceGroup CurrentResourceGroup() override { return repository_->CurrentResourceGroup(); }
-  int HTTPTimeout() override { return repository_->HTTPTimeout(); }
-  std::string IAMRefreshToken() override { return repository_->IAMRefreshToken(); }
-  std::string IAMToken() override { return repository_->IAMToken(); }
-  bool IsLoggedIn() override { return repository_->IsLoggedIn(); }
   std::string Locale() override { return repository_->Locale(); }
-  std::string Trace() override { return envOrConfig(configuration::EnvTrace, environment_, repository_->Trace()); }
-
-  Result<session::RenewedToken> RefreshIAMToken() override { return renewIAMToken(); }
-  void UseTransport(std::shared_ptr<http::Transport> transport) override { transport_ = std::move(transport); }
   session::HostSession& Session() override { return *repository_; }
 
  private:
-  Result<session::RenewedToken> renewIAMToken() {
-    // A run of the plugin reads its settings once and checks its session
-    // through session::CheckSession instead.
-    session::RenewalSettings settings;
-    if (const char* fromEnv = environment_("IAM_ENDPOINT")) settings.Endpoint = fromEnv;
-    return session::RenewHostSession(*repository_, settings, transport_);
-  }
-
   Environment environment_;
   std::shared_ptr<configuration::ReadWriter> repository_;
-  std::shared_ptr<http::Transport> transport_;
 };
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "http/curl_transport.hpp"
+#include "os/environment.hpp"
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/paths.hpp"
 #include "sdk/rest/client.hpp"
+#include "sdk/session/session_check.hpp"
 #include "sdk_surface/authentication/uaa/uaa.hpp"
 #include "sdk_surface/configuration/plugin_paths.hpp"
 #include "sdk_surface/repository/full_read_writer.hpp"
@@ -72,17 +74,25 @@ class fullPluginContext final : public FullPluginContext {
   std::string ColorEnabled() override { return session_->ColorEnabled(); }
   configuration::Region CurrentRegion() override { return session_->CurrentRegion(); }
   configuration::ResourceGroup CurrentResourceGroup() override { return session_->CurrentResourceGroup(); }
-  int HTTPTimeout() override { return session_->HTTPTimeout(); }
-  std::string IAMRefreshToken() override { return session_->IAMRefreshToken(); }
-  std::string IAMToken() override { return session_->IAMToken(); }
-  bool IsLoggedIn() override { return session_->IsLoggedIn(); }
   std::string Locale() override { return session_->Locale(); }
-  Result<session::RenewedToken> RefreshIAMToken() override { return session_->RefreshIAMToken(); }
-  void UseTransport(std::shared_ptr<http::Transport> transport) override {
-    session_->UseTransport(std::move(transport));
-  }
-  std::string Trace() override { return session_->Trace(); }
   session::HostSession& Session() override { return session_->Session(); }
+  int HTTPTimeout() override { return repository_->HTTPTimeout(); }
+  std::string IAMRefreshToken() override { return repository_->IAMRefreshToken(); }
+  std::string IAMToken() override { return repository_->IAMToken(); }
+  bool IsLoggedIn() override { return repository_->IsLoggedIn(); }
+  // The environment value when set, else the host key; the key is read
+  // first so the host file is loaded at the same point either way.
+  std::string Trace() override {
+    std::string fromConfig = repository_->Trace();
+    std::string fromEnv = configuration::EnvTrace.Get();
+    return fromEnv.empty() ? fromConfig : fromEnv;
+  }
+  Result<session::RenewedToken> RefreshIAMToken() override {
+    session::RenewalSettings settings;
+    if (const char* fromEnv = os::Getenv("IAM_ENDPOINT")) settings.Endpoint = fromEnv;
+    return session::RenewHostSession(*repository_, settings, transport_);
+  }
+  void UseTransport(std::shared_ptr<http::Transport> transport) override { transport_ = std::move(transport); }
 
   std::string APIEndpoint() override {
     if (compareVersion(repository_->SDKVersion(), "0.1.1") >= 0) return repository_->APIEndpoint();
@@ -119,6 +129,7 @@ class fullPluginContext final : public FullPluginContext {
   cfConfigWrapper cfConfig_;
   std::unique_ptr<plugin::PluginConfig> pluginConfig_;
   std::string pluginPath_;
+  std::shared_ptr<http::Transport> transport_;
 };
 
 // A piece that is not a plain decimal number counts as 0.

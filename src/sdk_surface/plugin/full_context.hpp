@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "http/http.hpp"
 #include "sdk/plugin/context.hpp"
+#include "sdk/session/renewal.hpp"
 #include "sdk_surface/plugin/plugin_config.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -49,6 +51,22 @@ class CFContext {
 
 class FullPluginContext : public PluginContext {
  public:
+  // The host's, without the environment's override.
+  virtual int HTTPTimeout() = 0;
+  virtual std::string IAMRefreshToken() = 0;
+  // "<type> <token>" as the host file holds it.
+  virtual std::string IAMToken() = 0;
+  // An IAM or a Cloud Foundry access token is stored.
+  virtual bool IsLoggedIn() = 0;
+  // Renews the IAM token of the host session at the IAM endpoint
+  // (IAM_ENDPOINT overrides the host's) by session::RenewHostSession, which
+  // says what is stored and when.
+  virtual Result<session::RenewedToken> RefreshIAMToken() = 0;
+  // The transport RefreshIAMToken sends on; until one is given, it fails.
+  virtual void UseTransport(std::shared_ptr<http::Transport> transport) = 0;
+  // CORVANCLOUD_TRACE (else NIMBREL_TRACE) when set, else the host's.
+  virtual std::string Trace() = 0;
+
   // The host's APIEndpoint when the host file was written by SDK 0.1.1 or
   // later, else the Cloud Foundry side's.
   virtual std::string APIEndpoint() = 0;

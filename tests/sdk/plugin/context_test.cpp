@@ -44,37 +44,58 @@ class PluginContextTest : public ::testing::Test {
     auto repository = configuration::NewCoreConfigFromPath((dir_ / ".cf" / "config.json").string(),
                                                            (dir_ / "config.json").string(),
                                                            [this](const Error& e) { errors_.push_back(e.message); });
-    auto context = createPluginContext(std::move(repository), MapEnvironment(std::move(variables)));
-    // As the plugin does at start: the renewal goes out on a transport it is given.
-    context->UseTransport(std::make_shared<http::CurlTransport>());
-    return context;
+    return createPluginContext(std::move(repository), MapEnvironment(std::move(variables)));
+  }
+
+  // A run's renewal of the context's host session, as its session check
+  // makes it: at the endpoint of the run's settings (IAM_ENDPOINT), else the
+  // host's, on the transport the run hands it.
+  class Renewal {
+   public:
+    Renewal(std::unique_ptr<PluginContext> context, std::string endpoint)
+        : context_(std::move(context)), transport_(std::make_shared<http::CurlTransport>()) {
+      settings_.Endpoint = std::move(endpoint);
+    }
+    void UseTransport(std::shared_ptr<http::Transport> transport) { transport_ = std::move(transport); }
+    Result<session::RenewedToken> RefreshIAMToken() {
+      return session::RenewHostSession(context_->Session(), settings_, transport_);
+    }
+    std::string IAMToken() { return context_->Session().IAMToken(); }
+    std::string IAMRefreshToken() { return context_->Session().IAMRefreshToken(); }
+
+   private:
+    std::unique_ptr<PluginContext> context_;
+    session::RenewalSettings settings_;
+    std::shared_ptr<http::Transport> transport_;
+  };
+  std::unique_ptr<Renewal> renewal(std::string endpoint = "") {
+    return std::make_unique<Renewal>(context(), std::move(endpoint));
   }
 
   fs::path dir_;
   std::vector<std::string> errors_;
 };
 
-TEST_F(PluginContextTest, EnvironmentOverridesColorAndTrace) {
+// The colour variables override the host's colour; the host session keeps
+// the host file's values whatever the environment says (the trace variable
+// is the run's settings reader's to read).
+TEST_F(PluginContextTest, EnvironmentOverridesColorButNotTheHostSession) {
   writeHost(R"({"ColorEnabled":"true","Trace":"host-trace"})");
   struct Case {
     const char* name;
     Variables environment;
     std::string wantColor;
-    std::string wantTrace;
   };
   const Case cases[] = {
-      {"first name wins", {{"CORVANCLOUD_COLOR", "false"}, {"NIMBREL_COLOR", "true"}}, "false", "host-trace"},
-      {"empty first name falls through", {{"CORVANCLOUD_COLOR", ""}, {"NIMBREL_COLOR", "true"}}, "true", "host-trace"},
-      {"both unset uses the host key", {}, "true", "host-trace"},
-      {"trace from the environment", {{"NIMBREL_TRACE", "/tmp/t"}}, "true", "/tmp/t"},
-      {"trace: first name wins", {{"CORVANCLOUD_TRACE", "true"}, {"NIMBREL_TRACE", "/tmp/t"}}, "true", "true"},
+      {"first name wins", {{"CORVANCLOUD_COLOR", "false"}, {"NIMBREL_COLOR", "true"}}, "false"},
+      {"empty first name falls through", {{"CORVANCLOUD_COLOR", ""}, {"NIMBREL_COLOR", "true"}}, "true"},
+      {"both unset uses the host key", {}, "true"},
+      {"a trace variable", {{"CORVANCLOUD_TRACE", "true"}, {"NIMBREL_TRACE", "/tmp/t"}}, "true"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto ctx = context(c.environment);
     EXPECT_EQ(ctx->ColorEnabled(), c.wantColor);
-    EXPECT_EQ(ctx->Trace(), c.wantTrace);
-    // The host session holds the host's values, whatever the environment says.
     EXPECT_EQ(ctx->Session().Trace(), "host-trace");
   }
   EXPECT_TRUE(errors_.empty());
@@ -82,7 +103,7 @@ TEST_F(PluginContextTest, EnvironmentOverridesColorAndTrace) {
 
 TEST_F(PluginContextTest, RefreshWithoutEndpointSendsNothing) {
   writeHost(R"({"IAMEndpoint":"","IAMToken":"Bearer old"})");
-  auto ctx = context({{"IAM_ENDPOINT", ""}});
+  auto ctx = renewal("");
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_FALSE(renewed);
   EXPECT_EQ(renewed.error().message, "IAM endpoint is not set");
@@ -118,7 +139,7 @@ TEST_F(PluginContextTest, RefreshStoresTheNewTokensAndKeepsEveryOtherKey) {
                            {"SDKVersion", "0.2.0"},
                            {"UnknownKey", {{"kept", true}}}}
                 .dump());
-  auto ctx = context({{"IAM_ENDPOINT", server.Url()}});  // wins over the host key
+  auto ctx = renewal(server.Url());  // wins over the host key
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_TRUE(renewed) << renewed.error().message;
   EXPECT_EQ(renewed->Token, "Bearer " + newToken);
@@ -161,7 +182,7 @@ class RecordingTransport final : public http::Transport {
 TEST_F(PluginContextTest, RenewalGoesOutOnTheTransportItIsGivenWithTheTokenAnswerLimit) {
   writeHost(nlohmann::json{{"IAMToken", "Bearer old"}, {"IAMRefreshToken", "old-rt"}}.dump());
   auto transport = std::make_shared<RecordingTransport>(freshToken());
-  auto ctx = context({{"IAM_ENDPOINT", "https://iam.invalid"}});
+  auto ctx = renewal("https://iam.invalid");
   ctx->UseTransport(transport);
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_TRUE(renewed) << renewed.error().message;
@@ -183,7 +204,7 @@ TEST_F(PluginContextTest, RefusedRefreshStoresNothing) {
   });
   server.Start();
   writeHost(nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump());
-  auto ctx = context();
+  auto ctx = renewal();
   auto renewed = ctx->RefreshIAMToken();
   ASSERT_FALSE(renewed);
   EXPECT_EQ(renewed.error().kind, ErrorKind::RefreshTokenExpired);
@@ -214,7 +235,7 @@ TEST_F(PluginContextTest, UnusableRenewalAnswerLeavesTheHostFileByteIdentical) {
     const std::string before =
         nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump(2);
     writeHost(before);
-    auto renewed = context()->RefreshIAMToken();
+    auto renewed = renewal()->RefreshIAMToken();
     ASSERT_FALSE(renewed);
     EXPECT_EQ(renewed.error().kind, ErrorKind::Decode);
     std::ifstream in(dir_ / "config.json", std::ios::binary);
@@ -230,7 +251,7 @@ TEST_F(PluginContextTest, RenewalWithoutARefreshTokenKeepsTheStoredOne) {
   });
   server.Start();
   writeHost(nlohmann::json{{"IAMEndpoint", server.Url()}, {"IAMToken", "Bearer old"}, {"IAMRefreshToken", "rt"}}.dump());
-  auto renewed = context()->RefreshIAMToken();
+  auto renewed = renewal()->RefreshIAMToken();
   ASSERT_TRUE(renewed) << renewed.error().message;
   auto file = readHost();
   EXPECT_EQ(file["IAMToken"], "bearer " + token);
@@ -291,7 +312,7 @@ TEST_F(PluginContextTest, ARefusalAfterAnotherRunRenewedTakesItsSession) {
     });
     server.Start();
     writeHost(nlohmann::json{{"IAMEndpoint", "x"}, {"IAMToken", expiring}, {"IAMRefreshToken", "rt-1"}}.dump());
-    auto ctx = context({{"IAM_ENDPOINT", server.Url()}});
+    auto ctx = renewal(server.Url());
     ASSERT_EQ(ctx->IAMToken(), expiring);
     auto renewed = ctx->RefreshIAMToken();
     EXPECT_EQ(static_cast<bool>(renewed), c.wantRenewed);

@@ -63,8 +63,10 @@ class cfConfigWrapper final : public CFContext {
 // repository; everything else is read here.
 class fullPluginContext final : public FullPluginContext {
  public:
-  fullPluginContext(std::string pluginPath, std::shared_ptr<configuration::FullReadWriter> repository)
-      : session_(createPluginContext(repository)),
+  fullPluginContext(std::string pluginPath, std::shared_ptr<configuration::FullReadWriter> repository,
+                    Environment environment)
+      : environment_(environment ? std::move(environment) : Environment(os::Getenv)),
+        session_(createPluginContext(repository, environment_)),
         repository_(std::move(repository)),
         cfConfig_(repository_->CFConfig()),
         pluginConfig_(NewPluginConfig(configuration::JoinPath(pluginPath, "config.json"))),
@@ -84,12 +86,12 @@ class fullPluginContext final : public FullPluginContext {
   // first so the host file is loaded at the same point either way.
   std::string Trace() override {
     std::string fromConfig = repository_->Trace();
-    std::string fromEnv = configuration::EnvTrace.Get();
+    std::string fromEnv = configuration::EnvTrace.Get(environment_);
     return fromEnv.empty() ? fromConfig : fromEnv;
   }
   Result<session::RenewedToken> RefreshIAMToken() override {
     session::RenewalSettings settings;
-    if (const char* fromEnv = os::Getenv("IAM_ENDPOINT")) settings.Endpoint = fromEnv;
+    if (const char* fromEnv = environment_("IAM_ENDPOINT")) settings.Endpoint = fromEnv;
     return session::RenewHostSession(*repository_, settings, transport_);
   }
   void UseTransport(std::shared_ptr<http::Transport> transport) override { transport_ = std::move(transport); }
@@ -100,10 +102,10 @@ class fullPluginContext final : public FullPluginContext {
   }
   CFContext& CF() override { return cfConfig_; }
   std::string CFEEEnvID() override { return repository_->CFEEEnvID(); }
-  std::string CLIName() override { return configuration::EnvCLIName.Get(); }
+  std::string CLIName() override { return configuration::EnvCLIName.Get(environment_); }
   std::string CloudName() override { return repository_->CloudName(); }
   std::string CloudType() override { return repository_->CloudType(); }
-  std::string CommandNamespace() override { return configuration::EnvPluginNamespace.Get(); }
+  std::string CommandNamespace() override { return configuration::EnvPluginNamespace.Get(environment_); }
   std::string ConsoleEndpoint() override { return repository_->ConsoleEndpoint(); }
   configuration::Account CurrentAccount() override { return repository_->CurrentAccount(); }
   bool HasAPIEndpoint() override { return !APIEndpoint().empty(); }
@@ -124,6 +126,7 @@ class fullPluginContext final : public FullPluginContext {
   configuration::FullReadWriter& ReadWriter() override { return *repository_; }
 
  private:
+  Environment environment_;
   std::unique_ptr<PluginContext> session_;
   std::shared_ptr<configuration::FullReadWriter> repository_;
   cfConfigWrapper cfConfig_;
@@ -167,8 +170,9 @@ int compareVersion(std::string_view a, std::string_view b) {
 }
 
 std::unique_ptr<FullPluginContext> createFullPluginContext(std::string pluginPath,
-                                                           std::shared_ptr<configuration::FullReadWriter> repository) {
-  return std::make_unique<fullPluginContext>(std::move(pluginPath), std::move(repository));
+                                                           std::shared_ptr<configuration::FullReadWriter> repository,
+                                                           Environment environment) {
+  return std::make_unique<fullPluginContext>(std::move(pluginPath), std::move(repository), std::move(environment));
 }
 
 std::unique_ptr<FullPluginContext> InitFullPluginContext(const std::string& pluginName,

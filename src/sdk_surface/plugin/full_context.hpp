@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/environment.hpp"
 #include "base/error.hpp"
 #include "http/http.hpp"
 #include "sdk/plugin/context.hpp"
@@ -107,8 +108,12 @@ std::unique_ptr<FullPluginContext> InitFullPluginContext(const std::string& plug
                                                          std::shared_ptr<configuration::FullReadWriter> repository = nullptr);
 
 // The context over a given repository and plugin directory.
+// The host variables it answers with (colour, trace, command-line name,
+// namespace, IAM_ENDPOINT) are read from `environment`, by default the
+// process's.
 std::unique_ptr<FullPluginContext> createFullPluginContext(std::string pluginPath,
-                                                           std::shared_ptr<configuration::FullReadWriter> repository);
+                                                           std::shared_ptr<configuration::FullReadWriter> repository,
+                                                           Environment environment = nullptr);
 
 // Compares dotted versions piece by piece; a missing or non-decimal piece
 // counts as 0. Returns -1, 0 or 1.

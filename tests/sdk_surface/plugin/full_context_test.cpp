@@ -10,12 +10,14 @@
 #include "sdk/session/token_support.hpp"
 #include "sdk_surface/plugin/full_context.hpp"
 #include "support/loopback_server.hpp"
+#include "support/map_environment.hpp"
 #include "support/scoped_env.hpp"
 
 namespace monitoring::sdk::plugin {
 namespace {
 
 namespace fs = std::filesystem;
+using monitoring::test_support::MapEnvironment;
 using monitoring::test_support::ScopedEnv;
 using session::testing::TokenWithPayload;
 
@@ -51,10 +53,13 @@ class SurfaceContextTest : public ::testing::Test {
     return nlohmann::json::parse(in);
   }
   void writeHost(const std::string& json) { std::ofstream(dir_ / "config.json") << json; }
-  std::unique_ptr<FullPluginContext> context() {
+  // The context over the host files of the test, answering from the
+  // environment `variables` (and nothing else).
+  std::unique_ptr<FullPluginContext> context(const std::map<std::string, std::string, std::less<>>& variables = {}) {
     auto repository = configuration::NewFullCoreConfigFromPath(cfFile().string(), (dir_ / "config.json").string(),
                                                            [this](const Error& e) { errors_.push_back(e.message); });
-    return createFullPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository));
+    return createFullPluginContext((dir_ / "plugins" / "monitoring").string(), std::move(repository),
+                                   MapEnvironment(variables));
   }
 
   fs::path dir_;
@@ -65,10 +70,10 @@ class SurfaceContextTest : public ::testing::Test {
 // the host keys.
 TEST_F(SurfaceContextTest, SessionCallsFollowTheEnvironmentOverTheHostFile) {
   writeHost(R"({"ColorEnabled":"true","Trace":"host-trace","Locale":"fr_FR","IAMToken":"Bearer t"})");
-  ScopedEnv color("CORVANCLOUD_COLOR", "false"), trace("CORVANCLOUD_TRACE", nullptr), trace2("NIMBREL_TRACE", nullptr);
-  auto ctx = context();
+  auto ctx = context({{"CORVANCLOUD_COLOR", "false"}});
   EXPECT_EQ(ctx->ColorEnabled(), "false");
   EXPECT_EQ(ctx->Trace(), "host-trace");
+  EXPECT_EQ(context({{"NIMBREL_TRACE", "true"}})->Trace(), "true");
   EXPECT_EQ(ctx->Locale(), "fr_FR");
   EXPECT_EQ(ctx->IAMToken(), "Bearer t");
   EXPECT_TRUE(ctx->IsLoggedIn());
@@ -77,13 +82,11 @@ TEST_F(SurfaceContextTest, SessionCallsFollowTheEnvironmentOverTheHostFile) {
 
 TEST_F(SurfaceContextTest, CliNameAndNamespaceComeOnlyFromTheEnvironment) {
   writeHost(R"({"CloudName":"corvan"})");
-  ScopedEnv cli("CORVANCLOUD_CLI", nullptr), cli2("NIMBREL_CLI", nullptr);
-  ScopedEnv ns("CORVANCLOUD_PLUGIN_NAMESPACE", nullptr), ns2("NIMBREL_PLUGIN_NAMESPACE", nullptr);
   EXPECT_EQ(context()->CLIName(), "");
   EXPECT_EQ(context()->CommandNamespace(), "");
-  ScopedEnv setCli("NIMBREL_CLI", "nimbrel"), setNs("CORVANCLOUD_PLUGIN_NAMESPACE", "monitoring");
-  EXPECT_EQ(context()->CLIName(), "nimbrel");
-  EXPECT_EQ(context()->CommandNamespace(), "monitoring");
+  auto named = context({{"NIMBREL_CLI", "nimbrel"}, {"CORVANCLOUD_PLUGIN_NAMESPACE", "monitoring"}});
+  EXPECT_EQ(named->CLIName(), "nimbrel");
+  EXPECT_EQ(named->CommandNamespace(), "monitoring");
   EXPECT_EQ(context()->CloudName(), "corvan");
 }
 

@@ -22,7 +22,7 @@
 #
 # With MONITORING_PCH on, a test program precompiles GoogleTest, GoogleMock,
 # nlohmann-json and, when it links it, cpp-httplib: the headers that cost most
-# of the compile time of every test file. Off by default (see the README for
+# of the compile time of every test file. Off by default (docs/measurements.md has
 # the measured effect); never changes what is compiled, only how fast.
 function(monitoring_precompile_test_headers target)
   if(NOT MONITORING_PCH)

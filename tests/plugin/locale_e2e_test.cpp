@@ -81,7 +81,7 @@ TEST(PluginLocale, TopicsAndExamplesSpeakEveryLocale) {
          "corvancloud monitoring alert list --name prod-monitor --severity high,critical --enabled true"},
         {"t_example_alert_list_json", "corvancloud monitoring alert list --name prod-monitor --region eu-de -o json"}}},
   };
-  // Every setting the README lists: its variables, its text and its
+  // Every setting the user manual lists: its variables, its text and its
   // default (a catalogue id, or the value itself).
   struct Setting {
     const char* variables;

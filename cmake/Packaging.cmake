@@ -4,8 +4,8 @@
 #                                           plugins installed for every user
 #                                           (lib/corvancloud/plugins/monitoring/
 #                                           monitoring, not on PATH: nobody types
-#                                           it) and its README and licence
-#                                           (share/doc/monitoring)
+#                                           it), its README, user manual and
+#                                           licence (share/doc/monitoring)
 # cmake --install build --component sandbox the sandbox platform and the host
 #                                           stand-in as well (never by default)
 # cmake --build build --target monitoring_shipped
@@ -24,7 +24,7 @@
 # "lib", not CMAKE_INSTALL_LIBDIR: the host looks in this one place whatever
 # the machine's multiarch library directory is.
 install(TARGETS monitoring RUNTIME DESTINATION lib/corvancloud/plugins/monitoring COMPONENT plugin)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/manual.md ${CMAKE_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT plugin)
 
 # The manual page corvancloud-monitoring(1), made at build time by help2man

@@ -17,7 +17,10 @@ const Env EnvConfigDir{{"CORVANCLOUD_CONFIG_HOME"}};
 const Env EnvCLIName{{"CORVANCLOUD_CLI", "NIMBREL_CLI"}};
 const Env EnvPluginNamespace{{"CORVANCLOUD_PLUGIN_NAMESPACE", "NIMBREL_PLUGIN_NAMESPACE"}};
 
-std::string Env::Get() const { return Get(os::Getenv); }
+const Environment& ProcessEnvironment() {
+  static const Environment process = os::Getenv;
+  return process;
+}
 
 std::string Env::Get(const Environment& environment) const {
   for (const auto& name : names) {

@@ -10,13 +10,15 @@
 
 namespace monitoring::sdk::configuration {
 
+// The process's environment (os::Getenv), where a caller names none.
+const Environment& ProcessEnvironment();
+
 struct Env {
   std::vector<std::string> names;
 
-  // Value of the first name whose value is non-empty, else "": in the
-  // process's environment, or in the one given.
-  std::string Get() const;
-  std::string Get(const Environment& environment) const;
+  // Value of the first name whose value is non-empty in `environment`,
+  // else "".
+  std::string Get(const Environment& environment = ProcessEnvironment()) const;
   // Sets every name to value, in order; stops at the first failure.
   // Defined in the SDK surface (sdk_surface/configuration/).
   Status Set(const std::string& value) const;

@@ -3,15 +3,14 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "os/environment.hpp"
 #include "os/files.hpp"
 #include "sdk/configuration/env.hpp"
 
 namespace monitoring::sdk::configuration {
 namespace {
 
-std::string Getenv(const char* name) {
-  const char* v = os::Getenv(name);
+std::string variable(const Environment& environment, const char* name) {
+  const char* v = environment(name);
   return v == nullptr ? "" : v;
 }
 
@@ -36,39 +35,41 @@ std::string JoinPath(const std::string& a, const std::string& b) {
   return clean.empty() ? "." : clean;
 }
 
-std::string UserHomeDir() {
-  std::string home = Getenv("HOMEDRIVE") + Getenv("HOMEPATH");
+std::string UserHomeDir(const Environment& environment) {
+  std::string home = variable(environment, "HOMEDRIVE") + variable(environment, "HOMEPATH");
   if (!home.empty()) return home;
-  home = Getenv("USERPROFILE");
+  home = variable(environment, "USERPROFILE");
   if (!home.empty()) return home;
-  home = Getenv("HOME");
+  home = variable(environment, "HOME");
   if (!home.empty()) return home;
   return os::UserDatabaseHome();
 }
 
 std::string ParentDir(const std::string& path) { return textOf(pathOf(path).parent_path()); }
 
-std::string homeDir() {
-  std::string home = EnvConfigHome.Get();
-  return home.empty() ? UserHomeDir() : home;
+std::string homeDir(const Environment& environment) {
+  std::string home = EnvConfigHome.Get(environment);
+  return home.empty() ? UserHomeDir(environment) : home;
 }
 
-std::string ConfigDir() {
-  std::string dir = EnvConfigDir.Get();
+std::string ConfigDir(const Environment& environment) {
+  std::string dir = EnvConfigDir.Get(environment);
   if (!dir.empty()) return dir;
-  const std::string home = homeDir();
+  const std::string home = homeDir(environment);
   std::string preferred = JoinPath(home, ".corvancloud");
   if (FileExists(preferred)) return preferred;
   return JoinPath(home, ".nimbrel");
 }
 
-std::string ConfigFilePath() { return JoinPath(ConfigDir(), "config.json"); }
-std::string CFHome() { return ConfigDir(); }
-std::string CFConfigDir() { return JoinPath(CFHome(), ".cf"); }
-std::string CFConfigFilePath() { return JoinPath(CFConfigDir(), "config.json"); }
+std::string ConfigFilePath(const Environment& environment) { return JoinPath(ConfigDir(environment), "config.json"); }
+std::string CFHome(const Environment& environment) { return ConfigDir(environment); }
+std::string CFConfigDir(const Environment& environment) { return JoinPath(CFHome(environment), ".cf"); }
+std::string CFConfigFilePath(const Environment& environment) {
+  return JoinPath(CFConfigDir(environment), "config.json");
+}
 
-std::string MissingConfigDir() {
-  std::string dir = EnvConfigDir.Get();
+std::string MissingConfigDir(const Environment& environment) {
+  std::string dir = EnvConfigDir.Get(environment);
   if (dir.empty()) return "";
   auto status = os::Status(dir);
   if (status || status.error() != ENOENT) return "";

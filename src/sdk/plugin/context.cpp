@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "os/environment.hpp"
 #include "sdk/configuration/env.hpp"
 #include "sdk/repository/read_writer.hpp"
 #include "text/visible.hpp"
@@ -54,7 +53,7 @@ void configurationErrorHandler(const Error& error) {
 
 std::unique_ptr<PluginContext> createPluginContext(std::shared_ptr<configuration::ReadWriter> repository,
                                                    Environment environment) {
-  if (!environment) environment = os::Getenv;
+  if (!environment) environment = configuration::ProcessEnvironment();
   return std::make_unique<pluginContext>(std::move(repository), std::move(environment));
 }
 

@@ -4,7 +4,9 @@
 
 namespace monitoring::sdk::configuration {
 
-std::string PluginRepoDir() { return JoinPath(ConfigDir(), "plugins"); }
-std::string PluginDir(const std::string& pluginName) { return JoinPath(PluginRepoDir(), pluginName); }
+std::string PluginRepoDir(const Environment& environment) { return JoinPath(ConfigDir(environment), "plugins"); }
+std::string PluginDir(const std::string& pluginName, const Environment& environment) {
+  return JoinPath(PluginRepoDir(environment), pluginName);
+}
 
 }  // namespace monitoring::sdk::configuration

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "sdk/configuration/env.hpp"
+
 namespace monitoring::sdk::configuration {
 
 // ConfigDir()/plugins
-std::string PluginRepoDir();
+std::string PluginRepoDir(const Environment& environment = ProcessEnvironment());
 // PluginRepoDir()/<pluginName>
-std::string PluginDir(const std::string& pluginName);
+std::string PluginDir(const std::string& pluginName, const Environment& environment = ProcessEnvironment());
 
 }  // namespace monitoring::sdk::configuration

@@ -6,6 +6,7 @@
 
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/test_support.hpp"
+#include "support/map_environment.hpp"
 #include "sdk_surface/configuration/plugin_paths.hpp"
 
 namespace monitoring::sdk::configuration {
@@ -13,32 +14,37 @@ namespace {
 
 using testing::ScopedEnv;
 using testing::TempDir;
-
-const char* const kHostVariables[] = {"HOMEDRIVE",   "HOMEPATH",         "USERPROFILE",
-                                      "CORVANCLOUD_HOME", "NIMBREL_HOME", "CORVANCLOUD_CONFIG_HOME"};
+using test_support::MapEnvironment;
+using Variables = std::map<std::string, std::string, std::less<>>;
 
 TEST(Env, FirstNonEmptyNameWins) {
-  ScopedEnv env;
   struct Case {
     const char* name;
-    std::optional<std::string> first, second;
+    Variables environment;
     std::string want;
   };
   const Case cases[] = {
-      {"both set", "a", "b", "a"},
-      {"first empty counts as unset", "", "b", "b"},
-      {"first unset", std::nullopt, "b", "b"},
-      {"neither", std::nullopt, "", ""},
+      {"both set", {{"CORVANCLOUD_TRACE", "a"}, {"NIMBREL_TRACE", "b"}}, "a"},
+      {"first empty counts as unset", {{"CORVANCLOUD_TRACE", ""}, {"NIMBREL_TRACE", "b"}}, "b"},
+      {"first unset", {{"NIMBREL_TRACE", "b"}}, "b"},
+      {"neither", {{"NIMBREL_TRACE", ""}}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    env.Set("CORVANCLOUD_TRACE", c.first);
-    env.Set("NIMBREL_TRACE", c.second);
-    EXPECT_EQ(EnvTrace.Get(), c.want);
+    EXPECT_EQ(EnvTrace.Get(MapEnvironment(c.environment)), c.want);
   }
+}
+
+// Setting a variable writes the process's environment, which the test puts
+// back afterwards.
+TEST(Env, SetWritesEveryNameOfTheProcessEnvironment) {
+  ScopedEnv env;
+  env.Set("CORVANCLOUD_TRACE", std::nullopt);
+  env.Set("NIMBREL_TRACE", std::nullopt);
   ASSERT_TRUE(EnvTrace.Set("true").has_value());
   EXPECT_STREQ(os::Getenv("CORVANCLOUD_TRACE"), "true");
   EXPECT_STREQ(os::Getenv("NIMBREL_TRACE"), "true");
+  EXPECT_EQ(EnvTrace.Get(), "true");
   EXPECT_FALSE(Env{{"BAD=NAME"}}.Set("x").has_value());
 }
 
@@ -70,12 +76,10 @@ TEST(Paths, ConfigurationDirectoryRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv env;
-    for (const char* name : kHostVariables) env.Set(name, std::nullopt);
-    for (const auto& [name, value] : c.vars) env.Set(name, value);
-    EXPECT_EQ(ConfigFilePath(), c.wantDir + "/config.json");
-    EXPECT_EQ(CFConfigFilePath(), c.wantDir + "/.cf/config.json");
-    EXPECT_EQ(PluginDir("monitoring"), c.wantDir + "/plugins/monitoring");
+    const Environment environment = MapEnvironment({c.vars.begin(), c.vars.end()});
+    EXPECT_EQ(ConfigFilePath(environment), c.wantDir + "/config.json");
+    EXPECT_EQ(CFConfigFilePath(environment), c.wantDir + "/.cf/config.json");
+    EXPECT_EQ(PluginDir("monitoring", environment), c.wantDir + "/plugins/monitoring");
   }
 }
 
@@ -98,9 +102,9 @@ TEST(Paths, AConfigurationDirectoryNamedInTheEnvironmentThatDoesNotExist) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv env;
-    env.Set("CORVANCLOUD_CONFIG_HOME", c.value);
-    EXPECT_EQ(MissingConfigDir(), c.missing);
+    Variables variables;
+    if (c.value) variables["CORVANCLOUD_CONFIG_HOME"] = *c.value;
+    EXPECT_EQ(MissingConfigDir(MapEnvironment(std::move(variables))), c.missing);
   }
 }
 

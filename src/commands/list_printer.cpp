@@ -11,10 +11,13 @@ namespace monitoring::commands {
 
 namespace {
 
+// The most columns a listing's table has (the wide instance table has 8).
+constexpr std::size_t kMaxColumns = 16;
+
 class TablePrinter final : public RowPrinter {
  public:
   TablePrinter(sdk::terminal::UI& ui, TableForm form)
-      : ui_(ui), form_(std::move(form)), visible_(form_.headers.size()), shown_(form_.headers.size()) {
+      : ui_(ui), form_(std::move(form)), visible_(std::min(form_.headers.size(), kMaxColumns)) {
     Restart();
   }
 
@@ -24,13 +27,20 @@ class TablePrinter final : public RowPrinter {
   void DiscardPage() override {}
 
   void AddRow(std::span<const std::string_view> cells) override {
-    const std::size_t count = std::min(cells.size(), shown_.size());
+    std::string_view shown[kMaxColumns];
+    const std::size_t count = std::min(cells.size(), visible_.size());
     // Every cell is the service's text: shown, never obeyed by the terminal.
     // Nearly all need no change and go to the table as they are.
     for (std::size_t c = 0; c < count; ++c) {
-      shown_[c] = text::NeedsVisible(cells[c]) ? std::string_view(visible_[c] = text::Visible(cells[c])) : cells[c];
+      const std::string_view cell = cells[c];
+      if (text::NeedsVisible(cell)) {
+        visible_[c] = text::Visible(cell);
+        shown[c] = visible_[c];
+      } else {
+        shown[c] = cell;
+      }
     }
-    table_->AddRow(std::span<const std::string_view>(shown_.data(), count));
+    table_->AddRow(std::span<const std::string_view>(shown, count));
     ++rows_;
   }
 
@@ -55,7 +65,6 @@ class TablePrinter final : public RowPrinter {
   std::unique_ptr<sdk::terminal::Table> table_;
   std::size_t rows_ = 0;
   std::vector<std::string> visible_;  // texts that had to be made visible, one per column
-  std::vector<std::string_view> shown_;
 };
 
 class TSVPrinter final : public RowPrinter {
@@ -126,9 +135,34 @@ JSONArrayPrinter::JSONArrayPrinter(sdk::terminal::UI& ui, JSONArrayForm form)
 
 JSONArrayPrinter::~JSONArrayPrinter() = default;
 
+namespace {
+
+// A block of the text kept in memory is closed after the element that fills it.
+constexpr std::size_t kMemoryBlock = std::size_t{1} << 20;
+
+}  // namespace
+
+void JSONArrayPrinter::relieve() {
+  if (!form_.inMemory) {
+    text_->Relieve();
+    return;
+  }
+  // Blocks are closed between pages only, so that a withdrawn page is cut
+  // from the last block alone.
+  std::string& tail = text_->Tail();
+  if (inPage_ || tail.size() < kMemoryBlock) return;
+  blockBytes_ += tail.size();
+  blocks_.push_back(std::move(tail));
+  tail = std::string();
+  tail.reserve(kMemoryBlock + kMemoryBlock / 8);
+}
+
 void JSONArrayPrinter::BeginPage(std::size_t bytes) {
-  text_->Relieve();
-  pageStart_ = text_->Size();
+  begun_ = true;
+  inPage_ = false;
+  relieve();
+  inPage_ = true;
+  pageStart_ = blockBytes_ + text_->Size();
   elementsBeforePage_ = elements_;
   // The indented text is a little longer than the compact page; memory
   // holds at most the bound and an element of it. Room for that at once
@@ -145,12 +179,12 @@ void JSONArrayPrinter::BeginPage(std::size_t bytes) {
 text::JSONValueSink& JSONArrayPrinter::Element() {
   if (form_.limit && elements_ >= *form_.limit) return *ignored_;
   if (!begun_) {
-    begun_ = true;
     BeginPage(0);
+    inPage_ = false;  // elements outside of the listing's pages
   }
   // The elements before are whole: what memory holds of them may move to
-  // the file.
-  text_->Relieve();
+  // the file, or close a block.
+  relieve();
   // Each element on a line of its own after the "[" that Print writes.
   std::string& tail = text_->Tail();
   tail += elements_++ > 0 ? ",\n  " : "\n  ";
@@ -158,13 +192,17 @@ text::JSONValueSink& JSONArrayPrinter::Element() {
 }
 
 void JSONArrayPrinter::DiscardPage() {
-  text_->Truncate(pageStart_);
+  inPage_ = false;
+  text_->Truncate(pageStart_ - blockBytes_);
   elements_ = elementsBeforePage_;
   writer_.Reset();
 }
 
 void JSONArrayPrinter::Restart() {
   text_ = std::make_unique<SpillText>(form_.bound);
+  blocks_.clear();
+  blockBytes_ = 0;
+  inPage_ = false;
   writer_.Reset();
   writer_.WriteTo(text_->Tail());
   begun_ = false;
@@ -182,6 +220,7 @@ Status JSONArrayPrinter::Print() {
     out << "[]\n";
   } else {
     out << '[';
+    for (const std::string& block : blocks_) out.write(block.data(), static_cast<std::streamsize>(block.size()));
     if (auto written = text_->WriteTo(out); !written) return written;
     out << "\n]\n";
   }

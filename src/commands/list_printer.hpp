@@ -86,6 +86,12 @@ struct JSONArrayForm {
   std::optional<std::size_t> limit = std::nullopt;
   // The text past this many bytes goes to the file.
   std::size_t bound = SpillText::kDefaultBound;
+  // The whole text stays in memory, in blocks of about a megabyte taken as
+  // the last one fills (no copies into ever larger room), for a listing
+  // whose answer is in memory whole anyway and whose text is about its
+  // size: writing it to the file and reading it back costs more than it
+  // saves. Such a listing hands its elements over outside of pages.
+  bool inMemory = false;
 };
 
 class JSONArrayPrinter final : public ListPrinter, public models::ItemSink {
@@ -99,7 +105,7 @@ class JSONArrayPrinter final : public ListPrinter, public models::ItemSink {
   text::JSONValueSink& Element();
 
   void BeginPage(std::size_t bytes) override;
-  void EndPage() override {}
+  void EndPage() override { inPage_ = false; }
   void DiscardPage() override;
   void Restart() override;
   Status Print() override;
@@ -112,13 +118,19 @@ class JSONArrayPrinter final : public ListPrinter, public models::ItemSink {
 
  private:
   struct Ignored;
+  // Lets the text go where it is kept between elements: to the file past
+  // the bound, or in memory to a full block.
+  void relieve();
 
   sdk::terminal::UI& ui_;
   JSONArrayForm form_;
   std::unique_ptr<SpillText> text_;
+  std::vector<std::string> blocks_;  // in memory only: the full blocks before the text_
+  std::size_t blockBytes_ = 0;
   text::JSONTextWriter writer_;
   std::unique_ptr<Ignored> ignored_;
   bool begun_ = false;
+  bool inPage_ = false;  // between the listing's BeginPage and EndPage or DiscardPage
   std::size_t pageStart_ = 0;
   std::size_t elements_ = 0;
   std::size_t elementsBeforePage_ = 0;

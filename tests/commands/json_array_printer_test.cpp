@@ -72,7 +72,8 @@ class Watched final : public models::ItemSink {
 // A JSON array printer over a console of string streams, the text past
 // kBound bytes in the file.
 struct Printed {
-  explicit Printed(std::optional<std::size_t> limit = std::nullopt) : text(*ui, {.limit = limit, .bound = kBound}) {}
+  explicit Printed(std::optional<std::size_t> limit = std::nullopt, bool inMemory = false)
+      : text(*ui, {.limit = limit, .bound = kBound, .inMemory = inMemory}) {}
   std::istringstream in;
   std::ostringstream out, err;
   std::unique_ptr<sdk::terminal::UI> ui = sdk::terminal::NewUI(in, out, err);
@@ -119,6 +120,24 @@ TEST(JSONArrayPrinter, AWithdrawnPageLeavesNothingInTheFile) {
     for (int i = 100; i < 300; ++i) text::HandOverJSON(nlohmann::json::parse(item(i).dump()), text.Item());
     EXPECT_EQ(printed(listing), expected(300));
   }
+}
+
+// Kept in memory, the text goes into blocks between pages, never into the
+// file, and a withdrawn page after a full block is cut from the last one.
+TEST(JSONArrayPrinter, InMemoryTheTextIsKeptInBlocksAndAWithdrawnPageIsCutBack) {
+  Printed listing(std::nullopt, /*inMemory=*/true);
+  models::SearchPageReader reader(models::ListingForm::JSON, &listing.text);
+  std::string first = page(0, 6000);
+  ASSERT_GT(first.size(), std::size_t{1} << 20);
+  ASSERT_TRUE(reader.Read(first));
+  std::string second = page(6000, 6000, 9000);
+  ASSERT_FALSE(reader.Read(second));
+  for (int i = 6000; i < 12000; ++i) {
+    text::HandOverJSON(nlohmann::json::parse(item(i).dump()), listing.text.Item());
+  }
+  EXPECT_EQ(listing.text.Spilled(), 0u);
+  EXPECT_LT(listing.text.Held(), std::size_t{1} << 21) << "the first page's text is a block of its own";
+  EXPECT_EQ(printed(listing), expected(12000));
 }
 
 TEST(JSONArrayPrinter, NoItemIsAnEmptyArrayAndTheLimitIsKept) {

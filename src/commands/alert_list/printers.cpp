@@ -54,7 +54,8 @@ Status PrintAlertListTable(sdk::terminal::UI& ui, bool quiet, const AlertSource&
 }
 
 Status PrintAlertListJSON(sdk::terminal::UI& ui, const AlertSource& source) {
-  JSONArrayPrinter json(ui, {.keepMemberOrder = true});
+  // The answer is in memory whole: its text stays there too.
+  JSONArrayPrinter json(ui, {.keepMemberOrder = true, .inMemory = true});
   return fillAndPrint(json, source, [&](const models::Alert& alert) { writeElement(json.Element(), alert); });
 }
 

@@ -149,12 +149,12 @@ void JSONArrayPrinter::relieve() {
   }
   // Blocks are closed between pages only, so that a withdrawn page is cut
   // from the last block alone.
-  std::string& tail = text_->Tail();
-  if (inPage_ || tail.size() < kMemoryBlock) return;
-  blockBytes_ += tail.size();
-  blocks_.push_back(std::move(tail));
-  tail = std::string();
-  tail.reserve(kMemoryBlock + kMemoryBlock / 8);
+  if (inPage_ || text_->Held() < kMemoryBlock) return;
+  blockBytes_ += text_->Size();
+  blocks_.push_back(std::move(text_));
+  text_ = std::make_unique<SpillText>(form_.bound);
+  text_->Reserve(kMemoryBlock + kMemoryBlock / 8, 0);
+  writer_.WriteTo(text_->Tail());
 }
 
 void JSONArrayPrinter::BeginPage(std::size_t bytes) {
@@ -220,7 +220,9 @@ Status JSONArrayPrinter::Print() {
     out << "[]\n";
   } else {
     out << '[';
-    for (const std::string& block : blocks_) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    for (const auto& block : blocks_) {
+      if (auto written = block->WriteTo(out); !written) return written;
+    }
     if (auto written = text_->WriteTo(out); !written) return written;
     out << "\n]\n";
   }

@@ -125,7 +125,9 @@ class JSONArrayPrinter final : public ListPrinter, public models::ItemSink {
   sdk::terminal::UI& ui_;
   JSONArrayForm form_;
   std::unique_ptr<SpillText> text_;
-  std::vector<std::string> blocks_;  // in memory only: the full blocks before the text_
+  // In memory only: the full blocks of the text before text_, each never
+  // relieved into its file.
+  std::vector<std::unique_ptr<SpillText>> blocks_;
   std::size_t blockBytes_ = 0;
   text::JSONTextWriter writer_;
   std::unique_ptr<Ignored> ignored_;

@@ -378,7 +378,7 @@ Status Run(const Options& options, Deps& deps) {
   const ProgressShown progress = ShowsLiveProgress(false, options.output, platform.Settings().Progress);
 
   // Every group: an instance is the receiver of the whole account.
-  const models::ListingOptions listing{.Type = "SIPlatform", .ServiceName = "all", .Region = region};
+  const models::ListingOptions listing{.Type = "SIPlatform", .ServiceName = "all", .Region = region, .ResourceGroupID = {}};
   auto found = [&] {
     WaitingSpinner waiting(progress, i18n::T("t_progress_waiting_search"));
     return api::GetAllServiceInstances(platform, listing);

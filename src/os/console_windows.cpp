@@ -15,9 +15,8 @@
 #include "os/wide_text.hpp"
 
 namespace monitoring::os {
-namespace {
 
-HANDLE handleFor(int fd) {
+void* ConsoleHandle(int fd) {
   switch (fd) {
     case kStandardInput:
       return GetStdHandle(STD_INPUT_HANDLE);
@@ -29,6 +28,8 @@ HANDLE handleFor(int fd) {
       return fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
   }
 }
+
+namespace {
 
 bool isConsole(HANDLE h) {
   DWORD mode = 0;
@@ -56,7 +57,7 @@ ConsoleStream& streamFor(int fd) {
   ConsoleStream& s = streams[fd == kStandardError ? 2 : 1];
   if (s.prepared) return s;
   s.prepared = true;
-  HANDLE h = handleFor(fd);
+  HANDLE h = ConsoleHandle(fd);
   DWORD mode = 0;
   s.console = h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
   if (!s.console) return s;
@@ -129,11 +130,11 @@ void writeConsole(HANDLE h, ConsoleStream& s, std::string_view bytes) {
 
 }  // namespace
 
-bool IsTerminal(int fd) { return isConsole(handleFor(fd)); }
+bool IsTerminal(int fd) { return isConsole(ConsoleHandle(fd)); }
 
 std::size_t TerminalColumns(int fd) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(handleFor(fd), &info)) {
+  if (GetConsoleScreenBufferInfo(ConsoleHandle(fd), &info)) {
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     if (columns > 0) return static_cast<std::size_t>(columns);
   }
@@ -149,7 +150,7 @@ void PrepareConsoleOutput() {
   for (int fd : {kStandardOutput, kStandardError}) {
     ConsoleStream& s = streamFor(fd);
     if (!s.console || s.virtualTerminal) continue;
-    HANDLE h = handleFor(fd);
+    HANDLE h = ConsoleHandle(fd);
     if (SetConsoleMode(h, s.savedMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
       s.virtualTerminal = true;
       s.modeChanged = true;
@@ -163,14 +164,14 @@ void RestoreConsole() {
   for (int fd : {kStandardOutput, kStandardError}) {
     ConsoleStream& s = streams[fd];
     if (!s.prepared || !s.console) continue;
-    HANDLE h = handleFor(fd);
+    HANDLE h = ConsoleHandle(fd);
     if (s.modeChanged) SetConsoleMode(h, s.savedMode);
     if (!s.virtualTerminal && s.attributes != s.defaultAttributes) SetConsoleTextAttribute(h, s.defaultAttributes);
   }
 }
 
 Done WriteAll(int fd, std::string_view bytes) {
-  HANDLE h = handleFor(fd);
+  HANDLE h = ConsoleHandle(fd);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return std::unexpected(EBADF);
   if (fd == kStandardOutput || fd == kStandardError) {
     std::lock_guard lock(streamsMutex);
@@ -198,7 +199,7 @@ bool PipeReaderGone(int) { return false; }
 void RaiseBrokenPipe() {}
 
 void WriteQuietly(int fd, std::string_view bytes) {
-  HANDLE h = handleFor(fd);
+  HANDLE h = ConsoleHandle(fd);
   ConsoleStream& s = streams[fd == kStandardError ? 2 : 1];
   if (s.prepared && s.console) {
     // The control handler's thread: no lock (the main thread may hold it),
@@ -221,7 +222,7 @@ unsigned ConsoleOutputCodePage() { return GetConsoleOutputCP(); }
 bool ReadsConsoleLines() { return true; }
 
 Outcome<std::string> ReadConsoleLine(int fd) {
-  HANDLE h = handleFor(fd);
+  HANDLE h = ConsoleHandle(fd);
   std::wstring line;
   for (;;) {
     wchar_t buffer[256];
@@ -241,7 +242,7 @@ Outcome<std::string> ReadConsoleLine(int fd) {
 }
 
 bool ReadWouldNotWait(int fd) {
-  HANDLE h = handleFor(fd);
+  HANDLE h = ConsoleHandle(fd);
   DWORD events = 0;
   if (isConsole(h)) return GetNumberOfConsoleInputEvents(h, &events) && events > 0;
   DWORD available = 0;
@@ -260,7 +261,7 @@ bool TakesOutputNow(int) { return true; }
 bool InForeground(int) { return true; }
 
 void DiscardTypedAhead(int fd) {
-  HANDLE h = handleFor(fd);
+  HANDLE h = ConsoleHandle(fd);
   if (isConsole(h)) FlushConsoleInputBuffer(h);
 }
 

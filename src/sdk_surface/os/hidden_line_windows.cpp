@@ -15,21 +15,6 @@
 namespace monitoring::os {
 namespace {
 
-// The console handle behind a C descriptor (the standard ones by the
-// console's own handles).
-HANDLE handleFor(int fd) {
-  switch (fd) {
-    case kStandardInput:
-      return GetStdHandle(STD_INPUT_HANDLE);
-    case kStandardOutput:
-      return GetStdHandle(STD_OUTPUT_HANDLE);
-    case kStandardError:
-      return GetStdHandle(STD_ERROR_HANDLE);
-    default:
-      return fd >= 0 ? reinterpret_cast<HANDLE>(_get_osfhandle(fd)) : INVALID_HANDLE_VALUE;
-  }
-}
-
 HANDLE hiddenInput = INVALID_HANDLE_VALUE;
 DWORD hiddenSavedMode = 0;
 
@@ -43,7 +28,7 @@ BOOL WINAPI restoreInputAndExit(DWORD) {
 }  // namespace
 
 Outcome<std::string> ReadHiddenLine(int fd) {
-  HANDLE h = handleFor(fd);
+  HANDLE h = ConsoleHandle(fd);
   DWORD saved = 0;
   if (!GetConsoleMode(h, &saved)) return std::unexpected(LastErrno());
   hiddenInput = h;

@@ -79,23 +79,6 @@ bool GenericNumber(od::value value, double& number) {
   return true;
 }
 
-bool LenientText(od::value value, std::string& field) {
-  od::json_type type;
-  if (value.type().get(type)) return false;
-  if (type != od::json_type::string) return Skip(value);
-  std::string_view text;
-  if (!Text(value, text)) return false;
-  field.assign(text);
-  return true;
-}
-
-bool LenientBool(od::value value, bool& field) {
-  od::json_type type;
-  if (value.type().get(type)) return false;
-  if (type != od::json_type::boolean) return Skip(value);
-  return !value.get_bool().get(field);
-}
-
 bool Emit(od::value value, text::JSONValueSink& sink, int depth) {
   if (depth > static_cast<int>(kMaxDepth)) return false;
   od::json_type type;

@@ -91,11 +91,6 @@ bool Skip(od::value value, int depth = 0);
 // an integer zero written "-0" is plain zero.
 bool GenericNumber(od::value value, double& number);
 
-// A text member read leniently: a text replaces `field`; null and other types
-// leave it (the other types still walked).
-bool LenientText(od::value value, std::string& field);
-bool LenientBool(od::value value, bool& field);
-
 // Hands the value to `sink` piece by piece as it walks it (numbers as the
 // platform's generic readers hold them, see GenericNumber); depth is the
 // value's nesting depth. False where the walk gives up, or where the sink

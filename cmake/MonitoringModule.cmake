@@ -71,6 +71,16 @@ function(monitoring_module)
   string(REPLACE "/" "_" suffix ${rel})
   set(target monitoring_${suffix})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # A folder below with a CMakeLists.txt of its own is a module of its own
+  # (os/surface beside os): its files and its tests are not this module's.
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(nested_dirs "")
+  foreach(nested IN LISTS nested_lists)
+    get_filename_component(nested_dir ${nested} DIRECTORY)
+    file(RELATIVE_PATH nested_rel ${CMAKE_CURRENT_SOURCE_DIR} ${nested_dir})
+    list(APPEND nested_dirs ${nested_rel})
+    list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
+  endforeach()
   # A concept the systems do differently has x_posix.cpp beside x_windows.cpp:
   # the target system's file is built.
   if(WIN32)
@@ -102,6 +112,9 @@ function(monitoring_module)
 
   if(MONITORING_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${rel}/*.cpp)
+    foreach(nested_rel IN LISTS nested_dirs)
+      list(FILTER tests EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/${rel}/${nested_rel}/")
+    endforeach()
     # The Windows test programs run under wine without the Linux test
     # helpers: the loopback servers (cpp-httplib with OpenSSL) and the
     # process runner. Those modules' tests run on Linux only; the Windows

@@ -61,7 +61,7 @@ fresh_copy
 printf '#include <unistd.h>\n' >>"$work/tree/src/text/visible.cpp"
 expect_failure "system header outside os" "only os/ includes system headers: text/visible.cpp includes <unistd.h>"
 
-# The SDK surface's own calls live in its os/ folder, and nowhere else in it.
+# The SDK surface's own calls to the system live in the OS layer too.
 fresh_copy
 printf '#include <termios.h>\n' >>"$work/tree/src/sdk_surface/terminal/read_password.cpp"
-expect_failure "system header in the surface outside its os folder" "only os/ includes system headers: sdk_surface/terminal/read_password.cpp includes <termios.h>"
+expect_failure "system header in the surface" "only os/ includes system headers: sdk_surface/terminal/read_password.cpp includes <termios.h>"

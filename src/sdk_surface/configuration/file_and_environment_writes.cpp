@@ -12,7 +12,7 @@
 #include "sdk/configuration/env.hpp"
 #include "sdk/configuration/qv_config_data.hpp"
 #include "sdk/configuration/version.hpp"
-#include "sdk_surface/os/environment_writes.hpp"
+#include "os/surface/environment_writes.hpp"
 
 namespace monitoring::sdk::configuration {
 

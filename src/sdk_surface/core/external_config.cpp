@@ -12,7 +12,7 @@
 #include "core/utilities.hpp"
 #include "os/environment.hpp"
 #include "os/files.hpp"
-#include "sdk_surface/os/environment_writes.hpp"
+#include "os/surface/environment_writes.hpp"
 #include "text/ascii.hpp"
 #include "text/json_parse.hpp"
 #include "text/utf8_decode.hpp"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "sdk_surface/os/hidden_line.hpp"
+#include "os/surface/hidden_line.hpp"
 
 namespace monitoring::sdk::terminal {
 

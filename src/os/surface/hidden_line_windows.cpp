@@ -10,7 +10,7 @@
 #include "os/files.hpp"
 #include "os/system_error_windows.hpp"
 #include "os/wide_text.hpp"
-#include "sdk_surface/os/hidden_line.hpp"
+#include "os/surface/hidden_line.hpp"
 
 namespace monitoring::os {
 namespace {

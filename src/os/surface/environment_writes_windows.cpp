@@ -2,7 +2,7 @@
 
 #include "os/system_error_windows.hpp"
 #include "os/wide_text.hpp"
-#include "sdk_surface/os/environment_writes.hpp"
+#include "os/surface/environment_writes.hpp"
 
 namespace monitoring::os {
 

@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "sdk_surface/os/environment_writes.hpp"
+#include "os/surface/environment_writes.hpp"
 
 extern char** environ;
 

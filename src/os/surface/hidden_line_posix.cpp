@@ -8,7 +8,7 @@
 #include <string>
 
 #include "os/files.hpp"
-#include "sdk_surface/os/hidden_line.hpp"
+#include "os/surface/hidden_line.hpp"
 
 namespace monitoring::os {
 namespace {
